@@ -1,0 +1,51 @@
+// bus/bus.h: the emulated address space. All Apple memory is reached here: any address may be a switch.
+#pragma once
+#include <cstdint>
+
+struct SoftSwitches {
+    uint8_t store80;       // $00 or $80, so a status read can drop it straight into bit 7
+    uint8_t ramRead;
+    uint8_t ramWrite;
+    uint8_t intCxRom;
+    uint8_t altZeroPage;
+    uint8_t slotC3Rom;
+    uint8_t lcReadRam;
+    uint8_t lcWriteEnable;
+    uint8_t lcBank2;
+    uint8_t annunciator3;
+    uint16_t videoFlags;   // 1 HIRES, 2 PAGE2, 4 graphics, 8 MIXED
+};
+
+constexpr uint16_t videoHires = 1;
+constexpr uint16_t videoPage2 = 2;
+constexpr uint16_t videoGraphics = 4;
+constexpr uint16_t videoMixed = 8;
+
+struct MemoryImage {
+    uint8_t mainRam[0xC000];
+    uint8_t auxRam[0x10000];           // aux language-card RAM in the top 16K
+    uint8_t languageCardRam[0x4000];
+    uint8_t systemRom[0x3000 + 0x1000];   // $D000-$FFFF, then the internal ROM area $C100-$CFFF
+    uint8_t parallelRom[0x100];
+    uint8_t diskRom[0x100];
+    uint8_t massStorageRom[0x100];
+};
+
+uint8_t busRead(uint16_t address);
+void busWrite(uint16_t address, uint8_t value);
+void clearMemory();
+void resetSoftSwitches();
+const SoftSwitches& softSwitches();
+const MemoryImage& memoryImage();
+
+// Loading ROMs and state images writes the banks directly, through the bus's owner.
+MemoryImage& memoryImageForLoading();
+// After a state load changes the switches: set them and rebuild the page tables.
+void setSoftSwitches(const SoftSwitches& switches);
+
+void setDebuggerGuard(bool on);
+bool debuggerGuard();
+void setLanguageCardDisabled(bool disabled);
+bool languageCardDisabled();
+void setHardDiskEnabled(bool enabled);
+bool hardDiskEnabled();

@@ -1,0 +1,76 @@
+// cpu/cpu.h: the emulated 65C02: registers, pending requests and the cycle clock.
+// The processor reaches memory only through busRead and busWrite; it never draws or
+// reads a host clock: time is `cycles`.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+struct CpuState {
+    uint8_t a, x, y;
+    uint8_t s;                  // the stack byte for value s is at $0100 + s
+    uint16_t pc;
+    uint8_t flagN, flagV, flagB, flagD, flagI, flagZ, flagC;   // 0 or 1 each; P is assembled on demand
+    uint32_t cycles;            // since cpuReset; wraps at 2^32
+    uint32_t lineStart;         // cycles at which the current scan-line period began
+    uint32_t cyclesPerLine;     // 65
+    uint16_t scanLine;          // the next scan line, 0 to 266
+    uint8_t frameCount;         // frames completed, wraps at 256
+    uint16_t delay;             // busy-wait count run after every instruction
+    uint8_t requests;           // pending requests, one bit each (cpuRequest... below)
+    uint16_t breakpoint;
+    uint8_t breakpointArmed;
+    uint8_t trace;
+    uint16_t variant;           // 0 6502, 1 65C02, 2 65SC02
+    uint16_t effectiveAddress;  // scratch of the instruction being executed
+    uint8_t operand;            // scratch of the instruction being executed
+};
+
+// Request bits.
+constexpr uint8_t cpuRequestResetBit = 0x02;
+constexpr uint8_t cpuRequestNmiBit = 0x04;
+constexpr uint8_t cpuRequestIrqBit = 0x08;
+constexpr uint8_t cpuRequestBrkBit = 0x10;
+constexpr uint8_t cpuRequestTraceBit = 0x20;
+constexpr uint8_t cpuRequestBreakpointBit = 0x40;
+constexpr uint8_t cpuRequestDebuggerMask = 0xE0;   // the run loop opens the debugger on any of these
+
+constexpr uint32_t cpuCyclesPerLine = 65;
+constexpr uint32_t cpuLinesPerFrame = 267;
+constexpr uint32_t cpuCyclesPerFrame = cpuCyclesPerLine * cpuLinesPerFrame;   // 17,355
+constexpr uint32_t appleCyclesPerSecond = 1020484;
+
+// The processor's state, read by the devices that time themselves by `cycles`.
+const CpuState& cpuState();
+
+void cpuReset();
+void cpuRunSlice();
+void cpuRequestReset();
+uint8_t cpuGetP();
+void cpuSetP(uint8_t p);
+void cpuSetBreakpoint(uint16_t address);
+void cpuClearBreakpoint();
+void cpuSetTrace(bool on);
+uint16_t cpuGetPC();
+void cpuSetPC(uint16_t address);
+uint8_t cpuGetA();
+uint8_t cpuGetX();
+uint8_t cpuGetY();
+uint16_t cpuGetStackAddress();
+uint16_t cpuGetVariant();
+void cpuSetVariant(uint16_t variant);
+uint16_t cpuGetDelay();
+void cpuSetDelay(uint16_t delay);
+uint8_t cpuGetRequests();
+
+// The 25-byte section of a machine-state image. Results: 0 success, negative on failure.
+constexpr int cpuStateSectionSize = 25;
+int cpuSaveState(std::FILE* file);
+int cpuLoadState(std::FILE* file);
+
+// What the processor needs from the rest of the machine.
+uint8_t busRead(uint16_t address);
+void busWrite(uint16_t address, uint8_t value);
+void renderScanLine(uint16_t line);
+void presentFrame();
+enum class FlashPhase : uint8_t { A, B };
+void setFlashPhase(FlashPhase phase);
