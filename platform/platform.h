@@ -78,6 +78,11 @@ bool platformJoystickButtons(uint8_t& pressedMask);          // bit 0 button 1, 
 bool platformJoystickPosition(uint16_t& x, uint16_t& y);
 
 // --- Pacing and the host's own hot keys.
+// Called by the run loop after every slice with the processor's cycle count: the window
+// backend waits until that much emulated time (at 1,020,484 cycles a second) has passed on the
+// wall clock since pacing began, unless full speed is on, and handles the window's events.
+// Headless runs are unpaced.
+void platformPace(uint32_t cycles);
 bool platformFullSpeed();
 void platformSetFullSpeed(bool on);
 // Wall-clock milliseconds since start, for the closing speed report only.
