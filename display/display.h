@@ -1,5 +1,6 @@
 // display/display.h: the Apple picture. The renderer draws scan lines into a 320 x 200 frame
 // of palette indices; the platform shows it. The bus tells it which lines a write changed.
+// Colours, flashing and national letters act only through palette indices and glyph lookup.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,20 @@ constexpr int frameWidth = 320;
 constexpr int frameHeight = 200;
 constexpr int frameSize = frameWidth * frameHeight;
 constexpr int visibleLines = 192;
+constexpr int frameTopRow = 4;        // Apple line L is frame row L + 4
+constexpr int frameLeftColumn = 20;   // and starts at pixel 20 of that row
+constexpr int lineDots = 280;
+constexpr uint16_t mixedSplitLine = 160;
+constexpr uint8_t noLine = 255;       // offset-to-line value of a screen hole
+
+// Palette indices the frame may hold besides the sixteen lo-res colours.
+constexpr uint8_t indicatorIdle = 36;
+constexpr uint8_t indicatorLit = 37;
+constexpr uint8_t messageColour = 47;
+
+constexpr int colorModeCount = 4;     // Color, Mono, Green, Amber
+constexpr int paletteCount = 5;
+constexpr int charsetCount = 11;
 
 struct DisplayState {
     // Switches the bus sets and the display keeps: $00 or $80.
@@ -33,7 +48,7 @@ struct DisplayState {
     // Colour indices chosen by setColorMode.
     uint8_t textBg, textFg, flashDot, flashGround;
     bool hiresMono;
-    uint8_t hiresColors[4][8];
+    uint8_t hiresColors[4][8];   // [group * 2 + column parity][right, self, left dots]
     // Renderer state.
     uint16_t lineSignatures[visibleLines];   // 0: must be redrawn
     bool frameDirty;
@@ -43,13 +58,18 @@ struct DisplayState {
 
 const DisplayState& displayState();
 
-// Scan-line renderer.
+// Scan-line renderer. renderScanLine, presentFrame and setFlashPhase are declared in cpu/cpu.h.
 void recomputeDisplayMode();
 void resetDisplaySwitches();
-void setColorMode(uint8_t mode);
-void setHiresDisplay(uint8_t option);
-void setIndicatorPixel(uint16_t x, uint16_t y, uint8_t index);
-void plotPixel(uint16_t x, uint16_t y, uint8_t index);
+void setColorMode(uint8_t mode);          // 0 to 3; other values are ignored
+void setHiresDisplay(uint8_t option);     // 0 Standard, anything else RGB
+void toggleHiresDisplay();                // F2: Standard and RGB swap
+void cycleColorMode();                    // F3: Color, Mono, Green, Amber, Color
+// Both clip: a position outside the 320 x 200 frame writes nothing.
+void setIndicatorPixel(uint16_t x, uint16_t y, uint8_t index);   // and sets frameDirty
+void plotPixel(uint16_t x, uint16_t y, uint8_t index);           // leaves frameDirty alone
+// The menus and the debugger call this on handing back, so the whole frame is shown again.
+void setFrameDirty();
 
 // What the bus does to the display: the four switches it keeps here (value $00 or $80;
 // each returns true when the value changed, and the caller recomputes as its table says),
@@ -61,7 +81,11 @@ void setIouFlag(uint8_t value);
 void advancePageGeneration();
 void markTextLines(uint16_t pageOffset);    // offset 0 to 1023 within a text page
 void markHiresLine(uint16_t pageOffset);    // offset 0 to 8191 within a hi-res page
-void setCharset(uint16_t charset);
+void setCharset(uint16_t charset);          // 0 to 10; other values are ignored
+// The first line of the text row that a text-page offset belongs to, and the line of a
+// hi-res-page offset; noLine for the screen holes.
+uint8_t textOffsetToLine(uint16_t pageOffset);
+uint8_t hiresOffsetToLine(uint16_t pageOffset);
 
 // Display setup, palettes and character sets.
 void initDisplay();
@@ -69,12 +93,16 @@ void enterGraphicsMode();
 void enterTextMode();
 void setPaletteEntry(uint8_t index, uint8_t r, uint8_t g, uint8_t b);
 void setPaletteEntryNow(uint8_t index, uint8_t r, uint8_t g, uint8_t b);
+void paletteEntry(uint8_t index, uint8_t& r, uint8_t& g, uint8_t& b);   // 8-bit master copy
 void selectPalette(uint8_t n);
 uint8_t currentPalette();
 uint8_t colorMode();
 uint8_t hiresDisplay();
 uint8_t glyphFor(uint8_t code);
-void drawGlyph(uint8_t code, uint16_t column, uint16_t colours);
+void drawGlyph(uint8_t code, uint16_t column, uint16_t colours);   // clipped at the frame's edge
 const uint8_t (*fontGlyphs())[8];   // the built-in font, 256 glyphs of 8 rows
+// The 9-byte display section of a machine-state image. Results: 0 success, -1 when the
+// section ends early (the bytes read so far are applied, the rest keep their values).
+constexpr int displaySectionSize = 9;
 int writeDisplaySection(std::FILE* file);
 int readDisplaySection(std::FILE* file);
