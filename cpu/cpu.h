@@ -26,6 +26,7 @@ struct CpuState {
 };
 
 // Request bits.
+constexpr uint8_t cpuRequestReservedMask = 0x81;   // never raised; cleared whenever requests are handled
 constexpr uint8_t cpuRequestResetBit = 0x02;
 constexpr uint8_t cpuRequestNmiBit = 0x04;
 constexpr uint8_t cpuRequestIrqBit = 0x08;
@@ -45,6 +46,9 @@ const CpuState& cpuState();
 void cpuReset();
 void cpuRunSlice();
 void cpuRequestReset();
+// No device of this machine raises these; they are here for tests and outside test programs.
+void cpuRequestNmi();
+void cpuRequestIrq();
 uint8_t cpuGetP();
 void cpuSetP(uint8_t p);
 void cpuSetBreakpoint(uint16_t address);
