@@ -1,4 +1,6 @@
 // bus/bus.h: the emulated address space. All Apple memory is reached here: any address may be a switch.
+// RAM and ROM are served through page tables that the switches rebuild; the I/O page, the
+// shown video pages and dropped writes take the slow path.
 #pragma once
 #include <cstdint>
 
@@ -21,15 +23,22 @@ constexpr uint16_t videoPage2 = 2;
 constexpr uint16_t videoGraphics = 4;
 constexpr uint16_t videoMixed = 8;
 
+constexpr uint8_t switchOn = 0x80;
+constexpr uint8_t switchOff = 0x00;
+
 struct MemoryImage {
     uint8_t mainRam[0xC000];
-    uint8_t auxRam[0x10000];           // aux language-card RAM in the top 16K
-    uint8_t languageCardRam[0x4000];
+    uint8_t auxRam[0x10000];              // aux language-card RAM in the top 16K
+    uint8_t languageCardRam[0x4000];      // bank 1 $D000, then $E000-$FFFF, then bank 2 $D000
     uint8_t systemRom[0x3000 + 0x1000];   // $D000-$FFFF, then the internal ROM area $C100-$CFFF
     uint8_t parallelRom[0x100];
     uint8_t diskRom[0x100];
     uint8_t massStorageRom[0x100];
 };
+
+// Where the internal ROM area ($C100 at its first byte) starts inside systemRom.
+constexpr uint32_t internalRomOffset = 0x3000;
+constexpr uint32_t internalRomImageSize = 0x0F00;   // $C100-$CFFF; the last 256 bytes stay zero
 
 uint8_t busRead(uint16_t address);
 void busWrite(uint16_t address, uint8_t value);
@@ -42,6 +51,11 @@ const MemoryImage& memoryImage();
 MemoryImage& memoryImageForLoading();
 // After a state load changes the switches: set them and rebuild the page tables.
 void setSoftSwitches(const SoftSwitches& switches);
+// The display's resetDisplaySwitches clears these; the page tables follow.
+void setVideoFlags(uint16_t flags);
+// Rebuilds every page table from the switches, the model and the options. setMachineModel
+// calls it; so does everything above that changes what the tables depend on.
+void refreshMemoryMap();
 
 void setDebuggerGuard(bool on);
 bool debuggerGuard();
