@@ -1,0 +1,128 @@
+// tests/support/machineForTest.cpp: power-on state for machine tests, and small drivers.
+// Resets only the modules whose state a test can see through the bus and the processor.
+#include "support/machineForTest.h"
+
+#include <cstring>
+#include "bus/bus.h"
+#include "bus/devices.h"
+#include "cpu/cpu.h"
+#include "display/display.h"
+#include "platform/platform.h"
+
+namespace {
+bool platformStarted = false;
+
+void writeWord(uint8_t* at, uint16_t value) {
+    at[0] = static_cast<uint8_t>(value & 0xFF);
+    at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void powerOn(MachineModel model) {
+    if (!platformStarted) {
+        platformInit(false);
+        platformStarted = true;
+    }
+    setDebuggerGuard(false);
+    setLanguageCardDisabled(false);
+    setHardDiskEnabled(false);
+    resetDevices();
+    setMachineModel(model);
+    clearMemory();
+    resetSoftSwitches();
+    initDisplay();
+    cpuReset();
+    cpuSetVariant(1);
+    cpuSetDelay(0);
+}
+
+void clearRoms() {
+    MemoryImage& m = memoryImageForLoading();
+    std::memset(m.systemRom, 0, sizeof m.systemRom);
+    std::memset(m.parallelRom, 0xFF, sizeof m.parallelRom);
+    std::memset(m.diskRom, 0xFF, sizeof m.diskRom);
+    std::memset(m.massStorageRom, 0xFF, sizeof m.massStorageRom);
+}
+}
+
+void resetMachineForTest(MachineModel model) {
+    clearRoms();
+    uint8_t* rom = memoryImageForLoading().systemRom;
+    const uint32_t loop = testRomLoopAddress - 0xD000;
+    rom[loop] = 0x4C;   // JMP $FF00
+    writeWord(rom + loop + 1, testRomLoopAddress);
+    for (uint16_t vector : {0xFFFA, 0xFFFC, 0xFFFE}) writeWord(rom + (vector - 0xD000), testRomLoopAddress);
+    powerOn(model);
+}
+
+void resetMachineForTest(MachineModel model, const uint8_t* systemRomBytes, size_t size) {
+    clearRoms();
+    if (size > 0x3000) size = 0x3000;
+    std::memcpy(memoryImageForLoading().systemRom + (0x3000 - size), systemRomBytes, size);
+    powerOn(model);
+}
+
+void setTestResetVector(uint16_t address) {
+    writeWord(memoryImageForLoading().systemRom + (0xFFFC - 0xD000), address);
+}
+
+void loadMainRam(uint16_t address, const uint8_t* bytes, size_t count) {
+    MemoryImage& m = memoryImageForLoading();
+    for (size_t i = 0; i < count && address + i < sizeof m.mainRam; ++i) m.mainRam[address + i] = bytes[i];
+}
+
+void loadMainRam(uint16_t address, std::initializer_list<uint8_t> bytes) {
+    loadMainRam(address, bytes.begin(), bytes.size());
+}
+
+void loadAuxRam(uint16_t address, std::initializer_list<uint8_t> bytes) {
+    MemoryImage& m = memoryImageForLoading();
+    size_t i = 0;
+    for (uint8_t b : bytes) m.auxRam[(address + i++) & 0xFFFF] = b;
+}
+
+void loadInternalRom(uint16_t address, std::initializer_list<uint8_t> bytes) {
+    MemoryImage& m = memoryImageForLoading();
+    size_t i = 0;
+    for (uint8_t b : bytes) {
+        const uint32_t at = address + i++;
+        if (at >= 0xC100 && at < 0xD000) m.systemRom[internalRomOffset + (at - 0xC100)] = b;
+    }
+}
+
+void loadDiskRom(const uint8_t* bytes256) { std::memcpy(memoryImageForLoading().diskRom, bytes256, 0x100); }
+void loadMassStorageRom(const uint8_t* bytes256) {
+    std::memcpy(memoryImageForLoading().massStorageRom, bytes256, 0x100);
+}
+void loadParallelRom(const uint8_t* bytes256) { std::memcpy(memoryImageForLoading().parallelRom, bytes256, 0x100); }
+
+void loadProgram(uint16_t address, std::initializer_list<uint8_t> code) {
+    loadMainRam(address, code);
+    setTestResetVector(address);
+}
+
+int runFrames(int frames) {
+    int done = 0;
+    while (done < frames) {
+        const uint8_t before = cpuState().frameCount;
+        // A program that does nothing but BRK still moves the clock by 7 cycles a slice, so this
+        // ends; a breakpoint or trace stop does not move it, so stop there.
+        while (cpuState().frameCount == before) {
+            cpuRunSlice();
+            if (cpuGetRequests() & (cpuRequestTraceBit | cpuRequestBreakpointBit)) return done;
+        }
+        ++done;
+    }
+    return done;
+}
+
+void stepInstructions(int count) {
+    cpuSetTrace(true);
+    for (int i = 0; i < count; ++i) {
+        // A slice that meets the end of a frame stops before its instruction: run it again.
+        for (int tries = 0; tries < 2; ++tries) {
+            cpuRunSlice();
+            if (cpuGetRequests() & cpuRequestTraceBit) break;
+        }
+    }
+    cpuSetTrace(false);
+}

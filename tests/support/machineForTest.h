@@ -1,0 +1,41 @@
+// tests/support/machineForTest.h: a whole machine in a known power-on state, made without files.
+// Every machine test starts here, so no test inherits the switches, memory or devices of another.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include "shell/machine.h"
+
+// Where the default test ROM parks the processor: $FF00 JMP $FF00, with every vector pointing there.
+constexpr uint16_t testRomLoopAddress = 0xFF00;
+
+// Power-on state: all RAM cleared; the system ROM holds the loop above (and zeros elsewhere);
+// on the //e the internal ROM area ($C100-$CFFF) is zeros, on the ][ too; the three slot ROMs
+// read $FF (no card firmware); bus options at their defaults (language card present, hard disk
+// absent, debugger guard off); devices, soft switches and display reset; the processor reset
+// (65C02, no delay), with its reset request pending so the first slice starts at the reset vector.
+void resetMachineForTest(MachineModel model);
+// The same, with the caller's bytes at the top of the system ROM: `size` bytes (at most 12,288)
+// ending at $FFFF, so a 12,288-byte image fills $D000-$FFFF. The caller provides the vectors.
+void resetMachineForTest(MachineModel model, const uint8_t* systemRomBytes, size_t size);
+
+// Points the ROM's reset vector ($FFFC) at `address`, so the first slice starts there.
+void setTestResetVector(uint16_t address);
+// Writes bytes straight into a bank, bypassing the switches (no line marks, no switch side effects).
+void loadMainRam(uint16_t address, std::initializer_list<uint8_t> bytes);
+void loadMainRam(uint16_t address, const uint8_t* bytes, size_t count);
+void loadAuxRam(uint16_t address, std::initializer_list<uint8_t> bytes);
+// The internal ROM area at $C100-$CFFF (offset 0 is $C100) and the slot ROMs, for card tests.
+void loadInternalRom(uint16_t address, std::initializer_list<uint8_t> bytes);
+void loadDiskRom(const uint8_t* bytes256);
+void loadMassStorageRom(const uint8_t* bytes256);
+void loadParallelRom(const uint8_t* bytes256);
+
+// Puts `code` at `address` in main RAM and aims the reset vector there: the next slice runs it.
+void loadProgram(uint16_t address, std::initializer_list<uint8_t> code);
+// Runs whole frames (slices until the frame counter moves, however many BRKs end slices early).
+// Stops early if a breakpoint or trace stop is pending. Returns the frames completed.
+int runFrames(int frames);
+// Runs `count` instructions, one trace step each (a pending reset is taken first; a BRK ends
+// its slice untraced, so it shares its step with the instruction after it).
+void stepInstructions(int count);
