@@ -1,9 +1,48 @@
 // cards/diskII.h: the Disk II controller in slot 6 with its two drives, backed by image files.
+// The Apple's software finds its own sectors; this module only gives it the drive's
+// mechanics and the nibbles passing under the head. Formats live in cards/diskImage.h.
 #pragma once
 #include <cstdint>
+#include "cards/diskImage.h"
+
+constexpr int diskFileNameSize = 80;          // the record's name field, NUL included
+constexpr int diskNoHandle = -1;              // never a valid descriptor
+constexpr int diskDriveRecordSize = 106;      // one drive in a machine-state image
+
+// One drive. The state image stores it in a fixed 106-byte layout (diskSaveDriveRecord).
+struct DiskDrive {
+    char fileName[diskFileNameSize];
+    int32_t fileHandle;        // diskNoHandle when no image is open
+    uint32_t fileLength;       // raised to 143,360 when smaller
+    ImageKind imageKind;
+    uint16_t writeProtected;   // 1: nothing is ever written to the image
+    uint16_t trackDirty;       // the track buffer was written since it was loaded
+    uint16_t trackStale;       // the track buffer must be reloaded before the next data access
+    uint16_t stopHit;          // a step was stopped at either end of travel
+    int16_t headPosition;      // half-tracks, 0 to 70
+    uint16_t phase;            // stepper phase last switched on, 0 to 3
+    uint16_t q6;
+    uint16_t motorOn;
+    uint16_t q7;               // write mode
+};
+
+struct DiskController {
+    uint16_t currentDrive;          // 0 drive 1, 1 drive 2
+    uint8_t dataLatch;
+    uint16_t streamPosition;
+    uint8_t trackBuffer[trackBufferSize];
+    uint16_t trackLength;           // 6250 or 6656
+    uint8_t oneNibblePerAccess;     // set exactly when trackLength is 6656
+    uint8_t writeAccess;
+    uint32_t cycleReference;
+    uint32_t elapsed;
+    uint32_t leftover;
+    int16_t bufferDrive;            // the drive (0, 1) whose track the buffer holds, -1 none
+    uint16_t bufferTrack;
+};
 
 void diskInit();
-int openDrive(int drive);       // drive 1 or 2
+int openDrive(int drive);       // drive 1 or 2; 0 on success, negative when no image is open
 void closeDrive(int drive);
 void closeAllDrives();
 void diskReset();
@@ -12,4 +51,18 @@ void diskWrite(uint16_t address, uint8_t value);     // a write of $C0E0-$C0EF
 // The drive's image file name; false (old name kept) when it does not fit.
 bool setDriveFileName(int drive, const char* name);
 const char* driveFileName(int drive);
+// A new kind for the open image: a modified track is written under the old kind first.
 void setDriveImageKind(int drive, uint8_t kind);
+ImageKind driveImageKind(int drive);
+bool driveHasImage(int drive);
+// "Like real drives" (6250) or "Like other emulators" (6656); other values are ignored.
+void setDiskTrackLength(uint16_t length);
+uint16_t diskTrackLength();
+
+const DiskDrive& diskDrive(int drive);       // drive 1 or 2
+const DiskController& diskController();
+
+// The drive's record for a machine-state image, and back. Loading a record closes the
+// drive, reopens the image it names and puts the head, phase and latches where they were.
+void diskSaveDriveRecord(int drive, uint8_t* record);
+void diskLoadDriveRecord(int drive, const uint8_t* record);
