@@ -1,18 +1,105 @@
-// shell/shell.h: start-up, the run loop, the PC keyboard and shutdown.
+// shell/shell.h: start-up, the command line, the run loop, the PC keyboard and shutdown.
+// The shell owns the quit request, the ROM image file name and the keyboard options; the
+// other modules keep their own options and the shell only calls their setters.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
+// The whole program: start-up, optional main menu, run loop, shutdown. Returns the exit
+// status: 0 after a normal run, 1 when no system ROM image was found.
 int tandrelMain(int argc, char** argv);
+// Every shell value back to its power-on state (tandrelMain starts with it; tests rely on it).
+void resetShell();
+
+// Runs slices until the quit request is set. The processor must have been set up and reset
+// before (start-up does it once, before the first main menu).
 void runLoop();
+// Takes at most one key: a typed-ahead key (/keys, paste) when the Apple is ready for it,
+// else one key from the platform. Performs a hot key or puts the Apple key into the latch.
 void pollKeyboard();
+// The hot keys and the translation of one PC key word, as pollKeyboard does it.
+void handleKeyWord(uint16_t word);
+// The Apple key code (bit 7 set) that a key word gives with the current options and model,
+// or 0 when it gives none; hot keys are not looked at here.
+uint8_t translateKeyWord(uint16_t word);
+
 void requestQuit();
 bool quitRequested();
+
+// The ROM image file name: at most romFileNameSize - 1 characters.
+constexpr size_t romFileNameSize = 128;
 const char* romFileName();
-bool setRomFileName(const char* name);   // false (old name kept) when it does not fit
+// false, with the old name kept, when the name does not fit. Passing romFileName() itself is safe.
+bool setRomFileName(const char* name);
+
+// Keyboard options (the keyboard menu and the settings file change them).
+struct KeyboardOptions {
+    uint8_t reverseCapsLock;          // 1 by default: the case of letters is swapped
+    uint8_t swapYZ;                   // 0 by default
+    uint16_t backspaceIsDelete;       // TweakBksp, 0 by default; only on a //e
+    uint16_t printScreenF8Disabled;   // PrtScF8, 1 by default ("PrtScF8=Yes" clears it)
+};
+const KeyboardOptions& keyboardOptions();
+void setKeyboardOptions(const KeyboardOptions& options);
+// Keyboard options back to their defaults, typed-ahead keys and pauses dropped.
+void resetShellKeyboard();
+
+// The two Caps Lock words: whether this run leaves the PC's Caps Lock and Num Lock alone
+// (fixed once the command line is read; -1 from "/nocapslock"), and the stored setting.
+int16_t capsLockManipulationOffForRun();
+void setCapsLockManipulationOffForRun(int16_t value);
+uint16_t capsLockManipulationDisabled();
+void setCapsLockManipulationDisabled(uint16_t value);
+
+// What the command line asked for. The automation options are our own: a run without a
+// window for a given number of frames, typed keys, and the picture and text written at the end.
+struct CommandLineState {
+    uint8_t quickStart;        // "/q"
+    uint8_t noSaveSettings;    // "/nosaveini"
+    uint8_t headless;          // "/headless"
+    uint32_t frames;           // "/frames N"; 0 runs until quit
+    const char* snapPath;      // "/snap FILE.png", or nullptr
+    const char* textPath;      // "/text FILE.txt", or nullptr
+};
+const CommandLineState& commandLineState();
+// Applies the arguments after the program name, left to right (options in any letter case,
+// an option that takes a name consumes the next argument, unknown arguments are ignored).
+void readCommandLine(int argc, char** argv);
+// Only whether "/headless" is among the options, read the same way, before the platform starts.
+bool commandLineWantsHeadless(int argc, char** argv);
+
+// Loads disk.rom, parallel.rom and massstor.rom from the current directory into the slot ROMs.
+void loadSlotRoms();
+// Finds the system ROM image: the named one, then apple.rom, apple2o.rom, apple2m.rom,
+// apple2eo.rom and apple2ee.rom. The name found stays in the ROM image file name.
+bool findRomImage();
+
+// Typing into the Apple at the pace it takes keys. Text follows the /keys syntax: plain
+// characters as they are, line ends as Return, and {RETURN} {ESC} {TAB} {DELETE} {LEFT}
+// {RIGHT} {UP} {DOWN} {F1}..{F12} {RESET} {CTRL-X} {WAIT N} and {{ for a brace.
+// false (nothing queued) when the text holds an unknown {...} or does not fit.
+bool queueTypedText(const char* text);
+size_t typedKeysPending();
+// Menus and the monitor read their keys here: typed-ahead keys first, then the platform.
+// false when no key can ever come; the caller then acts as if ESC was pressed.
+bool shellWaitKey(uint16_t& word);
+
+// The Apple's text screen as text: 24 lines of 40 or 80 characters, as the display shows
+// them, read straight from memory so that no switch is touched.
+void appleTextScreen(char* out, size_t capacity);
+// What "/text" writes: the Apple's text screen, or the console while a menu is shown.
+bool writeTextScreen(const char* path);
+
+// The order in which the last shutdown took its steps, for checking that drives are closed
+// before the settings file is written.
+enum class ShutdownStep : uint8_t { CloseDrives, CloseHardDisks, WriteSettings, TextMode, KeyboardStatus };
+constexpr int maxShutdownSteps = 8;
+int lastShutdownSteps(ShutdownStep* steps);
 
 // The printer path's error handler: a write to the printer failed with this DOS-style error
 // code (1 unknown unit, 3 unknown command, 5 bad request, 9 out of paper, 10 write fault, any
 // other value "??"). Shows the two-letter code on the emulator's status line; answers Fail
-// (and consumes the key) when a key is waiting, otherwise Retry.
+// (and consumes the key) when a key is waiting, otherwise Retry. With no one to press a key
+// (headless) it answers Fail after a bounded number of retries at the same emulated moment.
 enum class PrinterErrorAnswer : uint8_t { Retry, Fail };
 PrinterErrorAnswer handlePrinterError(uint8_t dosErrorCode);

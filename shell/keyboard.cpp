@@ -1,0 +1,395 @@
+// shell/keyboard.cpp: the run loop, the PC keyboard's hot keys and translation into the Apple's
+// keyboard latch, and typing queued text (/keys, paste) at the pace the Apple takes keys.
+// It never waits for a key while the emulation runs: one key at most per slice.
+#include "shell/shell.h"
+
+#include <cstring>
+
+#include "bus/bus.h"
+#include "bus/devices.h"
+#include "cards/diskII.h"
+#include "cards/printer.h"
+#include "cpu/cpu.h"
+#include "display/display.h"
+#include "platform/platform.h"
+#include "shell/machine.h"
+#include "ui/ui.h"
+
+namespace {
+
+enum class TypedKind : uint8_t { Char, Key, Wait };
+
+struct TypedItem {
+    TypedKind kind;
+    uint16_t value;   // a character 1 to $7F, a key word, or a number of frames
+};
+
+constexpr size_t typedCapacity = 65536;
+
+struct KeyboardState {
+    KeyboardOptions options;
+    TypedItem typed[typedCapacity];   // a ring: head is the next item, count items follow it
+    size_t typedHead;
+    size_t typedCount;
+    uint32_t waitFrames;
+    char pasteBuffer[4096];
+};
+
+KeyboardState keyboard;
+
+// Hot keys (whole key words).
+constexpr uint16_t keyCtrl2 = 0x0300;
+constexpr uint16_t keyF2 = 0x3C00;
+constexpr uint16_t keyF3 = 0x3D00;
+constexpr uint16_t keyF4 = 0x3E00;
+constexpr uint16_t keyF8 = 0x4200;
+constexpr uint16_t keyF9 = 0x4300;
+constexpr uint16_t keyF10 = 0x4400;
+constexpr uint16_t keyCtrlBreak = 0x0000;
+constexpr uint16_t keyCtrlF12 = 0x8A00;
+constexpr uint16_t keyAltF12 = 0x8C00;
+constexpr uint16_t keyBackspace = 0x0E08;
+constexpr uint16_t keyBackspaceAsDelete = 0x0E7F;
+constexpr uint8_t greyKeyCharacter = 0xE0;
+
+struct WordPair {
+    uint16_t from;
+    uint16_t to;
+};
+
+// An Alt combination the BIOS saw arrives with character 0: the same key without Alt.
+constexpr WordPair altReplacements[] = {
+    {0x1E00, 0x1E61}, {0x3000, 0x3062}, {0x2E00, 0x2E63}, {0x2000, 0x2064}, {0x1200, 0x1265},   // a-e
+    {0x2100, 0x2166}, {0x2200, 0x2267}, {0x2300, 0x2368}, {0x1700, 0x1769}, {0x2400, 0x246A},   // f-j
+    {0x2500, 0x256B}, {0x2600, 0x266C}, {0x3200, 0x326D}, {0x3100, 0x316E}, {0x1800, 0x186F},   // k-o
+    {0x1900, 0x1970}, {0x1000, 0x1071}, {0x1300, 0x1372}, {0x1F00, 0x1F73}, {0x1400, 0x1474},   // p-t
+    {0x1600, 0x1675}, {0x2F00, 0x2F76}, {0x1100, 0x1177}, {0x2D00, 0x2D78}, {0x1500, 0x1579},   // u-y
+    {0x2C00, 0x2C7A},                                                                           // z
+    {0x7800, 0x0231}, {0x7900, 0x0332}, {0x7A00, 0x0433}, {0x7B00, 0x0534}, {0x7C00, 0x0635},   // 1-5
+    {0x7D00, 0x0736}, {0x7E00, 0x0837}, {0x7F00, 0x0938}, {0x8000, 0x0A39}, {0x8100, 0x0B30},   // 6-0
+    {0x8200, 0x0C2D}, {0x8300, 0x0D3D},                                                         // - =
+    {0x1A00, 0x1A5B}, {0x1B00, 0x1B5D}, {0x2700, 0x273B}, {0x2B00, 0x2B5C},                     // [ ] ; '\'
+    {0x0E00, 0x0E08}, {0x0100, 0x011B}, {0xA500, 0x0F09}, {0xA600, 0x1C0D},                     // BS Esc Tab Enter
+    {0x3700, 0x372A}, {0x4A00, 0x4A2D}, {0x4E00, 0x4E2B}, {0xA400, 0x352F}, {0x3500, 0x352F},   // keypad * - + / and /
+    {0x9800, 0x48E0}, {0xA000, 0x50E0}, {0x9B00, 0x4BE0}, {0x9D00, 0x4DE0},                     // grey arrows
+};
+
+struct GreyKey {
+    uint16_t word;
+    uint8_t character;
+};
+
+constexpr GreyKey greyKeys[] = {
+    {0x4BE0, 0x08},   // Left
+    {0x4DE0, 0x15},   // Right
+    {0x48E0, 0x0B},   // Up
+    {0x50E0, 0x0A},   // Down
+    {0x53E0, 0x7F},   // grey Delete
+};
+
+struct NamedKey {
+    const char* name;
+    TypedKind kind;
+    uint16_t value;
+};
+
+// The names of /keys escapes. Characters wait for the Apple to take the previous key; the
+// function keys act at once, as pressed.
+constexpr NamedKey namedKeys[] = {
+    {"RETURN", TypedKind::Char, 0x0D}, {"ENTER", TypedKind::Char, 0x0D},  {"ESC", TypedKind::Char, 0x1B},
+    {"TAB", TypedKind::Char, 0x09},    {"DELETE", TypedKind::Char, 0x7F}, {"BACKSPACE", TypedKind::Char, 0x08},
+    {"LEFT", TypedKind::Key, 0x4BE0},  {"RIGHT", TypedKind::Key, 0x4DE0}, {"UP", TypedKind::Key, 0x48E0},
+    {"DOWN", TypedKind::Key, 0x50E0},  {"F1", TypedKind::Key, 0x3B00},    {"F2", TypedKind::Key, 0x3C00},
+    {"F3", TypedKind::Key, 0x3D00},    {"F4", TypedKind::Key, 0x3E00},    {"F5", TypedKind::Key, 0x3F00},
+    {"F6", TypedKind::Key, 0x4000},    {"F7", TypedKind::Key, 0x4100},    {"F8", TypedKind::Key, 0x4200},
+    {"F9", TypedKind::Key, 0x4300},    {"F10", TypedKind::Key, 0x4400},   {"F11", TypedKind::Key, 0x8500},
+    {"F12", TypedKind::Key, 0x8600},   {"RESET", TypedKind::Key, 0x8A00},
+};
+
+// What a menu reading a typed character would have got from the PC keyboard.
+constexpr WordPair characterWords[] = {
+    {0x0D, 0x1C0D}, {0x1B, 0x011B}, {0x09, 0x0F09}, {0x08, 0x0E08},
+};
+
+bool isLetter(uint8_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+void setLatchFromCharacter(uint8_t character) {
+    setKeyboardLatch(static_cast<uint16_t>(character | 0x80));
+}
+
+void resetApple() {
+    setKeyboardLatch(0);
+    diskReset();
+    cpuRequestReset();
+    resetSoftSwitches();
+    resetDisplaySwitches();
+}
+
+// Hot keys in their order; true when the key word was one and nothing more is to be done.
+bool performHotKey(uint16_t word) {
+    switch (word) {
+    case keyCtrl2: setKeyboardLatch(0x80); return true;
+    case keyF2: setHiresDisplay(hiresDisplay() == 0 ? 1 : 0); return true;
+    case keyF3: setColorMode(static_cast<uint8_t>((colorMode() + 1) % 4)); return true;
+    case keyF8:
+        if (keyboard.options.printScreenF8Disabled == 0) printScreen();
+        return true;
+    case keyF9: runMonitor(); return false;   // the word goes on and gives no key
+    case keyF10: runMainMenu(); return true;
+    case keyF4:
+        if (platformLeftAltHeld() || platformRightAltHeld()) {
+            setKeyboardLatch(0xFFFF);
+            requestQuit();
+            return true;
+        }
+        return false;
+    case keyCtrlBreak:
+    case keyCtrlF12:
+    case keyAltF12: resetApple(); return true;
+    default: return false;
+    }
+}
+
+bool typedFull() {
+    return keyboard.typedCount == typedCapacity;
+}
+
+void pushTyped(TypedItem item) {
+    keyboard.typed[(keyboard.typedHead + keyboard.typedCount) % typedCapacity] = item;
+    ++keyboard.typedCount;
+}
+
+TypedItem& frontTyped() {
+    return keyboard.typed[keyboard.typedHead];
+}
+
+void popTyped() {
+    keyboard.typedHead = (keyboard.typedHead + 1) % typedCapacity;
+    --keyboard.typedCount;
+}
+
+// Turns text into typed items; with `commit` false it only counts them, so that text that
+// does not parse or fit queues nothing at all. Returns the item count, or -1 when unknown.
+long parseTyped(const char* text, bool commit) {
+    long items = 0;
+    auto add = [&](TypedKind kind, uint16_t value) {
+        if (commit) pushTyped(TypedItem{kind, value});
+        ++items;
+    };
+    for (const char* p = text; *p != '\0'; ++p) {
+        const uint8_t c = static_cast<uint8_t>(*p);
+        if (c == '\r') {
+            add(TypedKind::Char, 0x0D);
+            if (p[1] == '\n') ++p;   // one Return for a CR LF pair
+        } else if (c == '\n') {
+            add(TypedKind::Char, 0x0D);
+        } else if (c == '{' && p[1] == '{') {
+            add(TypedKind::Char, '{');
+            ++p;
+        } else if (c == '{') {
+            const char* end = std::strchr(p, '}');
+            if (end == nullptr) return -1;
+            char name[16];
+            const size_t length = static_cast<size_t>(end - p - 1);
+            if (length == 0 || length >= sizeof name) return -1;
+            std::memcpy(name, p + 1, length);
+            name[length] = '\0';
+            for (size_t i = 0; i < length; ++i) {
+                if (name[i] >= 'a' && name[i] <= 'z') name[i] = static_cast<char>(name[i] - 'a' + 'A');
+            }
+            bool known = false;
+            for (const NamedKey& key : namedKeys) {
+                if (std::strcmp(key.name, name) == 0) {
+                    add(key.kind, key.value);
+                    known = true;
+                    break;
+                }
+            }
+            if (!known && std::strncmp(name, "CTRL-", 5) == 0 && length == 6 && name[5] >= '@' && name[5] <= '_') {
+                add(TypedKind::Char, static_cast<uint16_t>(name[5] & 0x1F));
+                known = true;
+            }
+            if (!known && std::strncmp(name, "WAIT ", 5) == 0 && length > 5 && length <= 10) {
+                uint32_t frames = 0;
+                known = true;
+                for (size_t i = 5; i < length; ++i) {
+                    if (name[i] < '0' || name[i] > '9') known = false;
+                    frames = frames * 10 + static_cast<uint32_t>(name[i] - '0');
+                }
+                if (known) {
+                    // A pause longer than one item holds is split over several.
+                    for (; frames > 0xFFFF; frames -= 0xFFFF) add(TypedKind::Wait, 0xFFFF);
+                    if (frames > 0) add(TypedKind::Wait, static_cast<uint16_t>(frames));
+                }
+            }
+            if (!known) return -1;
+            p = end;
+        } else if (c >= 1 && c <= 0x7F) {
+            add(TypedKind::Char, c);
+        }
+        // Bytes beyond ASCII have no Apple key and are skipped.
+    }
+    return items;
+}
+
+// The Apple takes a key once it has cleared the strobe of the one before.
+bool appleReadyForKey() {
+    return (keyboardLatch() & 0x80) == 0;
+}
+
+// Feeds one typed item if its time has come; true when the poll's one key was used up.
+bool typeNextItem() {
+    if (keyboard.waitFrames > 0) {
+        --keyboard.waitFrames;
+        return false;
+    }
+    if (keyboard.typedCount == 0) {
+        const size_t got = platformTakePastedText(keyboard.pasteBuffer, sizeof keyboard.pasteBuffer - 1);
+        if (got == 0) return false;
+        keyboard.pasteBuffer[got] = '\0';
+        // Pasted text has no escapes: braces are typed as they are.
+        for (size_t i = 0; i < got && !typedFull(); ++i) {
+            const uint8_t c = static_cast<uint8_t>(keyboard.pasteBuffer[i]);
+            if (c == '\r' && i + 1 < got && keyboard.pasteBuffer[i + 1] == '\n') continue;
+            if (c == '\r' || c == '\n') {
+                pushTyped(TypedItem{TypedKind::Char, 0x0D});
+            } else if (c >= 1 && c <= 0x7F) {
+                pushTyped(TypedItem{TypedKind::Char, c});
+            }
+        }
+        if (keyboard.typedCount == 0) return false;
+    }
+    const TypedItem item = frontTyped();
+    switch (item.kind) {
+    case TypedKind::Wait:
+        popTyped();
+        keyboard.waitFrames = item.value;
+        return false;
+    case TypedKind::Char:
+        if (!appleReadyForKey()) return false;
+        popTyped();
+        setLatchFromCharacter(static_cast<uint8_t>(item.value));
+        return true;
+    case TypedKind::Key:
+        if (translateKeyWord(item.value) != 0 && !appleReadyForKey()) return false;
+        popTyped();
+        handleKeyWord(item.value);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void runLoop() {
+    const uint32_t frameLimit = commandLineState().frames;
+    uint64_t emulated = 0;
+    const uint64_t limit = static_cast<uint64_t>(frameLimit) * cpuCyclesPerFrame;
+    while (!quitRequested()) {
+        const uint32_t before = cpuState().cycles;
+        cpuRunSlice();
+        const uint32_t ran = cpuState().cycles - before;
+        // A slice that made no progress still counts as a frame, so /frames always ends.
+        emulated += ran == 0 ? cpuCyclesPerFrame : ran;
+        if ((cpuGetRequests() & cpuRequestDebuggerMask) != 0) runMonitor();
+        pollKeyboard();
+        platformPace(cpuState().cycles);
+        if (platformQuitRequested()) requestQuit();   // window closed, SIGTERM, SIGHUP or SIGINT
+        if (frameLimit != 0 && emulated >= limit) requestQuit();
+    }
+}
+
+void pollKeyboard() {
+    if (typeNextItem()) return;
+    uint16_t word = 0;
+    if (!platformPollKey(word)) return;
+    handleKeyWord(word);
+}
+
+void handleKeyWord(uint16_t word) {
+    if (performHotKey(word)) return;
+    const uint8_t key = translateKeyWord(word);
+    if (key != 0) setKeyboardLatch(key);
+}
+
+uint8_t translateKeyWord(uint16_t word) {
+    // The BIOS only sees Alt when the keyboard hook did not keep it back.
+    if ((word & 0xFF) == 0) {
+        for (const WordPair& pair : altReplacements) {
+            if (pair.from == word) {
+                word = pair.to;
+                break;
+            }
+        }
+    }
+    if (keyboard.options.backspaceIsDelete != 0 && machineModel() == MachineModel::IIe && word == keyBackspace) {
+        word = keyBackspaceAsDelete;
+    }
+    uint8_t character = static_cast<uint8_t>(word & 0xFF);
+    if (character == greyKeyCharacter) {
+        for (const GreyKey& grey : greyKeys) {
+            if (grey.word == word) {
+                character = grey.character;
+                break;
+            }
+        }
+    }
+    if (character <= 0x7F) {
+        if (keyboard.options.swapYZ != 0) {
+            if (character == 'Y') character = 'Z';
+            else if (character == 'Z') character = 'Y';
+            else if (character == 'y') character = 'z';
+            else if (character == 'z') character = 'y';
+        }
+        if (keyboard.options.reverseCapsLock != 0 && isLetter(character)) character ^= 0x20;
+    }
+    if (character >= 1 && character <= 0x7F) return static_cast<uint8_t>(character | 0x80);
+    return 0;   // 0, or $80 and above (Home, End, Page Up and Down, Insert): no key
+}
+
+const KeyboardOptions& keyboardOptions() {
+    return keyboard.options;
+}
+
+void setKeyboardOptions(const KeyboardOptions& options) {
+    keyboard.options = options;
+}
+
+void resetShellKeyboard() {
+    keyboard.options = KeyboardOptions{1, 0, 0, 1};
+    keyboard.typedHead = 0;
+    keyboard.typedCount = 0;
+    keyboard.waitFrames = 0;
+}
+
+bool queueTypedText(const char* text) {
+    const long items = parseTyped(text, false);
+    if (items < 0 || static_cast<size_t>(items) > typedCapacity - keyboard.typedCount) return false;
+    parseTyped(text, true);
+    return true;
+}
+
+size_t typedKeysPending() {
+    return keyboard.typedCount;
+}
+
+bool shellWaitKey(uint16_t& word) {
+    while (keyboard.typedCount > 0) {
+        const TypedItem item = frontTyped();
+        popTyped();
+        if (item.kind == TypedKind::Wait) continue;   // a menu does not run frames to wait for
+        if (item.kind == TypedKind::Key) {
+            word = item.value;
+            return true;
+        }
+        word = item.value;
+        for (const WordPair& pair : characterWords) {
+            if (pair.from == item.value) word = pair.to;
+        }
+        return true;
+    }
+    keyboard.waitFrames = 0;
+    return platformWaitKey(word);
+}
