@@ -12,7 +12,7 @@ struct FloppySector {
     uint8_t head;
     uint8_t sector;   // 1 to 18
 };
-FloppySector floppySectorForBlock(uint16_t block);
+FloppySector floppySectorForBlock(uint16_t block);   // blocks 0 to 2,879
 
 uint8_t floppyCardRead(uint16_t address);
 void floppyCardWrite(uint16_t address, uint8_t value);
