@@ -15,20 +15,27 @@ Backend platformBackend();
 
 // --- Display: one screen that shows either the 80 x 25 text console or the 320 x 200 picture.
 void platformEnterGraphicsMode();
+// Like the BIOS mode set: every cell becomes a blank in attribute 7 and the cursor goes home;
+// the attribute that consolePutChar writes with is kept.
 void platformEnterTextMode();
 bool platformInGraphicsMode();
 // One colour register: components 0 to 63.
 void platformSetColorRegister(uint8_t index, uint8_t r6, uint8_t g6, uint8_t b6);
-// Copies 64,000 palette indices (320 x 200, row-major) to the screen. The window backend
-// waits here until the frame is due at the Apple's real speed (unless full speed is on).
+// Copies 64,000 palette indices (320 x 200, row-major) to the screen. Pacing is not done
+// here but in platformPace, so a frame shown from a menu never waits.
 void platformShowFrame(const uint8_t* indices);
 // The last frame shown and the colour registers, for screenshots and tests.
 const uint8_t* platformFrame();
 void platformColorRegister(uint8_t index, uint8_t& r6, uint8_t& g6, uint8_t& b6);
 // The font the text console draws with: 256 glyphs of 8 rows, bit 7 leftmost.
 void platformSetFont(const uint8_t glyphs[256][8]);
-// Writes the current picture (frame through the colour registers) as a PNG. false on failure.
+// Writes the current picture (frame through the colour registers, 6-bit components scaled
+// to 8 bits) as a 320 x 200 PNG. false on failure, and then no partial file is left.
 bool platformWriteFramePng(const char* path);
+// Writes the text console as a 640 x 200 PNG (8 x 8 cells drawn with the font in the 16 text
+// colours) or as plain text (80 characters a line, trailing blanks kept). false on failure.
+bool platformWriteConsolePng(const char* path);
+bool platformWriteConsoleText(const char* path);
 
 // --- Text console, 80 x 25, like a PC's colour text screen. Rows and columns count from 0.
 constexpr int consoleColumns = 80;
@@ -37,7 +44,10 @@ void consoleClear();                       // whole screen in the current attrib
 void consoleGotoXY(int column, int row);
 void consoleClearToEndOfLine();
 void consoleSetAttribute(uint8_t attribute);   // low nibble foreground, high nibble background
-void consolePutChar(uint8_t c);            // code page 437; \r, \n and \b move the cursor
+// Code page 437. As on the PC console: \r goes back to column 0, \n goes down one row in the
+// same column, \b steps left (not past column 0), \a is silent; any other byte is drawn.
+// Writing past column 79 wraps, and past row 24 the screen scrolls up one row.
+void consolePutChar(uint8_t c);
 void consolePrint(const char* text);
 void consolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 enum class CursorShape : uint8_t { Hidden, Normal };
@@ -45,7 +55,10 @@ void consoleSetCursor(CursorShape shape);
 int consoleCursorColumn();
 int consoleCursorRow();
 // One cell as it stands: character in the low byte, attribute in the high byte.
+// A cell outside the screen reads as 0.
 uint16_t consoleCell(int column, int row);
+uint8_t consoleAttribute();
+CursorShape consoleCursorShape();
 
 // --- Keyboard, as the PC BIOS reports it: scan code in the high byte, character low.
 bool platformKeyWaiting();
@@ -60,11 +73,16 @@ void platformSetKeyboardStatus(uint8_t status);
 // The two Alt keys, held or not (the //e's Open Apple and Solid Apple keys).
 bool platformLeftAltHeld();
 bool platformRightAltHeld();
-// Queues a key word as if typed (headless scripts and tests).
+// Queues a key word as if typed (headless scripts and tests). The queue holds 256 words;
+// a key pushed into a full queue is dropped.
 void platformPushKey(uint16_t word);
 // Text the user pasted (window) since the last call; empty when none. The emulator types
-// it into the Apple itself, at the pace the Apple takes keys.
+// it into the Apple itself, at the pace the Apple takes keys. Line ends arrive as one \r
+// each; tabs and printable ASCII are kept, everything else is dropped. Returns the number of
+// bytes written (no terminator); what does not fit stays for the next call.
 size_t platformTakePastedText(char* buffer, size_t capacity);
+// Adds text as if pasted (headless scripts and tests), with the same filtering.
+void platformPasteText(const char* text);
 
 // --- Speaker.
 // A click at emulated time `cycle`: the window backend's audio follows these edges.
@@ -76,6 +94,9 @@ void platformWaitMilliseconds(uint16_t ms);
 // --- Joystick, as the PC BIOS joystick service reports it. false when none is attached.
 bool platformJoystickButtons(uint8_t& pressedMask);          // bit 0 button 1, bit 1 button 2
 bool platformJoystickPosition(uint16_t& x, uint16_t& y);
+// Headless only: a joystick that reports fixed readings, for tests of the game port.
+// attached false (the default) makes both joystick calls fail again.
+void platformSetScriptedJoystick(bool attached, uint16_t x, uint16_t y, uint8_t pressedMask);
 
 // --- Pacing and the host's own hot keys.
 // Called by the run loop after every slice with the processor's cycle count: the window
@@ -89,3 +110,9 @@ void platformSetFullSpeed(bool on);
 uint64_t platformWallMilliseconds();
 // True once the user closed the window or the process got SIGTERM, SIGHUP or SIGINT.
 bool platformQuitRequested();
+void platformRequestQuit();
+
+// Back to the state at start-up: console cleared (attribute 7, cursor home, normal shape),
+// frame and colour registers black, key queue, paste text and quit request empty, text mode,
+// full speed off, no scripted joystick. Tests start from here.
+void platformReset();

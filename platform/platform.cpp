@@ -1,0 +1,348 @@
+// platform/platform.cpp: the one place that knows which backend is active. It owns what
+// both backends share (the frame, colour registers, font, console cells, key queue, paste
+// text, quit request) and forwards the host-specific calls to the active backend's record.
+#include "platform/platform.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platformInternal.h"
+
+namespace {
+
+HostScreen screen;
+
+constexpr int keyQueueSize = 256;
+struct KeyQueue {
+    uint16_t words[keyQueueSize];
+    int head, count;
+};
+KeyQueue keys;
+
+constexpr size_t pasteCapacity = 65536;
+struct PasteText {
+    char text[pasteCapacity];
+    size_t start, length;
+    bool lastWasCarriageReturn;   // so \r\n counts as one line end
+};
+PasteText paste;
+
+struct HostFlags {
+    bool fullSpeed;
+    bool leftAlt, rightAlt;
+    bool quitRequested;
+};
+HostFlags flags;
+
+// Set from a signal handler: nothing else may be touched there.
+volatile std::sig_atomic_t quitSignal = 0;
+
+const PlatformBackend* active = &headlessBackend;
+Backend activeKind = Backend::Headless;
+const std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now();
+
+extern "C" void onQuitSignal(int) { quitSignal = 1; }
+
+void installQuitSignals() {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void pasteByte(char c) {
+    const size_t end = paste.start + paste.length;
+    if (end >= pasteCapacity) {
+        if (paste.start == 0) return;                 // full: the rest of a huge paste is lost
+        std::memmove(paste.text, paste.text + paste.start, paste.length);
+        paste.start = 0;
+    }
+    paste.text[paste.start + paste.length] = c;
+    paste.length++;
+}
+
+void screenChanged() { active->screenChanged(); }
+
+}  // namespace
+
+const uint8_t textColors[16][3] = {
+    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
+    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
+    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
+    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+};
+
+const HostScreen& hostScreen() { return screen; }
+HostScreen& hostScreenForWrite() { return screen; }
+
+void hostKeyPressed(HostKey key, uint8_t modifiers) {
+    switch (hostHotKeyFor(key, modifiers)) {
+    case HostHotKey::ToggleFullSpeed: flags.fullSpeed = !flags.fullSpeed; return;
+    case HostHotKey::SaveScreenshot: hostSaveNumberedScreenshot(); return;
+    case HostHotKey::Paste: return;   // the window fetches the clipboard itself
+    case HostHotKey::None: break;
+    }
+    uint16_t word;
+    if (biosKeyWord(key, modifiers, word)) platformPushKey(word);
+}
+
+void hostSetAltHeld(bool left, bool right) {
+    flags.leftAlt = left;
+    flags.rightAlt = right;
+}
+
+bool hostKeyQueuePop(uint16_t& word) {
+    if (keys.count == 0) return false;
+    word = keys.words[keys.head];
+    keys.head = (keys.head + 1) % keyQueueSize;
+    keys.count--;
+    return true;
+}
+
+bool hostKeyQueueEmpty() { return keys.count == 0; }
+
+bool hostSaveNumberedScreenshot() {
+    char name[32];
+    for (int number = 1; number <= 9999; number++) {
+        std::snprintf(name, sizeof name, "tandrel-%04d.png", number);
+        if (std::FILE* existing = std::fopen(name, "rb")) {
+            std::fclose(existing);
+            continue;
+        }
+        return platformWriteFramePng(name);
+    }
+    return false;
+}
+
+void hostRenderFrame(uint8_t* rgb) {
+    uint8_t lookup[256][3];
+    for (int i = 0; i < 256; i++) {
+        for (int c = 0; c < 3; c++) lookup[i][c] = uint8_t(screen.colorRegisters[i][c] * 255 / 63);
+    }
+    for (int i = 0; i < hostFrameSize; i++) {
+        std::memcpy(rgb + 3 * i, lookup[screen.frame[i]], 3);
+    }
+}
+
+void hostRenderConsole(uint8_t* rgb, bool cursorOn) {
+    constexpr int width = consoleColumns * 8;
+    for (int row = 0; row < consoleRows; row++) {
+        for (int column = 0; column < consoleColumns; column++) {
+            const uint16_t cell = screen.cells[row][column];
+            const uint8_t* glyph = screen.font[cell & 0xFF];
+            const uint8_t* fg = textColors[(cell >> 8) & 0x0F];
+            const uint8_t* bg = textColors[(cell >> 12) & 0x0F];
+            const bool cursorHere = cursorOn && screen.cursorShape == CursorShape::Normal &&
+                                    row == screen.cursorRow && column == screen.cursorColumn;
+            for (int y = 0; y < 8; y++) {
+                uint8_t bits = glyph[y];
+                if (cursorHere && y >= 6) bits = 0xFF;    // the PC's underline cursor
+                uint8_t* out = rgb + 3 * ((row * 8 + y) * width + column * 8);
+                for (int x = 0; x < 8; x++) {
+                    std::memcpy(out + 3 * x, (bits & (0x80 >> x)) ? fg : bg, 3);
+                }
+            }
+        }
+    }
+}
+
+uint64_t hostNanoseconds() {
+    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now() - startTime).count());
+}
+
+Backend platformInit(bool wantWindow) {
+    installQuitSignals();
+    active = &headlessBackend;
+    activeKind = Backend::Headless;
+#if defined(TANDREL_HAVE_SDL)
+    if (wantWindow) {
+        if (const PlatformBackend* window = openWindowBackend()) {
+            active = window;
+            activeKind = Backend::Window;
+        }
+    }
+#else
+    (void)wantWindow;
+#endif
+    screenChanged();
+    return activeKind;
+}
+
+void platformShutdown() {
+    active->close();
+    active = &headlessBackend;
+    activeKind = Backend::Headless;
+}
+
+Backend platformBackend() { return activeKind; }
+
+void platformEnterGraphicsMode() {
+    screen.graphicsMode = true;
+    screen.frameGeneration++;
+    screenChanged();
+}
+
+void platformEnterTextMode() {
+    screen.graphicsMode = false;
+    for (auto& row : screen.cells) {
+        for (uint16_t& cell : row) cell = 0x0720;
+    }
+    screen.cursorColumn = 0;
+    screen.cursorRow = 0;
+    screen.consoleGeneration++;
+    screenChanged();
+}
+
+bool platformInGraphicsMode() { return screen.graphicsMode; }
+
+void platformSetColorRegister(uint8_t index, uint8_t r6, uint8_t g6, uint8_t b6) {
+    screen.colorRegisters[index][0] = r6 & 0x3F;
+    screen.colorRegisters[index][1] = g6 & 0x3F;
+    screen.colorRegisters[index][2] = b6 & 0x3F;
+    screen.frameGeneration++;
+    screenChanged();
+}
+
+void platformShowFrame(const uint8_t* indices) {
+    std::memcpy(screen.frame, indices, hostFrameSize);
+    screen.frameGeneration++;
+    screenChanged();
+}
+
+const uint8_t* platformFrame() { return screen.frame; }
+
+void platformColorRegister(uint8_t index, uint8_t& r6, uint8_t& g6, uint8_t& b6) {
+    r6 = screen.colorRegisters[index][0];
+    g6 = screen.colorRegisters[index][1];
+    b6 = screen.colorRegisters[index][2];
+}
+
+void platformSetFont(const uint8_t glyphs[256][8]) {
+    std::memcpy(screen.font, glyphs, sizeof screen.font);
+    screen.consoleGeneration++;
+    screenChanged();
+}
+
+bool platformWriteFramePng(const char* path) {
+    static uint8_t rgb[hostFrameSize * 3];   // not on the stack: 192,000 bytes
+    hostRenderFrame(rgb);
+    return writeRgbPng(path, rgb, hostFrameWidth, hostFrameHeight);
+}
+
+bool platformWriteConsolePng(const char* path) {
+    static uint8_t rgb[consoleColumns * 8 * consoleRows * 8 * 3];
+    hostRenderConsole(rgb, false);
+    return writeRgbPng(path, rgb, consoleColumns * 8, consoleRows * 8);
+}
+
+bool platformWriteConsoleText(const char* path) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) return false;
+    bool ok = true;
+    for (int row = 0; row < consoleRows && ok; row++) {
+        char line[consoleColumns + 1];
+        for (int column = 0; column < consoleColumns; column++) {
+            const uint8_t c = uint8_t(screen.cells[row][column] & 0xFF);
+            line[column] = (c >= 0x20 && c < 0x7F) ? char(c) : (c == 0 ? ' ' : '.');
+        }
+        line[consoleColumns] = '\n';
+        ok = std::fwrite(line, 1, sizeof line, file) == sizeof line;
+    }
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok) std::remove(path);
+    return ok;
+}
+
+bool platformKeyWaiting() {
+    active->pumpEvents();
+    return keys.count > 0;
+}
+
+bool platformPollKey(uint16_t& word) {
+    active->pumpEvents();
+    return hostKeyQueuePop(word);
+}
+
+bool platformWaitKey(uint16_t& word) {
+    active->pumpEvents();
+    if (hostKeyQueuePop(word)) return true;
+    return active->waitKey(word);
+}
+
+uint8_t platformKeyboardStatus() { return active->keyboardStatus(); }
+void platformSetKeyboardStatus(uint8_t status) { active->setKeyboardStatus(status); }
+bool platformLeftAltHeld() { return flags.leftAlt; }
+bool platformRightAltHeld() { return flags.rightAlt; }
+
+void platformPushKey(uint16_t word) {
+    if (keys.count == keyQueueSize) return;
+    keys.words[(keys.head + keys.count) % keyQueueSize] = word;
+    keys.count++;
+}
+
+size_t platformTakePastedText(char* buffer, size_t capacity) {
+    active->pumpEvents();
+    const size_t taken = paste.length < capacity ? paste.length : capacity;
+    std::memcpy(buffer, paste.text + paste.start, taken);
+    paste.start += taken;
+    paste.length -= taken;
+    if (paste.length == 0) paste.start = 0;
+    return taken;
+}
+
+void platformPasteText(const char* text) {
+    for (const char* p = text; *p != '\0'; p++) {
+        const char c = *p;
+        const bool afterReturn = paste.lastWasCarriageReturn;
+        paste.lastWasCarriageReturn = c == '\r';
+        if (c == '\r') {
+            pasteByte('\r');
+        } else if (c == '\n') {
+            if (!afterReturn) pasteByte('\r');
+        } else if (c == '\t' || (c >= 0x20 && c < 0x7F)) {
+            pasteByte(c);
+        }
+    }
+}
+
+void platformSpeakerToggle(uint32_t cycle) { active->speakerToggle(cycle); }
+void platformSpeakerTone(bool on, uint16_t hertz) { active->speakerTone(on, hertz); }
+void platformWaitMilliseconds(uint16_t ms) { active->waitMilliseconds(ms); }
+
+bool platformJoystickButtons(uint8_t& pressedMask) { return active->joystickButtons(pressedMask); }
+bool platformJoystickPosition(uint16_t& x, uint16_t& y) { return active->joystickPosition(x, y); }
+
+void platformPace(uint32_t cycles) { active->pace(cycles); }
+bool platformFullSpeed() { return flags.fullSpeed; }
+void platformSetFullSpeed(bool on) { flags.fullSpeed = on; }
+
+uint64_t platformWallMilliseconds() { return hostNanoseconds() / 1000000; }
+
+bool platformQuitRequested() { return flags.quitRequested || quitSignal != 0; }
+void platformRequestQuit() { flags.quitRequested = true; }
+
+void platformReset() {
+    std::memset(screen.frame, 0, sizeof screen.frame);
+    std::memset(screen.colorRegisters, 0, sizeof screen.colorRegisters);
+    screen.attribute = 0x07;
+    screen.cursorShape = CursorShape::Normal;
+    platformEnterTextMode();
+    keys = KeyQueue{};
+    paste.start = 0;
+    paste.length = 0;
+    paste.lastWasCarriageReturn = false;
+    flags = HostFlags{};
+    quitSignal = 0;
+    platformSetScriptedJoystick(false, 0, 0, 0);
+}
+
+namespace {
+// A program that never calls platformReset still starts with a blank light-grey console.
+const bool startedBlank = (platformReset(), true);
+}  // namespace

@@ -1,0 +1,66 @@
+// platform/platformInternal.h: what the two backends share inside the platform layer. The
+// screen, the console and the key queue live in platform.cpp; a backend only shows them.
+// Nothing outside platform/ includes this.
+#pragma once
+#include <cstdint>
+#include "platform/platform.h"
+#include "platform/keyWords.h"
+
+constexpr int hostFrameWidth = 320;
+constexpr int hostFrameHeight = 200;
+constexpr int hostFrameSize = hostFrameWidth * hostFrameHeight;
+
+struct HostScreen {
+    uint8_t frame[hostFrameSize];
+    uint8_t colorRegisters[256][3];      // 6-bit components
+    uint8_t font[256][8];
+    uint16_t cells[consoleRows][consoleColumns];   // character low byte, attribute high byte
+    int cursorColumn, cursorRow;
+    uint8_t attribute;
+    CursorShape cursorShape;
+    bool graphicsMode;
+    uint32_t frameGeneration;            // bumped by anything that changes the picture
+    uint32_t consoleGeneration;          // bumped by anything that changes the console
+};
+const HostScreen& hostScreen();
+HostScreen& hostScreenForWrite();        // the console and the display calls of platform.cpp
+
+// The 16 text colours of a PC colour text screen, 8-bit components.
+extern const uint8_t textColors[16][3];
+
+// One backend: what differs between the window and headless. The screen state above is
+// shared; these only show it, pace, and reach the host's devices.
+struct PlatformBackend {
+    void (*close)();
+    void (*screenChanged)();             // frame, registers, mode or console changed
+    void (*pumpEvents)();                // let the host deliver keys and the close request
+    bool (*waitKey)(uint16_t& word);     // the queue is empty: wait, or false if none can come
+    uint8_t (*keyboardStatus)();
+    void (*setKeyboardStatus)(uint8_t status);
+    void (*speakerToggle)(uint32_t cycle);
+    void (*speakerTone)(bool on, uint16_t hertz);
+    void (*waitMilliseconds)(uint16_t ms);
+    bool (*joystickButtons)(uint8_t& pressedMask);
+    bool (*joystickPosition)(uint16_t& x, uint16_t& y);
+    void (*pace)(uint32_t cycles);
+};
+extern const PlatformBackend headlessBackend;
+#if defined(TANDREL_HAVE_SDL)
+// Opens the window, its audio and joystick; nullptr when no display can be opened.
+const PlatformBackend* openWindowBackend();
+#endif
+
+// What a window hands in: a key as our own key codes (translated and queued, or taken as one of
+// the platform's own hot keys), the Alt keys, pasted text.
+void hostKeyPressed(HostKey key, uint8_t modifiers);
+void hostSetAltHeld(bool left, bool right);
+bool hostKeyQueuePop(uint16_t& word);
+bool hostKeyQueueEmpty();
+// Shift+F12: the frame as the next free tandrel-NNNN.png in the current directory.
+bool hostSaveNumberedScreenshot();
+// Renders the console (with the cursor when cursorOn) into 640 x 200 RGB pixels.
+void hostRenderConsole(uint8_t* rgb, bool cursorOn);
+// The frame through the colour registers, 320 x 200 RGB pixels.
+void hostRenderFrame(uint8_t* rgb);
+bool writeRgbPng(const char* path, const uint8_t* rgb, int width, int height);
+uint64_t hostNanoseconds();

@@ -1,0 +1,240 @@
+// tests/platform/headlessTest.cpp: the headless backend as tests and scripts use it: the key
+// queue and its end, pasted text, the scripted joystick, the picture and the console as files.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+TEST(Headless, KeysComeOutInOrderAndThenNoKeyCanCome) {
+    platformReset();
+    EXPECT_EQ(platformBackend(), Backend::Headless);
+    EXPECT_FALSE(platformKeyWaiting());
+    platformPushKey(0x1E61);
+    platformPushKey(0x0000);   // Ctrl+Break is a real word, not "no key"
+    platformPushKey(0x011B);
+    EXPECT_TRUE(platformKeyWaiting());
+    uint16_t word = 0xFFFF;
+    ASSERT_TRUE(platformPollKey(word));
+    EXPECT_EQ(word, 0x1E61);
+    ASSERT_TRUE(platformWaitKey(word));
+    EXPECT_EQ(word, 0x0000);
+    ASSERT_TRUE(platformWaitKey(word));
+    EXPECT_EQ(word, 0x011B);
+    EXPECT_FALSE(platformPollKey(word));
+    EXPECT_FALSE(platformWaitKey(word));   // end of input: the menus act as ESC
+}
+
+TEST(Headless, AFullKeyQueueDropsTheNewestKey) {
+    platformReset();
+    for (int i = 0; i < 300; i++) platformPushKey(uint16_t(i));
+    uint16_t word = 0;
+    int taken = 0;
+    while (platformPollKey(word)) {
+        EXPECT_EQ(word, taken);
+        taken++;
+    }
+    EXPECT_EQ(taken, 256);
+}
+
+struct PasteCase {
+    const char* name;
+    const char* text;
+    const char* expected;
+};
+
+constexpr PasteCase pasteCases[] = {
+    {"plain",                 "PRINT 1",         "PRINT 1"},
+    {"unixLineEnds",          "10 A\n20 B\n",    "10 A\r20 B\r"},
+    {"dosLineEndsCountOnce",  "10 A\r\n\r\nX",   "10 A\r\rX"},
+    {"oldMacLineEnds",        "A\rB",            "A\rB"},
+    {"tabKept",               "A\tB",            "A\tB"},
+    {"utf8AndControlsDropped", "caf\xC3\xA9\x01!", "caf!"},
+};
+
+TEST(Headless, PastedTextIsFilteredAndTakenInPieces) {
+    for (const PasteCase& c : pasteCases) {
+        SCOPED_TRACE(c.name);
+        platformReset();
+        platformPasteText(c.text);
+        char buffer[64];
+        const size_t n = platformTakePastedText(buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer, n), c.expected);
+        EXPECT_EQ(platformTakePastedText(buffer, sizeof buffer), 0u);
+    }
+    platformReset();
+    platformPasteText("HELLO");
+    char buffer[3];
+    ASSERT_EQ(platformTakePastedText(buffer, 3), 3u);
+    EXPECT_EQ(std::string(buffer, 3), "HEL");
+    ASSERT_EQ(platformTakePastedText(buffer, 3), 2u);
+    EXPECT_EQ(std::string(buffer, 2), "LO");
+}
+
+TEST(Headless, JoystickIsAbsentUnlessScripted) {
+    platformReset();
+    uint8_t buttons = 0xAA;
+    uint16_t x = 1, y = 2;
+    EXPECT_FALSE(platformJoystickButtons(buttons));
+    EXPECT_FALSE(platformJoystickPosition(x, y));
+    platformSetScriptedJoystick(true, 300, 12, 0x02);
+    ASSERT_TRUE(platformJoystickButtons(buttons));
+    EXPECT_EQ(buttons, 0x02);
+    ASSERT_TRUE(platformJoystickPosition(x, y));
+    EXPECT_EQ(x, 300);
+    EXPECT_EQ(y, 12);
+    platformReset();
+    EXPECT_FALSE(platformJoystickPosition(x, y));
+}
+
+TEST(Headless, KeyboardStatusQuitAndFullSpeed) {
+    platformReset();
+    platformSetKeyboardStatus(0x60);
+    EXPECT_EQ(platformKeyboardStatus(), 0x60);
+    EXPECT_FALSE(platformLeftAltHeld());
+    EXPECT_FALSE(platformRightAltHeld());
+    EXPECT_FALSE(platformQuitRequested());
+    platformRequestQuit();
+    EXPECT_TRUE(platformQuitRequested());
+    platformSetFullSpeed(true);
+    EXPECT_TRUE(platformFullSpeed());
+    platformPace(17355);   // unpaced: returns at once
+    platformReset();
+    EXPECT_FALSE(platformQuitRequested());
+    EXPECT_FALSE(platformFullSpeed());
+}
+
+TEST(Headless, ModesAndColourRegisters) {
+    platformReset();
+    EXPECT_FALSE(platformInGraphicsMode());
+    platformEnterGraphicsMode();
+    EXPECT_TRUE(platformInGraphicsMode());
+    platformSetColorRegister(5, 63, 70, 1);   // components keep their six bits
+    uint8_t r = 0, g = 0, b = 0;
+    platformColorRegister(5, r, g, b);
+    EXPECT_EQ(r, 63);
+    EXPECT_EQ(g, 70 & 0x3F);
+    EXPECT_EQ(b, 1);
+    platformEnterTextMode();
+    EXPECT_FALSE(platformInGraphicsMode());
+}
+
+// A scratch directory of our own: tests may run in parallel in the same working directory.
+class PlatformFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tandrelPlatformXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        for (const std::string& f : made) std::remove(f.c_str());
+        std::remove(dir.c_str());
+    }
+    std::string file(const char* name) {
+        made.push_back(dir + "/" + name);
+        return made.back();
+    }
+    std::string dir;
+    std::vector<std::string> made;
+};
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+bool readPng(const std::string& path, Picture& picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    picture.width = int(image.width);
+    picture.height = int(image.height);
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
+}
+
+TEST_F(PlatformFiles, FramePngGoesThroughTheColourRegisters) {
+    platformReset();
+    platformSetColorRegister(1, 63, 0, 0);
+    platformSetColorRegister(2, 0, 32, 0);
+    platformSetColorRegister(255, 1, 62, 63);
+    static uint8_t frame[320 * 200];
+    for (int i = 0; i < 320 * 200; i++) frame[i] = uint8_t(i % 3);
+    frame[0] = 255;
+    frame[320 * 200 - 1] = 1;
+    platformShowFrame(frame);
+    const std::string path = file("frame.png");
+    ASSERT_TRUE(platformWriteFramePng(path.c_str()));
+    Picture picture;
+    ASSERT_TRUE(readPng(path, picture));
+    ASSERT_EQ(picture.width, 320);
+    ASSERT_EQ(picture.height, 200);
+    auto pixel = [&](int x, int y) {
+        const uint8_t* p = &picture.rgb[3 * (y * 320 + x)];
+        return uint32_t(p[0] << 16 | p[1] << 8 | p[2]);
+    };
+    EXPECT_EQ(pixel(0, 0), 0x04FAFFu);     // 1, 62, 63 scaled by 255/63, rounded down
+    EXPECT_EQ(pixel(1, 0), 0xFF0000u);
+    EXPECT_EQ(pixel(2, 0), 0x008100u);     // 32 * 255 / 63 = 129
+    EXPECT_EQ(pixel(3, 0), 0x000000u);
+    EXPECT_EQ(pixel(319, 199), 0xFF0000u);
+    EXPECT_EQ(platformFrame()[4], 1);
+}
+
+TEST_F(PlatformFiles, ConsolePngDrawsGlyphsInTheTextColours) {
+    platformReset();
+    static uint8_t font[256][8] = {};
+    font['#'][0] = 0x80;   // top-left dot only
+    font['#'][7] = 0x01;   // bottom-right dot only
+    platformSetFont(font);
+    consoleGotoXY(1, 2);
+    consoleSetAttribute(0x1E);   // yellow on blue
+    consolePutChar('#');
+    const std::string path = file("console.png");
+    ASSERT_TRUE(platformWriteConsolePng(path.c_str()));
+    Picture picture;
+    ASSERT_TRUE(readPng(path, picture));
+    ASSERT_EQ(picture.width, 640);
+    ASSERT_EQ(picture.height, 200);
+    auto pixel = [&](int x, int y) {
+        const uint8_t* p = &picture.rgb[3 * (y * 640 + x)];
+        return uint32_t(p[0] << 16 | p[1] << 8 | p[2]);
+    };
+    EXPECT_EQ(pixel(8, 16), 0xFFFF55u);
+    EXPECT_EQ(pixel(9, 16), 0x0000AAu);
+    EXPECT_EQ(pixel(15, 23), 0xFFFF55u);
+    EXPECT_EQ(pixel(0, 0), 0x000000u);
+}
+
+TEST_F(PlatformFiles, ConsoleTextHasOneLinePerRow) {
+    platformReset();
+    consolePrint("[ESC] - Resume emulation");
+    const std::string path = file("console.txt");
+    ASSERT_TRUE(platformWriteConsoleText(path.c_str()));
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::string text(81 * 25 + 1, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), f));
+    std::fclose(f);
+    ASSERT_EQ(text.size(), 81u * 25u);
+    EXPECT_EQ(text.substr(0, 24), "[ESC] - Resume emulation");
+    EXPECT_EQ(text[80], '\n');
+}
+
+TEST_F(PlatformFiles, UnwritablePathFailsCleanly) {
+    platformReset();
+    const std::string missingDir = dir + "/no/such/dir/x.png";
+    EXPECT_FALSE(platformWriteFramePng(missingDir.c_str()));
+    EXPECT_FALSE(platformWriteFramePng(""));
+    EXPECT_FALSE(platformWriteConsoleText(missingDir.c_str()));
+}
+
+}  // namespace
