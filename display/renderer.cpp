@@ -1,53 +1,373 @@
-// display/renderer.cpp: the display's state and the scan-line renderer (first placeholder
-// bodies so that the machine links; the drawing follows).
-#include "display/display.h"
+// display/renderer.cpp: the display's state and the scan-line renderer. It reads video memory
+// straight from the bus's banks (never through busRead, which has side effects) and writes
+// palette indices into the frame; it never computes a colour and never touches the host screen
+// except through platformShowFrame.
+#include <cstring>
+#include "bus/bus.h"
+#include "display/displayShared.h"
 #include "platform/platform.h"
 
 namespace {
-DisplayState display;
-uint8_t font[256][8];
+
+DisplayState display{
+    .col80 = switchOff, .altCharset = switchOff, .doubleHires = switchOff, .iouFlag = switchOn,
+    .colorMode = 0, .hiresRgb = 0, .paletteIndex = 1, .charset = 0,
+    .topMode = LineMode::Text40, .bottomMode = LineMode::Text40, .splitLine = 0,
+    .textPageBase = 0x0400, .hiresPageBase = 0x2000, .pageWord = 0,
+    .textBg = 24, .textFg = 25, .flashDot = 26, .flashGround = 27, .hiresMono = false,
+    .hiresColors = {{16, 16, 18, 19, 16, 17, 19, 19}, {16, 16, 17, 19, 16, 18, 19, 19},
+                    {20, 20, 22, 23, 20, 21, 23, 23}, {20, 20, 21, 23, 20, 22, 23, 23}},
+    .lineSignatures = {}, .frameDirty = false, .floatingBusByte = 0, .frame = {}};
+
+constexpr uint16_t textPage1 = 0x0400;
+constexpr uint16_t textPage2 = 0x0800;
+constexpr uint16_t hiresPage1 = 0x2000;
+constexpr uint16_t hiresPage2 = 0x4000;
+constexpr uint16_t pageShownBit = 0x0001;
+
+// What each mode ORs into a line's signature, so a mode change alone redraws the line.
+constexpr uint16_t modeTags[6] = {0x0100, 0x0400, 0x0800, 0x1000, 0x2000, 0x8000};
+
+struct AddressTables {
+    uint16_t textRowBase[24];
+    uint16_t hiresLineBase[visibleLines];
+    uint8_t textLine[1024];
+    uint8_t hiresLine[8192];
+};
+
+constexpr AddressTables buildAddressTables() {
+    AddressTables t{};
+    for (int row = 0; row < 24; ++row) t.textRowBase[row] = static_cast<uint16_t>(128 * (row % 8) + 40 * (row / 8));
+    for (int line = 0; line < visibleLines; ++line) {
+        t.hiresLineBase[line] = static_cast<uint16_t>(1024 * (line % 8) + 128 * ((line / 8) % 8) + 40 * (line / 64));
+    }
+    for (int o = 0; o < 1024; ++o) {
+        t.textLine[o] = (o % 128 >= 120) ? noLine : static_cast<uint8_t>(8 * ((o / 128) + 8 * ((o % 128) / 40)));
+    }
+    for (int o = 0; o < 8192; ++o) {
+        t.hiresLine[o] = (o % 128 >= 120)
+            ? noLine : static_cast<uint8_t>((o / 1024) + 8 * ((o % 1024) / 128) + 64 * ((o % 128) / 40));
+    }
+    return t;
+}
+
+constexpr AddressTables tables = buildAddressTables();
+
+// Double hi-res: a 4-dot pattern (first dot in bit 0) is the lo-res colour of the pattern
+// rotated left by one bit.
+constexpr uint8_t doubleHiresColours[16] = {0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15};
+
+// Hi-res colour rule, by the 3-dot window v (bit 0 left neighbour, bit 1 the dot, bit 2 right
+// neighbour) and the column set: group 0 even, group 0 odd, group 1 even, group 1 odd.
+constexpr uint8_t standardRule[8][4] = {
+    {16, 16, 20, 20}, {16, 16, 20, 20}, {18, 17, 22, 21}, {19, 19, 23, 23},
+    {16, 16, 20, 20}, {17, 18, 21, 22}, {19, 19, 23, 23}, {19, 19, 23, 23}};
+constexpr uint8_t rgbRule[8][4] = {
+    {16, 16, 20, 20}, {16, 16, 20, 20}, {18, 17, 22, 21}, {19, 19, 23, 23},
+    {16, 16, 20, 20}, {16, 16, 20, 20}, {18, 17, 22, 21}, {19, 19, 23, 23}};
+
+struct TextColours { uint8_t bg, fg, flashDot, flashGround; };
+constexpr TextColours colourModeIndices[colorModeCount] = {
+    {24, 25, 26, 27}, {24, 25, 26, 27}, {28, 29, 30, 31}, {32, 33, 34, 35}};
+
+uint8_t* lineStart(uint16_t line) {
+    return display.frame + frameWidth * (line + frameTopRow) + frameLeftColumn;
+}
+
+// Writes the seven dots of one glyph row, bits 7 down to 1.
+inline uint8_t* putGlyphRow(uint8_t* out, uint8_t dots, uint8_t lit, uint8_t unlit) {
+    for (int bit = 7; bit >= 1; --bit) *out++ = ((dots >> bit) & 1) ? lit : unlit;
+    return out;
+}
+
+void drawText40(uint8_t* out, const uint8_t* source, uint16_t line) {
+    const uint8_t(*font)[8] = fontGlyphs();
+    const uint8_t* glyphMap = charsetGlyphMap(display.charset);
+    const unsigned row = line & 7;
+    const bool alt = display.altCharset != 0;
+    for (int column = 0; column < 40; ++column) {
+        const uint8_t ch = source[column];
+        uint8_t code, lit, unlit;
+        if (ch >= 0x80) {
+            code = static_cast<uint8_t>((ch < 0xA0 ? ch + 0x40 : ch) & 0x7F);
+            lit = display.textFg;
+            unlit = display.textBg;
+        } else if (ch < 0x40 || alt) {
+            code = static_cast<uint8_t>(ch < 0x20 ? ch + 0x40 : ch);
+            lit = display.textBg;
+            unlit = display.textFg;
+        } else {
+            code = static_cast<uint8_t>(ch >= 0x60 ? ch - 0x40 : ch);
+            lit = display.flashDot;
+            unlit = display.flashGround;
+        }
+        out = putGlyphRow(out, font[glyphMap[code]][row], lit, unlit);
+    }
+}
+
+// 80 columns in 280 pixels: the auxiliary character gets four samples of its glyph row and
+// the main one three, so neither flashes nor follows ALTCHARSET.
+void drawText80(uint8_t* out, const uint8_t* mainSource, const uint8_t* auxSource, uint16_t line) {
+    const uint8_t(*font)[8] = fontGlyphs();
+    const uint8_t* glyphMap = charsetGlyphMap(display.charset);
+    const unsigned row = line & 7;
+    const uint8_t fg = display.textFg;
+    const uint8_t bg = display.textBg;
+    auto glyphRow = [&](uint8_t ch, uint8_t& lit, uint8_t& unlit) {
+        uint8_t code;
+        if (ch >= 0x80) {
+            code = static_cast<uint8_t>((ch < 0xA0 ? ch + 0x40 : ch) & 0x7F);
+            lit = fg;
+            unlit = bg;
+        } else {
+            code = static_cast<uint8_t>((ch < 0x20 ? ch + 0x40 : ch) & 0x7F);
+            lit = bg;
+            unlit = fg;
+        }
+        return font[glyphMap[code]][row];
+    };
+    for (int column = 0; column < 40; ++column) {
+        uint8_t lit, unlit;
+        uint8_t dots = glyphRow(auxSource[column], lit, unlit);
+        *out++ = (dots & 0x40) ? lit : unlit;
+        *out++ = (dots & 0x10) ? lit : unlit;
+        *out++ = (dots & 0x04) ? lit : unlit;
+        *out++ = (dots & 0x01) ? lit : unlit;
+        dots = glyphRow(mainSource[column], lit, unlit);
+        *out++ = (dots & 0x40) ? lit : unlit;
+        *out++ = (dots & 0x10) ? lit : unlit;
+        *out++ = (dots & 0x04) ? lit : unlit;
+    }
+}
+
+void drawLoRes(uint8_t* out, const uint8_t* source, uint16_t line) {
+    const unsigned shift = (line & 7) < 4 ? 0 : 4;
+    for (int column = 0; column < 40; ++column) {
+        std::memset(out, (source[column] >> shift) & 0x0F, 7);
+        out += 7;
+    }
+}
+
+void drawDoubleLoRes(uint8_t* out, const uint8_t* mainSource, const uint8_t* auxSource, uint16_t line) {
+    const unsigned shift = (line & 7) < 4 ? 0 : 4;
+    for (int column = 0; column < 40; ++column) {
+        std::memset(out, (auxSource[column] >> shift) & 0x0F, 4);
+        std::memset(out + 4, (mainSource[column] >> shift) & 0x0F, 3);
+        out += 7;
+    }
+}
+
+void drawHiResMono(uint8_t* out, const uint8_t* source) {
+    const uint8_t fg = display.textFg;
+    const uint8_t bg = display.textBg;
+    for (int column = 0; column < 40; ++column) {
+        const uint8_t b = source[column];
+        for (int bit = 0; bit < 7; ++bit) *out++ = ((b >> bit) & 1) ? fg : bg;
+    }
+}
+
+// Each dot is judged with its two neighbours on a sliding 11-bit window: two dots of the byte
+// before, the byte's seven, two of the byte after. Dots beyond the line's ends are unlit.
+void drawHiResColour(uint8_t* out, const uint8_t* source) {
+    unsigned before = 0;
+    for (int column = 0; column < 40; ++column) {
+        const uint8_t b = source[column];
+        const unsigned after = column < 39 ? source[column + 1] : 0;
+        const unsigned window = ((before >> 5) & 3) | ((b & 0x7Fu) << 2) | ((after & 3) << 9);
+        const uint8_t* evenSet = display.hiresColors[(b >> 7) * 2 + (column & 1)];
+        const uint8_t* oddSet = display.hiresColors[(b >> 7) * 2 + ((column & 1) ^ 1)];
+        for (int k = 0; k < 7; k += 2) out[k] = evenSet[(window >> (k + 1)) & 7];
+        for (int k = 1; k < 7; k += 2) out[k] = oddSet[(window >> (k + 1)) & 7];
+        out += 7;
+        before = b;
+    }
+}
+
+void drawDoubleHiRes(uint8_t* out, const uint8_t* mainSource, const uint8_t* auxSource) {
+    for (int group = 0; group < 20; ++group) {
+        const uint32_t dots = (auxSource[2 * group] & 0x7Fu) | ((mainSource[2 * group] & 0x7Fu) << 7) |
+                              ((auxSource[2 * group + 1] & 0x7Fu) << 14) |
+                              ((mainSource[2 * group + 1] & 0x7Fu) << 21);
+        for (int pattern = 0; pattern < 7; ++pattern) {
+            const uint8_t colour = doubleHiresColours[(dots >> (4 * pattern)) & 0x0F];
+            *out++ = colour;
+            *out++ = colour;
+        }
+    }
+}
+
+void buildHiresColours() {
+    const uint8_t(*rule)[4] = display.hiresRgb ? rgbRule : standardRule;
+    for (int set = 0; set < 4; ++set) {
+        for (int v = 0; v < 8; ++v) display.hiresColors[set][v] = rule[v][set];
+    }
+}
+
+}  // namespace
+
+DisplayState& displayForUpdate() { return display; }
+
+void clearLineSignatures() {
+    std::memset(display.lineSignatures, 0, sizeof display.lineSignatures);
 }
 
 const DisplayState& displayState() { return display; }
-void renderScanLine(uint16_t) {}
-void presentFrame() {
-    if (display.frameDirty) {
-        platformShowFrame(display.frame);
-        display.frameDirty = false;
+
+void renderScanLine(uint16_t line) {
+    if (line >= visibleLines) return;
+    const LineMode mode = line >= mixedSplitLine ? display.bottomMode : display.topMode;
+    const MemoryImage& memory = memoryImage();
+    const bool hires = mode == LineMode::HiRes || mode == LineMode::DoubleHiRes;
+    const uint16_t address = hires ? static_cast<uint16_t>(display.hiresPageBase + tables.hiresLineBase[line])
+                                   : static_cast<uint16_t>(display.textPageBase + tables.textRowBase[line / 8]);
+    const uint8_t* mainSource = memory.mainRam + address;
+    const uint8_t* auxSource = memory.auxRam + address;
+    const bool fromAux = mode == LineMode::Text80 || mode == LineMode::DoubleLoRes || mode == LineMode::DoubleHiRes;
+    display.floatingBusByte = fromAux ? *auxSource : *mainSource;
+
+    const uint16_t signature = display.pageWord | modeTags[static_cast<int>(mode)];
+    if (display.lineSignatures[line] == signature) return;
+    display.lineSignatures[line] = signature;
+    display.frameDirty = true;
+
+    uint8_t* out = lineStart(line);
+    switch (mode) {
+    case LineMode::Text40: drawText40(out, mainSource, line); break;
+    case LineMode::Text80: drawText80(out, mainSource, auxSource, line); break;
+    case LineMode::LoRes: drawLoRes(out, mainSource, line); break;
+    case LineMode::DoubleLoRes: drawDoubleLoRes(out, mainSource, auxSource, line); break;
+    case LineMode::HiRes:
+        if (display.hiresMono) {
+            drawHiResMono(out, mainSource);
+        } else {
+            drawHiResColour(out, mainSource);
+        }
+        break;
+    case LineMode::DoubleHiRes: drawDoubleHiRes(out, mainSource, auxSource); break;
     }
 }
-void setFlashPhase(FlashPhase) {}
-void recomputeDisplayMode() {}
-void resetDisplaySwitches() {}
-void setColorMode(uint8_t) {}
-void setHiresDisplay(uint8_t) {}
-void toggleHiresDisplay() {}
-void cycleColorMode() {}
-void setIndicatorPixel(uint16_t, uint16_t, uint8_t) {}
-void plotPixel(uint16_t, uint16_t, uint8_t) {}
+
+void presentFrame() {
+    if (!display.frameDirty) return;
+    platformShowFrame(display.frame);
+    display.frameDirty = false;
+}
+
+void recomputeDisplayMode() {
+    const SoftSwitches& switches = softSwitches();
+    const uint16_t flags = switches.videoFlags;
+    const bool col80 = display.col80 != 0;
+    const bool doubled = col80 && display.doubleHires != 0;
+    const LineMode textMode = col80 ? LineMode::Text80 : LineMode::Text40;
+    if (!(flags & videoGraphics)) {
+        display.topMode = display.bottomMode = textMode;
+        display.splitLine = 0;
+    } else if (!(flags & videoHires)) {
+        display.splitLine = 0;
+        display.topMode = doubled ? LineMode::DoubleLoRes : LineMode::LoRes;
+        display.bottomMode = (flags & videoMixed) ? textMode : display.topMode;
+    } else {
+        display.topMode = doubled ? LineMode::DoubleHiRes : LineMode::HiRes;
+        display.bottomMode = (flags & videoMixed) ? textMode : display.topMode;
+        display.splitLine = (flags & videoMixed) ? mixedSplitLine : visibleLines;
+    }
+    if (!switches.store80 && (flags & videoPage2)) {
+        display.pageWord |= pageShownBit;
+        display.textPageBase = textPage2;
+        display.hiresPageBase = hiresPage2;
+    } else {
+        display.pageWord &= static_cast<uint16_t>(~pageShownBit);
+        display.textPageBase = textPage1;
+        display.hiresPageBase = hiresPage1;
+    }
+}
+
+void resetDisplaySwitches() {
+    setVideoFlags(0);
+    display.col80 = switchOff;
+    display.altCharset = switchOff;
+    display.iouFlag = switchOn;
+    display.doubleHires = switchOff;
+    clearLineSignatures();
+    recomputeDisplayMode();
+}
+
+void setColorMode(uint8_t mode) {
+    if (mode >= colorModeCount) return;
+    display.colorMode = mode;
+    const TextColours& c = colourModeIndices[mode];
+    display.textBg = c.bg;
+    display.textFg = c.fg;
+    display.flashDot = c.flashDot;
+    display.flashGround = c.flashGround;
+    display.hiresMono = mode != 0;
+    clearLineSignatures();
+}
+
+void setHiresDisplay(uint8_t option) {
+    display.hiresRgb = option ? 1 : 0;
+    buildHiresColours();
+    clearLineSignatures();
+}
+
+void toggleHiresDisplay() { setHiresDisplay(display.hiresRgb ? 0 : 1); }
+
+void cycleColorMode() { setColorMode(static_cast<uint8_t>((display.colorMode + 1) % colorModeCount)); }
+
+void setIndicatorPixel(uint16_t x, uint16_t y, uint8_t index) {
+    if (x >= frameWidth || y >= frameHeight) return;
+    display.frame[frameWidth * y + x] = index;
+    display.frameDirty = true;
+}
+
+void plotPixel(uint16_t x, uint16_t y, uint8_t index) {
+    if (x >= frameWidth || y >= frameHeight) return;
+    display.frame[frameWidth * y + x] = index;
+}
+
 void setFrameDirty() { display.frameDirty = true; }
-bool setCol80(uint8_t) { return false; }
-bool setAltCharset(uint8_t) { return false; }
-bool setDoubleHires(uint8_t) { return false; }
-void setIouFlag(uint8_t) {}
-void advancePageGeneration() {}
-void markTextLines(uint16_t) {}
-void markHiresLine(uint16_t) {}
-void setCharset(uint16_t) {}
-uint8_t textOffsetToLine(uint16_t) { return noLine; }
-uint8_t hiresOffsetToLine(uint16_t) { return noLine; }
-void initDisplay() {}
-void enterGraphicsMode() {}
-void enterTextMode() {}
-void setPaletteEntry(uint8_t, uint8_t, uint8_t, uint8_t) {}
-void setPaletteEntryNow(uint8_t, uint8_t, uint8_t, uint8_t) {}
-void paletteEntry(uint8_t, uint8_t& r, uint8_t& g, uint8_t& b) { r = g = b = 0; }
-void selectPalette(uint8_t) {}
-uint8_t currentPalette() { return 1; }
-uint8_t colorMode() { return 0; }
-uint8_t hiresDisplay() { return 0; }
-uint8_t glyphFor(uint8_t code) { return code; }
-void drawGlyph(uint8_t, uint16_t, uint16_t) {}
-const uint8_t (*fontGlyphs())[8] { return font; }
-int writeDisplaySection(std::FILE*) { return 0; }
-int readDisplaySection(std::FILE*) { return 0; }
+
+bool setCol80(uint8_t value) {
+    value = value ? switchOn : switchOff;
+    if (display.col80 == value) return false;
+    display.col80 = value;
+    return true;
+}
+
+bool setAltCharset(uint8_t value) {
+    value = value ? switchOn : switchOff;
+    if (display.altCharset == value) return false;
+    display.altCharset = value;
+    // Flashing and inverse letters trade places, and the signature does not carry the switch.
+    clearLineSignatures();
+    return true;
+}
+
+bool setDoubleHires(uint8_t value) {
+    value = value ? switchOn : switchOff;
+    if (display.doubleHires == value) return false;
+    display.doubleHires = value;
+    return true;
+}
+
+void setIouFlag(uint8_t value) { display.iouFlag = value ? switchOn : switchOff; }
+
+void advancePageGeneration() {
+    const uint16_t low = static_cast<uint16_t>((((display.pageWord & 0xFE) + 2) & 0xFE));
+    display.pageWord = static_cast<uint16_t>((display.pageWord & 0xFF00) | low);
+}
+
+void markTextLines(uint16_t pageOffset) {
+    const uint8_t line = tables.textLine[pageOffset & 0x03FF];
+    if (line == noLine || line < display.splitLine) return;
+    std::memset(display.lineSignatures + line, 0, 8 * sizeof display.lineSignatures[0]);
+}
+
+void markHiresLine(uint16_t pageOffset) {
+    const uint8_t line = tables.hiresLine[pageOffset & 0x1FFF];
+    if (line < display.splitLine) display.lineSignatures[line] = 0;
+}
+
+uint8_t textOffsetToLine(uint16_t pageOffset) { return tables.textLine[pageOffset & 0x03FF]; }
+
+uint8_t hiresOffsetToLine(uint16_t pageOffset) { return tables.hiresLine[pageOffset & 0x1FFF]; }
