@@ -1,9 +1,11 @@
-// cpu/cpu.cpp: the processor's state, its requests and the scan-line clock that runs slices.
-// Instructions themselves live in cpu/execute.cpp; nothing here touches memory except
-// through busRead and busWrite.
-#include "cpu/cpu.h"
+// cpu/cpu.cpp: the processor's state, its requests, and the slice loop with the scan-line
+// clock that asks the display for each line. The instructions are in cpu/execute.cpp;
+// memory is reached only through busRead and busWrite, and no host clock is read.
+#include <array>
 
-namespace {
+#include "cpu/cpuCore.h"
+
+namespace cpuCore {
 
 // Power-on values: a line length and the 65C02, so a slice before cpuReset still keeps time.
 constexpr CpuState powerOnState() {
@@ -14,6 +16,134 @@ constexpr CpuState powerOnState() {
 }
 
 CpuState cpu = powerOnState();
+
+}  // namespace cpuCore
+
+using cpuCore::cpu;
+
+namespace {
+
+constexpr uint16_t nmiVector = 0xFFFA;
+constexpr uint16_t resetVector = 0xFFFC;
+constexpr uint16_t irqVector = 0xFFFE;
+constexpr uint16_t lastDrawnLine = 191;
+constexpr uint16_t lastCountedLine = 265;   // the boundary after it ends the frame
+constexpr uint8_t flashMask = 0x12;
+
+uint16_t readVector(uint16_t address) {
+    const uint8_t low = busRead(address);
+    return static_cast<uint16_t>(busRead(static_cast<uint16_t>(address + 1)) << 8 | low);
+}
+
+void pushReturnState() {
+    cpuCore::push(static_cast<uint8_t>(cpu.pc >> 8));
+    cpuCore::push(static_cast<uint8_t>(cpu.pc));
+    cpuCore::push(cpuCore::packStatus());
+}
+
+// Runs every pending request. The reserved bits are dropped with the debugger stops: a
+// request byte carrying one (a damaged state image can) would otherwise never empty.
+[[gnu::noinline]] void handleRequests() {
+    while (cpu.requests != 0) {
+        if (cpu.requests & cpuRequestResetBit) {
+            cpu.requests &= static_cast<uint8_t>(~(cpuRequestResetBit | 0x01));
+            cpu.flagD = 0;
+            cpu.pc = readVector(resetVector);
+            cpu.cycles += 5;
+        }
+        if (cpu.requests & cpuRequestNmiBit) {
+            cpu.requests &= static_cast<uint8_t>(~cpuRequestNmiBit);
+            pushReturnState();
+            cpu.pc = readVector(nmiVector);
+            cpu.cycles += 6;
+        }
+        if (cpu.requests & cpuRequestIrqBit) {   // taken whatever I holds
+            cpu.requests &= static_cast<uint8_t>(~cpuRequestIrqBit);
+            pushReturnState();
+            cpu.flagI = 1;
+            cpu.pc = readVector(irqVector);
+            cpu.cycles += 6;
+        }
+        if (cpu.requests & cpuRequestBrkBit) {
+            cpu.requests &= static_cast<uint8_t>(~cpuRequestBrkBit);
+            cpu.pc = readVector(irqVector);
+            cpu.cycles += 7;
+        }
+        cpu.requests &= static_cast<uint8_t>(~(cpuRequestDebuggerMask | cpuRequestReservedMask));
+    }
+}
+
+// One scan-line boundary has passed. True when it was the frame's last, which ends the slice.
+[[gnu::noinline]] bool passScanLine() {
+    cpu.lineStart += cpu.cyclesPerLine;
+    if (cpu.scanLine > lastCountedLine) {
+        cpu.scanLine = 0;
+        cpu.frameCount = static_cast<uint8_t>(cpu.frameCount + 1);
+        // Phase A for frameCount 18 to 31 of every 32, phase B for 0 to 17.
+        const uint8_t phase = cpu.frameCount & flashMask;
+        if (phase == flashMask) {
+            setFlashPhase(FlashPhase::A);
+        } else if (phase == 0) {
+            setFlashPhase(FlashPhase::B);
+        }
+        presentFrame();
+        return true;
+    }
+    if (cpu.scanLine <= lastDrawnLine) renderScanLine(cpu.scanLine);
+    cpu.scanLine = static_cast<uint16_t>(cpu.scanLine + 1);
+    return false;
+}
+
+// The wait-states knob: a counter the optimiser must keep, counted down after every instruction.
+[[gnu::noinline]] void busyWait(uint16_t count) {
+    volatile uint16_t left = count;
+    while (left != 0) left = static_cast<uint16_t>(left - 1);
+}
+
+// The slice loop. `plain` is the common case of no breakpoint, no trace and no wait states,
+// which nothing can change during a slice: its step is one request test, one line compare,
+// the fetch and the routine. The requests of the next step are handled right after the
+// routine, which is the same point in time, since nothing else happens in between.
+template <bool plain> void runSlice() {
+    if (cpu.requests != 0) handleRequests();
+    for (;;) {
+        if constexpr (!plain) {
+            if (cpu.breakpointArmed && cpu.pc == cpu.breakpoint) [[unlikely]] {
+                cpu.requests |= cpuRequestBreakpointBit;
+                presentFrame();
+                return;
+            }
+        }
+        if (cpu.cycles - cpu.lineStart >= cpu.cyclesPerLine) [[unlikely]] {
+            if (passScanLine()) return;
+        }
+        const uint8_t opcode = busRead(cpu.pc);
+        cpu.pc = static_cast<uint16_t>(cpu.pc + 1);
+        cpuCore::dispatch[opcode]();
+        if constexpr (plain) {
+            if (cpu.requests != 0) [[unlikely]] {
+                if (cpu.requests & cpuRequestBrkBit) {   // BRK ends the slice before any wait
+                    presentFrame();
+                    return;
+                }
+                handleRequests();
+            }
+        } else {
+            if (cpu.requests & cpuRequestBrkBit) {
+                presentFrame();
+                return;
+            }
+            if (cpu.delay != 0) busyWait(cpu.delay);
+            if (cpu.trace) {
+                cpu.requests |= cpuRequestTraceBit;
+                return;
+            }
+            if (cpu.requests != 0) handleRequests();
+        }
+    }
+}
+
+constexpr uint8_t lowByte(uint32_t value, int shift) { return static_cast<uint8_t>(value >> shift); }
 
 }  // namespace
 
@@ -31,26 +161,20 @@ void cpuReset() {
     cpu.requests = cpuRequestResetBit;
 }
 
-void cpuRunSlice() {}
+void cpuRunSlice() {
+    if (cpu.breakpointArmed == 0 && cpu.trace == 0 && cpu.delay == 0) {
+        runSlice<true>();
+    } else {
+        runSlice<false>();
+    }
+}
 
 void cpuRequestReset() { cpu.requests = cpuRequestResetBit; }
 void cpuRequestNmi() { cpu.requests |= cpuRequestNmiBit; }
 void cpuRequestIrq() { cpu.requests |= cpuRequestIrqBit; }
 
-uint8_t cpuGetP() {
-    return static_cast<uint8_t>(cpu.flagN << 7 | cpu.flagV << 6 | 0x20 | cpu.flagB << 4 | cpu.flagD << 3 |
-                                cpu.flagI << 2 | cpu.flagZ << 1 | cpu.flagC);
-}
-
-void cpuSetP(uint8_t p) {
-    cpu.flagN = p >> 7 & 1;
-    cpu.flagV = p >> 6 & 1;
-    cpu.flagB = p >> 4 & 1;
-    cpu.flagD = p >> 3 & 1;
-    cpu.flagI = p >> 2 & 1;
-    cpu.flagZ = p >> 1 & 1;
-    cpu.flagC = p & 1;
-}
+uint8_t cpuGetP() { return cpuCore::packStatus(); }
+void cpuSetP(uint8_t p) { cpuCore::unpackStatus(p); }
 
 void cpuSetBreakpoint(uint16_t address) {
     cpu.breakpoint = address;
@@ -70,5 +194,42 @@ uint16_t cpuGetDelay() { return cpu.delay; }
 void cpuSetDelay(uint16_t delay) { cpu.delay = delay; }
 uint8_t cpuGetRequests() { return cpu.requests; }
 
-int cpuSaveState(std::FILE*) { return -1; }
-int cpuLoadState(std::FILE*) { return -1; }
+int cpuSaveState(std::FILE* file) {
+    if (file == nullptr) return -1;
+    const std::array<uint8_t, cpuStateSectionSize> section = {
+        cpu.a, cpu.x, cpu.y, lowByte(cpu.pc, 0), lowByte(cpu.pc, 8), cpu.s, cpuGetP(), cpu.requests,
+        lowByte(cpu.cycles, 0), lowByte(cpu.cycles, 8), lowByte(cpu.cycles, 16), lowByte(cpu.cycles, 24),
+        lowByte(cpu.lineStart, 0), lowByte(cpu.lineStart, 8), lowByte(cpu.lineStart, 16), lowByte(cpu.lineStart, 24),
+        cpu.trace, cpu.breakpointArmed, lowByte(cpu.breakpoint, 0), lowByte(cpu.breakpoint, 8),
+        lowByte(cpu.delay, 0), lowByte(cpu.delay, 8), cpu.frameCount, lowByte(cpu.scanLine, 0),
+        lowByte(cpu.scanLine, 8)};
+    return std::fwrite(section.data(), 1, section.size(), file) == section.size() ? 0 : -1;
+}
+
+// A short section changes nothing. Flags that must be 0 or 1 take any non-zero byte as 1.
+int cpuLoadState(std::FILE* file) {
+    if (file == nullptr) return -1;
+    std::array<uint8_t, cpuStateSectionSize> b{};
+    if (std::fread(b.data(), 1, b.size(), file) != b.size()) return -1;
+    auto word = [&b](size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); };
+    auto longWord = [&b](size_t at) {
+        return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
+               static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+    };
+    cpu.a = b[0];
+    cpu.x = b[1];
+    cpu.y = b[2];
+    cpu.pc = word(3);
+    cpu.s = b[5];
+    cpuSetP(b[6]);
+    cpu.requests = b[7];
+    cpu.cycles = longWord(8);
+    cpu.lineStart = longWord(12);
+    cpu.trace = b[16] != 0;
+    cpu.breakpointArmed = b[17] != 0;
+    cpu.breakpoint = word(18);
+    cpu.delay = word(20);
+    cpu.frameCount = b[22];
+    cpu.scanLine = word(23);
+    return 0;
+}

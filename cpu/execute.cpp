@@ -1,0 +1,387 @@
+// cpu/execute.cpp: one routine per opcode, each derived at compile time from its row of
+// opcodeRows, so every routine is straight-line code with a constant cycle count.
+// Memory is reached only through busRead and busWrite, since any address may be a switch.
+#include <utility>
+
+#include "cpu/cpuCore.h"
+#include "cpu/opcodeTable.h"
+
+using cpuCore::cpu;
+using cpuCore::pull;
+using cpuCore::push;
+
+namespace {
+
+inline void setNZ(uint8_t value) {
+    cpu.flagZ = value == 0;
+    cpu.flagN = value >> 7;
+}
+
+inline uint16_t word(uint8_t low, uint8_t high) { return static_cast<uint16_t>(high << 8 | low); }
+
+// A zero-page pointer: its second byte wraps within page zero.
+inline uint16_t readZpPointer(uint8_t t) {
+    const uint8_t low = busRead(t);
+    return word(low, busRead(static_cast<uint8_t>(t + 1)));
+}
+
+// The effective address of a memory operand. The program counter travels in a local and
+// is stored back before the operand itself is touched.
+template <Mode mode> inline uint16_t effectiveAddress() {
+    uint16_t pc = cpu.pc;
+    uint16_t e = 0;
+    if constexpr (mode == Mode::Zp) {
+        e = busRead(pc++);
+    } else if constexpr (mode == Mode::ZpX) {
+        e = static_cast<uint8_t>(busRead(pc++) + cpu.x);
+    } else if constexpr (mode == Mode::ZpY) {
+        e = static_cast<uint8_t>(busRead(pc++) + cpu.y);
+    } else if constexpr (mode == Mode::Abs || mode == Mode::AbsX || mode == Mode::AbsY) {
+        const uint8_t low = busRead(pc++);
+        e = word(low, busRead(pc++));
+        if constexpr (mode == Mode::AbsX) e = static_cast<uint16_t>(e + cpu.x);
+        if constexpr (mode == Mode::AbsY) e = static_cast<uint16_t>(e + cpu.y);
+    } else if constexpr (mode == Mode::ZpXIndirect) {
+        const uint8_t t = static_cast<uint8_t>(busRead(pc++) + cpu.x);
+        e = readZpPointer(t);
+    } else if constexpr (mode == Mode::ZpIndirectY) {
+        const uint8_t t = busRead(pc++);
+        e = static_cast<uint16_t>(readZpPointer(t) + cpu.y);
+    } else if constexpr (mode == Mode::ZpIndirect) {
+        const uint8_t t = busRead(pc++);
+        e = readZpPointer(t);
+    } else {
+        static_assert(mode == Mode::Zp, "no memory operand in this mode");
+    }
+    cpu.pc = pc;
+    cpu.effectiveAddress = e;
+    return e;
+}
+
+// M of a read instruction: the immediate byte or one read at the effective address.
+template <Mode mode> inline uint8_t readOperand() {
+    uint8_t m;
+    if constexpr (mode == Mode::Immediate) {
+        m = busRead(cpu.pc++);
+    } else {
+        m = busRead(effectiveAddress<mode>());
+    }
+    cpu.operand = m;
+    return m;
+}
+
+// V and C of a sum t of two bytes whose signs agreed (V is already 1 then).
+inline void settleCarryAndOverflow(uint32_t t, uint32_t carryAt) {
+    if (t >= carryAt) {
+        cpu.flagC = 1;
+        if (cpu.flagV && t >= 0x180) cpu.flagV = 0;
+    } else {
+        cpu.flagC = 0;
+        if (cpu.flagV && t < 0x80) cpu.flagV = 0;
+    }
+}
+
+inline void addWithCarry(uint8_t m) {
+    const uint32_t a = cpu.a;
+    const uint32_t c = cpu.flagC;
+    cpu.flagV = ((a ^ m) & 0x80) == 0;
+    uint32_t t;
+    if (!cpu.flagD) {
+        t = a + m + c;
+        settleCarryAndOverflow(t, 0x100);
+    } else {
+        uint32_t low = (a & 0x0F) + (m & 0x0F) + c;
+        if (low >= 10) low = ((low + 6) & 0x0F) + 0x10;
+        t = (a & 0xF0) + (m & 0xF0) + low;
+        settleCarryAndOverflow(t, 0xA0);
+        if (cpu.flagC) t += 0x60;
+    }
+    cpu.a = static_cast<uint8_t>(t);
+    setNZ(cpu.a);
+}
+
+inline void subtractWithBorrow(uint8_t m) {
+    const uint32_t a = cpu.a;
+    const uint32_t c = cpu.flagC;
+    cpu.flagV = ((a ^ m) & 0x80) != 0;
+    if (!cpu.flagD) {
+        const uint32_t t = a + 0xFF - m + c;
+        settleCarryAndOverflow(t, 0x100);
+        cpu.a = static_cast<uint8_t>(t);
+    } else {
+        // Invalid digits take the same path; only the final byte is kept.
+        uint32_t d = (a & 0x0F) + 0x0F - (m & 0x0F) + c;
+        uint32_t h;
+        if (d < 0x10) {
+            h = 0;
+            d = (d - 6) & 0xFF;
+        } else {
+            h = 0x10;
+            d -= 0x10;
+        }
+        uint32_t t = h + (a & 0xF0) + 0xF0 - (m & 0xF0);
+        settleCarryAndOverflow(t, 0x100);
+        if (!cpu.flagC) t = (t - 0x60) & 0xFFFF;
+        cpu.a = static_cast<uint8_t>(t + d);
+    }
+    setNZ(cpu.a);
+}
+
+inline void compare(uint8_t r, uint8_t m) {
+    cpu.flagC = r >= m;
+    cpu.flagZ = r == m;
+    cpu.flagN = static_cast<uint8_t>(r - m) >> 7;
+}
+
+// The value a shift, rotate, increment or decrement leaves, with its flags.
+template <Op op> inline uint8_t modify(uint8_t m) {
+    uint8_t result;
+    if constexpr (op == Op::Asl) {
+        cpu.flagC = m >> 7;
+        result = static_cast<uint8_t>(m << 1);
+    } else if constexpr (op == Op::Rol) {
+        const uint8_t c = cpu.flagC;
+        cpu.flagC = m >> 7;
+        result = static_cast<uint8_t>(m << 1 | c);
+    } else if constexpr (op == Op::Lsr) {
+        cpu.flagC = m & 1;
+        result = m >> 1;
+    } else if constexpr (op == Op::Ror) {
+        const uint8_t c = cpu.flagC;
+        cpu.flagC = m & 1;
+        result = static_cast<uint8_t>(m >> 1 | c << 7);
+    } else if constexpr (op == Op::Inc) {
+        result = static_cast<uint8_t>(m + 1);
+    } else {
+        static_assert(op == Op::Dec);
+        result = static_cast<uint8_t>(m - 1);
+    }
+    setNZ(result);
+    return result;
+}
+
+template <uint8_t taken> inline void branch() {
+    if (taken) {
+        const int8_t d = static_cast<int8_t>(busRead(cpu.pc));
+        cpu.pc = static_cast<uint16_t>(cpu.pc + 1 + d);
+        cpu.cycles += 1;
+    } else {
+        cpu.pc = static_cast<uint16_t>(cpu.pc + 1);
+    }
+}
+
+inline void branchIf(bool taken) {
+    if (taken) {
+        branch<1>();
+    } else {
+        branch<0>();
+    }
+}
+
+template <Op op, Mode mode, uint8_t opcode> inline void perform() {
+    constexpr uint8_t bit = static_cast<uint8_t>(1u << (opcode >> 4 & 7));
+    if constexpr (op == Op::Ora) {
+        cpu.a |= readOperand<mode>();
+        setNZ(cpu.a);
+    } else if constexpr (op == Op::And) {
+        cpu.a &= readOperand<mode>();
+        setNZ(cpu.a);
+    } else if constexpr (op == Op::Eor) {
+        cpu.a ^= readOperand<mode>();
+        setNZ(cpu.a);
+    } else if constexpr (op == Op::Adc) {
+        addWithCarry(readOperand<mode>());
+    } else if constexpr (op == Op::Sbc) {
+        subtractWithBorrow(readOperand<mode>());
+    } else if constexpr (op == Op::Cmp) {
+        const uint8_t m = readOperand<mode>();
+        compare(cpu.a, m);
+    } else if constexpr (op == Op::Cpx) {
+        const uint8_t m = readOperand<mode>();
+        compare(cpu.x, m);
+    } else if constexpr (op == Op::Cpy) {
+        const uint8_t m = readOperand<mode>();
+        compare(cpu.y, m);
+    } else if constexpr (op == Op::Bit) {
+        const uint8_t m = readOperand<mode>();
+        cpu.flagZ = (cpu.a & m) == 0;
+        if constexpr (mode != Mode::Immediate) {   // the immediate form tests only Z
+            cpu.flagN = m >> 7;
+            cpu.flagV = m >> 6 & 1;
+        }
+    } else if constexpr (op == Op::Lda) {
+        cpu.a = readOperand<mode>();
+        setNZ(cpu.a);
+    } else if constexpr (op == Op::Ldx) {
+        cpu.x = readOperand<mode>();
+        setNZ(cpu.x);
+    } else if constexpr (op == Op::Ldy) {
+        cpu.y = readOperand<mode>();
+        setNZ(cpu.y);
+    } else if constexpr (op == Op::Sta) {
+        const uint16_t e = effectiveAddress<mode>();
+        busWrite(e, cpu.a);
+    } else if constexpr (op == Op::Stx) {
+        const uint16_t e = effectiveAddress<mode>();
+        busWrite(e, cpu.x);
+    } else if constexpr (op == Op::Sty) {
+        const uint16_t e = effectiveAddress<mode>();
+        busWrite(e, cpu.y);
+    } else if constexpr (op == Op::Stz) {
+        busWrite(effectiveAddress<mode>(), 0);
+    } else if constexpr (op == Op::Tsb || op == Op::Trb || op == Op::Rmb || op == Op::Smb) {
+        const uint16_t e = effectiveAddress<mode>();
+        const uint8_t m = busRead(e);
+        cpu.operand = m;
+        if constexpr (op == Op::Tsb) {
+            cpu.flagZ = (cpu.a & m) == 0;
+            busWrite(e, m | cpu.a);
+        } else if constexpr (op == Op::Trb) {
+            cpu.flagZ = (cpu.a & m) == 0;
+            busWrite(e, static_cast<uint8_t>(m & ~cpu.a));
+        } else if constexpr (op == Op::Rmb) {
+            busWrite(e, static_cast<uint8_t>(m & ~bit));
+        } else {
+            busWrite(e, m | bit);
+        }
+    } else if constexpr (op == Op::Asl || op == Op::Rol || op == Op::Lsr || op == Op::Ror || op == Op::Inc ||
+                         op == Op::Dec) {
+        if constexpr (mode == Mode::Accumulator) {
+            cpu.a = modify<op>(cpu.a);
+        } else {
+            const uint16_t e = effectiveAddress<mode>();
+            const uint8_t m = busRead(e);
+            cpu.operand = m;
+            busWrite(e, modify<op>(m));
+        }
+    } else if constexpr (op == Op::Clc) {
+        cpu.flagC = 0;
+    } else if constexpr (op == Op::Sec) {
+        cpu.flagC = 1;
+    } else if constexpr (op == Op::Cli) {
+        cpu.flagI = 0;
+    } else if constexpr (op == Op::Sei) {
+        cpu.flagI = 1;
+    } else if constexpr (op == Op::Clv) {
+        cpu.flagV = 0;
+    } else if constexpr (op == Op::Cld) {
+        cpu.flagD = 0;
+    } else if constexpr (op == Op::Sed) {
+        cpu.flagD = 1;
+    } else if constexpr (op == Op::Inx) {
+        setNZ(++cpu.x);
+    } else if constexpr (op == Op::Iny) {
+        setNZ(++cpu.y);
+    } else if constexpr (op == Op::Dex) {
+        setNZ(--cpu.x);
+    } else if constexpr (op == Op::Dey) {
+        setNZ(--cpu.y);
+    } else if constexpr (op == Op::Tax) {
+        cpu.x = cpu.a;
+        setNZ(cpu.x);
+    } else if constexpr (op == Op::Tay) {
+        cpu.y = cpu.a;
+        setNZ(cpu.y);
+    } else if constexpr (op == Op::Txa) {
+        cpu.a = cpu.x;
+        setNZ(cpu.a);
+    } else if constexpr (op == Op::Tya) {
+        cpu.a = cpu.y;
+        setNZ(cpu.a);
+    } else if constexpr (op == Op::Tsx) {
+        cpu.x = cpu.s;
+        setNZ(cpu.x);
+    } else if constexpr (op == Op::Txs) {
+        cpu.s = cpu.x;
+    } else if constexpr (op == Op::Pha) {
+        push(cpu.a);
+    } else if constexpr (op == Op::Phx) {
+        push(cpu.x);
+    } else if constexpr (op == Op::Phy) {
+        push(cpu.y);
+    } else if constexpr (op == Op::Php) {
+        push(cpuCore::packStatus());
+    } else if constexpr (op == Op::Pla) {
+        cpu.a = pull();
+        setNZ(cpu.a);
+    } else if constexpr (op == Op::Plx) {
+        cpu.x = pull();
+        setNZ(cpu.x);
+    } else if constexpr (op == Op::Ply) {
+        cpu.y = pull();
+        setNZ(cpu.y);
+    } else if constexpr (op == Op::Plp) {
+        cpuCore::unpackStatus(pull());
+    } else if constexpr (op == Op::Nop) {
+    } else if constexpr (op == Op::Jmp) {
+        const uint16_t pc = cpu.pc;
+        const uint8_t low = busRead(pc);
+        uint16_t target = word(low, busRead(static_cast<uint16_t>(pc + 1)));
+        if constexpr (mode == Mode::AbsIndirect || mode == Mode::AbsXIndirect) {
+            if constexpr (mode == Mode::AbsXIndirect) target = static_cast<uint16_t>(target + cpu.x);
+            cpu.effectiveAddress = target;
+            const uint8_t targetLow = busRead(target);
+            target = word(targetLow, busRead(static_cast<uint16_t>(target + 1)));
+        }
+        cpu.pc = target;
+    } else if constexpr (op == Op::Jsr) {
+        const uint8_t low = busRead(cpu.pc++);
+        // The return address pushed is that of the instruction's last byte.
+        push(static_cast<uint8_t>(cpu.pc >> 8));
+        push(static_cast<uint8_t>(cpu.pc));
+        cpu.pc = word(low, busRead(cpu.pc));
+    } else if constexpr (op == Op::Rts) {
+        const uint8_t low = pull();
+        cpu.pc = static_cast<uint16_t>(word(low, pull()) + 1);
+    } else if constexpr (op == Op::Rti) {
+        cpuCore::unpackStatus(pull());
+        const uint8_t low = pull();
+        cpu.pc = word(low, pull());
+    } else if constexpr (op == Op::Bpl) {
+        branchIf(!cpu.flagN);
+    } else if constexpr (op == Op::Bmi) {
+        branchIf(cpu.flagN);
+    } else if constexpr (op == Op::Bvc) {
+        branchIf(!cpu.flagV);
+    } else if constexpr (op == Op::Bvs) {
+        branchIf(cpu.flagV);
+    } else if constexpr (op == Op::Bcc) {
+        branchIf(!cpu.flagC);
+    } else if constexpr (op == Op::Bcs) {
+        branchIf(cpu.flagC);
+    } else if constexpr (op == Op::Bne) {
+        branchIf(!cpu.flagZ);
+    } else if constexpr (op == Op::Beq) {
+        branchIf(cpu.flagZ);
+    } else if constexpr (op == Op::Bra) {
+        branch<1>();
+    } else if constexpr (op == Op::Brk) {
+        const uint16_t ret = static_cast<uint16_t>(cpu.pc + 1);
+        push(static_cast<uint8_t>(ret >> 8));
+        push(static_cast<uint8_t>(ret));
+        push(cpuCore::packStatus() | 0x10);   // the stored B stays as it is
+        cpu.flagD = 0;
+        cpu.flagI = 1;
+        cpu.requests |= cpuRequestBrkBit;   // the slice loop sees this and ends the slice
+    } else if constexpr (op == Op::Skip) {
+        cpu.pc = static_cast<uint16_t>(cpu.pc + modeLength(mode) - 1);
+    } else {
+        static_assert(op == Op::Skip, "opcode row without a routine");
+    }
+}
+
+template <size_t opcode> void execute() {
+    constexpr OpcodeRow row = opcodeRows[opcode];
+    perform<row.op, row.mode, static_cast<uint8_t>(opcode)>();
+    if constexpr (row.cycles != 0) cpu.cycles += row.cycles;
+}
+
+template <size_t... opcode> constexpr std::array<cpuCore::Routine, 256> makeDispatch(std::index_sequence<opcode...>) {
+    return {&execute<opcode>...};
+}
+
+}  // namespace
+
+namespace cpuCore {
+const std::array<Routine, 256> dispatch = makeDispatch(std::make_index_sequence<256>{});
+}
