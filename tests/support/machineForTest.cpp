@@ -22,6 +22,7 @@ void powerOn(MachineModel model) {
         platformInit(false);
         platformStarted = true;
     }
+    platformReset();
     setDebuggerGuard(false);
     setLanguageCardDisabled(false);
     setHardDiskEnabled(false);
