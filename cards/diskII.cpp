@@ -1,27 +1,588 @@
-// cards/diskII.cpp: the Disk II controller and its two drives.
-// Placeholder bodies while the controller is written.
+// cards/diskII.cpp: the Disk II controller in slot 6, its two drives and their image files.
+// One track of the selected drive lives in a fixed nibble buffer; it goes back to its own
+// image, and only there, before anything else replaces it and whenever a motor stops.
 #include "cards/diskII.h"
 
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cpu/cpu.h"
+#include "display/display.h"
+#include "platform/platform.h"
+
 namespace {
-DiskDrive drives[2];
-DiskController controller;
+
+constexpr int16_t maxHeadPosition = 70;   // track 35, the stop at the inner end
+constexpr uint32_t cyclesPerNibble = 32;
+constexpr uint32_t lateWriteLimit = 40;   // a writer this late still lays one nibble, no drift
+constexpr uint16_t lightRow = 4;
+constexpr uint16_t lightColumns[2] = {314, 316};
+constexpr uint8_t lightOn = 37;
+constexpr uint8_t lightOff = 36;
+constexpr uint8_t lightUnknown = 0xFF;
+constexpr uint16_t otherEmulatorsTrackLength = trackBufferSize;
+constexpr uint32_t maxTracksInFile = 40;
+// Nothing bigger is a 5.25-inch image of any kind we know.
+constexpr uint32_t largestImageFile = 1u << 20;
+const char* const defaultFileNames[2] = {"disk6a.dsk", "disk6b.dsk"};
+
+// What a drive knows about its file beyond the stored record.
+struct DriveFile {
+    uint8_t fileReadOnly;   // attribute, permission, read-only file system, 2MG lock
+    uint32_t actualLength;  // the file's real length (fileLength is raised)
+    TwoMgHeader twoMg;
+};
+
+constexpr DiskDrive emptyDrive() {
+    DiskDrive d{};
+    d.fileHandle = diskNoHandle;
+    d.writeProtected = 1;   // an empty drive cannot take writes, and says so
+    d.trackStale = 1;
+    return d;
 }
 
-void diskInit() {}
-int openDrive(int) { return -1; }
-void closeDrive(int) {}
-void closeAllDrives() {}
-void diskReset() {}
-uint8_t diskAccess(uint16_t) { return controller.dataLatch; }
-void diskWrite(uint16_t, uint8_t) {}
-bool setDriveFileName(int, const char*) { return false; }
-const char* driveFileName(int drive) { return drives[drive == 2 ? 1 : 0].fileName; }
-void setDriveImageKind(int, uint8_t) {}
-ImageKind driveImageKind(int drive) { return drives[drive == 2 ? 1 : 0].imageKind; }
-bool driveHasImage(int) { return false; }
-void setDiskTrackLength(uint16_t) {}
+constexpr DiskController powerOnController() {
+    DiskController c{};
+    c.trackLength = realTrackLength;
+    c.bufferDrive = -1;
+    return c;
+}
+
+DiskDrive drives[2] = {emptyDrive(), emptyDrive()};
+DriveFile files[2];
+DiskController controller = powerOnController();
+uint8_t lightShown[2] = {lightUnknown, lightUnknown};
+// Scratch for conversions, fixed so that no track load or save allocates.
+uint8_t trackBytes[diskTrackBytes];
+DecodedTrack decodedTrack;
+
+bool validDrive(int drive) { return drive == 1 || drive == 2; }
+
+// Problems with an image file go to the console, where the disk menu and start-up show them.
+__attribute__((format(printf, 1, 2))) void report(const char* format, ...) {
+    char line[256];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    consolePrint(line);
+    consolePrint("\r\n");
+}
+
+bool onWholeTrack(const DiskDrive& d) { return (d.headPosition & 1) == 0; }
+uint16_t trackOf(const DiskDrive& d) { return uint16_t(d.headPosition / 2); }
+
+bool prodosOrder(int index) {
+    switch (drives[index].imageKind) {
+    case ImageKind::ProdosOrder:
+    case ImageKind::SimSystem: return true;
+    case ImageKind::TwoMg: return files[index].twoMg.valid ? files[index].twoMg.prodosOrder != 0 : true;
+    default: return false;
+    }
+}
+
+// Where the track's bytes start in the file: physical sector 0 is first in both orders.
+uint32_t trackStart(int index, uint16_t track) {
+    const DiskDrive& d = drives[index];
+    if (d.imageKind == ImageKind::TwoMg && files[index].twoMg.valid)
+        return files[index].twoMg.dataOffset + uint32_t(track) * diskTrackBytes;
+    return sectorFileOffset(d.imageKind, track, 0);
+}
+
+// Headered images hold exactly their tracks: writing past them would change the file's
+// length, and the next open would take it for another kind with every sector shifted.
+bool trackInImage(int index, uint16_t track) {
+    const ImageKind kind = drives[index].imageKind;
+    if (kind == ImageKind::SimSystem || kind == ImageKind::TwoMg) return track < diskTracks;
+    return track < maxTracksInFile;
+}
+
+// Whether the file's real length is one this kind can be written back to without damage.
+bool lengthFits(int index) {
+    const uint32_t length = files[index].actualLength;
+    switch (drives[index].imageKind) {
+    case ImageKind::Nibble:
+        return length % nibbleTrackLength == 0 && length >= nibbleImageLength &&
+               length <= maxTracksInFile * nibbleTrackLength;
+    case ImageKind::SimSystem: return length == simSystemHeaderLength + sectorImageLength;
+    case ImageKind::TwoMg:
+        return files[index].twoMg.valid || length >= twoMgHeaderLength + sectorImageLength;
+    default:
+        return length % diskTrackBytes == 0 && length >= sectorImageLength &&
+               length <= maxTracksInFile * diskTrackBytes;
+    }
+}
+
+void updateProtection(int index) {
+    DiskDrive& d = drives[index];
+    const bool locked = d.imageKind == ImageKind::TwoMg && files[index].twoMg.locked;
+    d.writeProtected = (d.fileHandle < 0 || files[index].fileReadOnly || locked || !lengthFits(index)) ? 1 : 0;
+}
+
+// Reads as much of `count` bytes at `offset` as the file supplies; returns the bytes read.
+size_t readAt(int handle, uint8_t* bytes, size_t count, uint32_t offset) {
+    size_t done = 0;
+    while (handle >= 0 && done < count) {
+        const ssize_t got = pread(handle, bytes + done, count - done, off_t(offset) + off_t(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += size_t(got);
+    }
+    return done;
+}
+
+void writeAt(int handle, const uint8_t* bytes, size_t count, uint32_t offset) {
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t put = pwrite(handle, bytes + done, count - done, off_t(offset) + off_t(done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return;   // a failed write is dropped, as the Apple cannot be told
+        done += size_t(put);
+    }
+}
+
+void readTwoMgHeader(int index) {
+    uint8_t header[twoMgHeaderLength];
+    const size_t got = readAt(drives[index].fileHandle, header, sizeof header, 0);
+    files[index].twoMg = parseTwoMgHeader(header, got, files[index].actualLength);
+}
+
+void loadTrack(int index) {
+    DiskDrive& d = drives[index];
+    const uint16_t track = trackOf(d);
+    uint8_t* buffer = controller.trackBuffer;
+    if (d.imageKind == ImageKind::Nibble) {
+        std::memset(buffer, 0xFF, trackBufferSize);
+        readAt(d.fileHandle, buffer, nibbleTrackLength, uint32_t(track) * nibbleTrackLength);
+    } else {
+        std::memset(trackBytes, 0, sizeof trackBytes);
+        if (trackInImage(index, track)) readAt(d.fileHandle, trackBytes, sizeof trackBytes, trackStart(index, track));
+        nibblizeTrack(trackBytes, prodosOrder(index), uint8_t(track), buffer);
+    }
+    d.trackDirty = 0;
+    d.trackStale = 0;
+    d.stopHit = 0;
+    controller.bufferDrive = int16_t(index);
+    controller.bufferTrack = track;
+}
+
+// Writes the buffer back to the drive and track it was loaded for, never to another.
+void saveTrack(int index) {
+    DiskDrive& d = drives[index];
+    if (!d.trackDirty) return;
+    d.trackDirty = 0;
+    if (controller.bufferDrive != index || d.writeProtected || d.fileHandle < 0) return;
+    const uint16_t track = controller.bufferTrack;
+    if (!trackInImage(index, track)) return;
+    uint8_t* buffer = controller.trackBuffer;
+    for (uint16_t p = controller.trackLength; p < trackBufferSize; ++p) buffer[p] = 0xFF;
+    if (d.imageKind == ImageKind::Nibble) {
+        writeAt(d.fileHandle, buffer, nibbleTrackLength, uint32_t(track) * nibbleTrackLength);
+    } else {
+        denibblizeTrack(buffer, controller.trackLength, decodedTrack);
+        const uint8_t* order = sectorInterleave(prodosOrder(index));
+        const uint32_t start = trackStart(index, track);
+        for (uint16_t s = 0; s < diskSectorsPerTrack; ++s) {
+            if (decodedTrack.found[s])
+                writeAt(d.fileHandle, decodedTrack.bytes[s], diskSectorSize, start + order[s] * diskSectorSize);
+        }
+    }
+    struct stat info{};
+    if (fstat(d.fileHandle, &info) == 0) files[index].actualLength = uint32_t(info.st_size);
+    d.fileLength = files[index].actualLength < sectorImageLength ? sectorImageLength : files[index].actualLength;
+}
+
+void stopMotor(int index) {
+    DiskDrive& d = drives[index];
+    // a finished write reaches the file now, not when the head next moves
+    if (d.motorOn) saveTrack(index);
+    d.motorOn = 0;
+}
+
+void updateLights(bool force) {
+    for (int i = 0; i < 2; ++i) {
+        const uint8_t colour = drives[i].motorOn ? lightOn : lightOff;
+        if (force || lightShown[i] != colour) {
+            setIndicatorPixel(lightColumns[i], lightRow, colour);
+            lightShown[i] = colour;
+        }
+    }
+}
+
+void resetController() { controller = powerOnController(); }
+
+void clearDrive(int index) {
+    DiskDrive& d = drives[index];
+    d.fileHandle = diskNoHandle;
+    d.fileLength = 0;
+    d.writeProtected = 1;
+    d.trackDirty = 0;
+    d.trackStale = 1;
+    files[index] = DriveFile{};
+}
+
+// The conditions every store into the track buffer obeys.
+bool mayStore(int index) {
+    const DiskDrive& d = drives[index];
+    return d.motorOn && !d.writeProtected && onWholeTrack(d) && controller.bufferDrive == index &&
+           controller.bufferTrack == trackOf(d) && !d.trackStale;
+}
+
+// The stream turns one nibble per 32 cycles; a writer that falls behind leaves $00 nibbles.
+void advanceStream(int index, uint32_t now) {
+    const DiskDrive& d = drives[index];
+    int32_t passed = int32_t(now - controller.cycleReference);
+    if (passed < 0) {   // the clock went back (processor reset, state load): start afresh
+        controller.cycleReference = now;
+        passed = 0;
+    }
+    uint32_t elapsed = uint32_t(passed);
+    if (elapsed == cyclesPerNibble - 1) elapsed = cyclesPerNibble;
+    controller.elapsed = elapsed;
+    const uint32_t nibbles = elapsed / cyclesPerNibble;
+    controller.leftover = elapsed % cyclesPerNibble;
+    if (nibbles == 0) return;
+    const uint16_t length = controller.trackLength;
+    uint32_t position = controller.streamPosition % length;
+    if (d.q7 && nibbles > 1 && mayStore(index)) {
+        const uint32_t fill = nibbles - 1 < length ? nibbles - 1 : length;
+        for (uint32_t k = 1; k <= fill; ++k) controller.trackBuffer[(position + k) % length] = 0x00;
+        drives[index].trackDirty = 1;
+    }
+    controller.streamPosition = uint16_t((position + nibbles % length) % length);
+}
+
+void dataAccess(int index, uint8_t n, uint32_t now) {
+    DiskDrive& d = drives[index];
+    const uint16_t length = controller.trackLength;
+    if (d.trackStale && onWholeTrack(d)) {
+        loadTrack(index);
+        controller.streamPosition = 0;
+    }
+    controller.streamPosition = uint16_t(controller.streamPosition % length);
+    uint8_t* buffer = controller.trackBuffer;
+    switch (n) {
+    case 12: d.q6 = 0; break;
+    case 13: d.q6 = 1; break;
+    case 14:
+        // write mode ends before the nibble time is over: the rest of the cell is sync
+        if (d.q7 && controller.elapsed < cyclesPerNibble) {
+            if (mayStore(index)) {
+                buffer[controller.streamPosition] = 0xFF;
+                d.trackDirty = 1;
+            }
+            controller.elapsed = cyclesPerNibble;
+            controller.leftover = 0;
+        }
+        d.q7 = 0;
+        break;
+    default:
+        if (!d.q7) controller.leftover = 0;
+        d.q7 = 1;
+        break;
+    }
+    if (!d.motorOn) {
+        // an idle drive's data register reads as changing garbage
+        if (!controller.writeAccess) controller.dataLatch = uint8_t(now & 0xFF);
+        return;
+    }
+    if (d.q7) {
+        if (!controller.writeAccess || !mayStore(index)) return;
+        if (controller.oneNibblePerAccess) {
+            buffer[controller.streamPosition] = controller.dataLatch;
+            controller.streamPosition = uint16_t((controller.streamPosition + 1) % length);
+        } else {
+            if (controller.elapsed >= cyclesPerNibble) {
+                if (controller.elapsed <= lateWriteLimit) controller.leftover = 0;
+                controller.cycleReference = now - controller.leftover;
+            }
+            buffer[controller.streamPosition] = controller.dataLatch;
+        }
+        d.trackDirty = 1;
+        return;
+    }
+    if (d.q6) {
+        controller.dataLatch = d.writeProtected ? 0xFF : 0x00;
+        return;
+    }
+    if (controller.oneNibblePerAccess) {
+        controller.dataLatch = buffer[controller.streamPosition];
+        controller.streamPosition = uint16_t((controller.streamPosition + 1) % length);
+    } else if (controller.elapsed < cyclesPerNibble) {
+        controller.dataLatch = 0x00;   // no new nibble yet: bit 7 clear
+    } else {
+        controller.dataLatch = buffer[controller.streamPosition];
+        controller.cycleReference = now - controller.leftover;
+    }
+}
+
+void selectDrive(int index) {
+    const int old = controller.currentDrive;
+    if (index == old) return;
+    saveTrack(old);
+    controller.currentDrive = uint16_t(index);
+    loadTrack(index);
+    controller.streamPosition = 0;
+    if (drives[old].motorOn) drives[index].motorOn = 1;
+    drives[old].motorOn = 0;
+}
+
+void moveHead(int index, int16_t position) {
+    DiskDrive& d = drives[index];
+    if (position < 0) {
+        position = 0;
+        d.stopHit = 1;
+    } else if (position > maxHeadPosition) {
+        position = maxHeadPosition;
+        d.stopHit = 1;
+    }
+    if (position == d.headPosition) return;
+    saveTrack(index);
+    d.headPosition = position;
+    d.trackStale = 1;
+}
+
+void writeWord(uint8_t* at, uint16_t value) {
+    at[0] = uint8_t(value & 0xFF);
+    at[1] = uint8_t(value >> 8);
+}
+
+uint16_t readWord(const uint8_t* at) { return uint16_t(at[0] | at[1] << 8); }
+
+}  // namespace
+
+void diskInit() {
+    closeAllDrives();
+    resetController();
+    for (int i = 0; i < 2; ++i) {
+        drives[i] = emptyDrive();
+        std::strcpy(drives[i].fileName, defaultFileNames[i]);
+        drives[i].imageKind = ImageKind::Undetermined;
+    }
+    openDrive(1);
+    openDrive(2);
+    updateLights(true);
+    controller.currentDrive = 0;
+    controller.dataLatch = 0;
+    controller.streamPosition = 0;
+}
+
+int openDrive(int drive) {
+    if (!validDrive(drive)) return -1;
+    const int index = drive - 1;
+    DiskDrive& d = drives[index];
+    if (d.fileHandle >= 0) closeDrive(drive);
+    clearDrive(index);
+    if (controller.bufferDrive == index) controller.bufferDrive = -1;
+    int handle = diskNoHandle;
+    bool readOnly = false;
+    if (d.fileName[0] != '\0') {
+        // the file is never created; a file without write permission bits, or one we may
+        // not write, is read-only
+        struct stat attributes{};
+        if (stat(d.fileName, &attributes) == 0)
+            readOnly = (attributes.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(d.fileName, W_OK) != 0;
+        const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+        if (!readOnly) handle = open(d.fileName, O_RDWR | flags);
+        if (handle < 0 && (readOnly || errno != ENOENT)) {
+            handle = open(d.fileName, O_RDONLY | flags);
+            if (handle >= 0 && !readOnly) report("Drive %d: %s cannot be written; opened read-only.", drive, d.fileName);
+            readOnly = true;
+        }
+        if (handle < 0 && errno != ENOENT) report("Drive %d: cannot open %s.", drive, d.fileName);
+    }
+    struct stat info{};
+    if (handle >= 0 && (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > off_t(largestImageFile))) {
+        report("Drive %d: %s is not a disk image file.", drive, d.fileName);
+        close(handle);
+        handle = diskNoHandle;
+    }
+    if (handle >= 0) {
+        d.fileHandle = handle;
+        files[index].fileReadOnly = readOnly ? 1 : 0;
+        files[index].actualLength = uint32_t(info.st_size);
+        d.fileLength = files[index].actualLength < sectorImageLength ? sectorImageLength : files[index].actualLength;
+    }
+    if (d.imageKind == ImageKind::Undetermined || uint16_t(d.imageKind) > uint16_t(ImageKind::TwoMg)) {
+        d.imageKind = detectImageKind(d.fileLength);
+        if (handle >= 0) {
+            readTwoMgHeader(index);
+            if (files[index].twoMg.present) d.imageKind = ImageKind::TwoMg;
+        }
+    } else if (handle >= 0 && d.imageKind == ImageKind::TwoMg) {
+        readTwoMgHeader(index);
+    }
+    if (handle >= 0 && d.imageKind == ImageKind::TwoMg && files[index].twoMg.present && !files[index].twoMg.valid) {
+        report("Drive %d: %s is not a 140K 2MG disk image.", drive, d.fileName);
+        close(handle);
+        clearDrive(index);
+        handle = diskNoHandle;
+    }
+    if (handle >= 0 && !lengthFits(index))
+        report("Drive %d: %s is not a whole disk image of its kind; opened read-only.", drive, d.fileName);
+    updateProtection(index);
+    d.trackDirty = 0;
+    d.trackStale = 1;
+    d.stopHit = 1;
+    d.headPosition = 0;
+    d.phase = 0;
+    d.q6 = 0;
+    d.motorOn = 0;
+    d.q7 = 0;
+    return handle >= 0 ? 0 : -1;
+}
+
+void closeDrive(int drive) {
+    if (!validDrive(drive)) return;
+    const int index = drive - 1;
+    saveTrack(index);
+    if (drives[index].fileHandle >= 0) close(drives[index].fileHandle);
+    clearDrive(index);
+    if (controller.bufferDrive == index) controller.bufferDrive = -1;
+}
+
+void closeAllDrives() {
+    closeDrive(1);
+    closeDrive(2);
+}
+
+void diskReset() {
+    for (int i = 0; i < 2; ++i) {
+        stopMotor(i);
+        drives[i].q6 = 0;
+        drives[i].q7 = 0;
+    }
+    updateLights(true);
+}
+
+uint8_t diskAccess(uint16_t address) {
+    const uint8_t n = uint8_t(address & 0x0F);
+    const int index = controller.currentDrive;
+    DiskDrive& d = drives[index];
+    const uint32_t now = cpuState().cycles;
+    if (!controller.oneNibblePerAccess && onWholeTrack(d)) advanceStream(index, now);
+    const int16_t oldPosition = d.headPosition;
+    int16_t newPosition = oldPosition;
+    if (n < 8) {
+        if (n & 1) {
+            const uint16_t p = uint16_t((n - 1) / 2);
+            if (d.motorOn) {
+                if (p == ((d.phase + 1) & 3)) ++newPosition;
+                else if (p == ((d.phase + 3) & 3)) --newPosition;
+                d.phase = p;
+            }
+        }
+    } else if (n == 8) {
+        stopMotor(index);
+    } else if (n == 9) {
+        d.motorOn = 1;
+    } else if (n < 12) {
+        selectDrive(n - 10);
+    } else {
+        dataAccess(index, n, now);
+    }
+    if (newPosition != oldPosition) moveHead(index, newPosition);
+    updateLights(false);
+    return controller.dataLatch;
+}
+
+void diskWrite(uint16_t address, uint8_t value) {
+    controller.writeAccess = 1;
+    if ((address & 0x0C) == 0x0C) controller.dataLatch = value;
+    diskAccess(address);
+    controller.writeAccess = 0;
+}
+
+bool setDriveFileName(int drive, const char* name) {
+    if (!validDrive(drive) || name == nullptr) return false;
+    const size_t length = std::strlen(name);
+    if (length >= size_t(diskFileNameSize)) return false;
+    std::memcpy(drives[drive - 1].fileName, name, length + 1);
+    return true;
+}
+
+const char* driveFileName(int drive) { return validDrive(drive) ? drives[drive - 1].fileName : ""; }
+
+void setDriveImageKind(int drive, uint8_t kind) {
+    if (!validDrive(drive) || kind > uint8_t(ImageKind::TwoMg)) return;
+    const int index = drive - 1;
+    DiskDrive& d = drives[index];
+    // what the Apple wrote goes out in the layout it was loaded under
+    saveTrack(index);
+    d.imageKind = ImageKind(kind);
+    if (d.fileHandle >= 0) {
+        if (d.imageKind == ImageKind::Undetermined) d.imageKind = detectImageKind(d.fileLength);
+        if (d.imageKind == ImageKind::TwoMg) readTwoMgHeader(index);
+        updateProtection(index);
+    }
+    d.trackStale = 1;
+    if (controller.bufferDrive == index) controller.bufferDrive = -1;
+}
+
+ImageKind driveImageKind(int drive) { return validDrive(drive) ? drives[drive - 1].imageKind : ImageKind::Undetermined; }
+
+bool driveHasImage(int drive) { return validDrive(drive) && drives[drive - 1].fileHandle >= 0; }
+
+void setDiskTrackLength(uint16_t length) {
+    if (length != realTrackLength && length != otherEmulatorsTrackLength) return;
+    if (length == controller.trackLength) return;
+    // a track written on the old ring is decoded on that ring
+    saveTrack(controller.currentDrive);
+    controller.trackLength = length;
+    controller.oneNibblePerAccess = length == otherEmulatorsTrackLength ? 1 : 0;
+    controller.streamPosition = uint16_t(controller.streamPosition % length);
+}
+
 uint16_t diskTrackLength() { return controller.trackLength; }
+
 const DiskDrive& diskDrive(int drive) { return drives[drive == 2 ? 1 : 0]; }
+
 const DiskController& diskController() { return controller; }
-void diskSaveDriveRecord(int, uint8_t*) {}
-void diskLoadDriveRecord(int, const uint8_t*) {}
+
+void diskSaveDriveRecord(int drive, uint8_t* record) {
+    std::memset(record, 0, diskDriveRecordSize);
+    if (!validDrive(drive)) return;
+    const DiskDrive& d = drives[drive - 1];
+    std::memcpy(record, d.fileName, diskFileNameSize);
+    // a descriptor means nothing to a later run; a value it cannot hold reads as none
+    const int32_t handle = (d.fileHandle >= 0 && d.fileHandle <= 0x7FFF) ? d.fileHandle : -1;
+    writeWord(record + 80, uint16_t(int16_t(handle)));
+    writeWord(record + 82, uint16_t(d.fileLength & 0xFFFF));
+    writeWord(record + 84, uint16_t(d.fileLength >> 16));
+    writeWord(record + 86, uint16_t(d.imageKind));
+    writeWord(record + 88, d.writeProtected);
+    writeWord(record + 90, d.trackDirty);
+    writeWord(record + 92, d.trackStale);
+    writeWord(record + 94, d.stopHit);
+    writeWord(record + 96, uint16_t(d.headPosition));
+    writeWord(record + 98, d.phase);
+    writeWord(record + 100, d.q6);
+    writeWord(record + 102, d.motorOn);
+    writeWord(record + 104, d.q7);
+}
+
+void diskLoadDriveRecord(int drive, const uint8_t* record) {
+    if (!validDrive(drive)) return;
+    const int index = drive - 1;
+    closeDrive(drive);
+    DiskDrive& d = drives[index];
+    // a name without its terminator within the field is not a name we can trust
+    if (std::memchr(record, '\0', diskFileNameSize) != nullptr) std::memcpy(d.fileName, record, diskFileNameSize);
+    else d.fileName[0] = '\0';
+    const uint16_t kind = readWord(record + 86);
+    d.imageKind = kind <= uint16_t(ImageKind::TwoMg) ? ImageKind(kind) : ImageKind::Undetermined;
+    openDrive(drive);
+    const int16_t position = int16_t(readWord(record + 96));
+    d.headPosition = position < 0 ? 0 : (position > maxHeadPosition ? maxHeadPosition : position);
+    d.phase = readWord(record + 98) & 3;
+    d.q6 = readWord(record + 100) ? 1 : 0;
+    d.motorOn = readWord(record + 102) ? 1 : 0;
+    d.q7 = readWord(record + 104) ? 1 : 0;
+    d.trackStale = 1;
+    updateLights(true);
+}
