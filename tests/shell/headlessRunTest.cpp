@@ -1,0 +1,153 @@
+// tests/shell/headlessRunTest.cpp: the whole program run without a window, on a tiny ROM image
+// made here: start-up, typed keys, the text screen and picture written at the end, shutdown.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "shell/shell.h"
+#include "shell/shellTestDir.h"
+#include "support/machineForTest.h"
+
+namespace {
+
+// A 12,288-byte ][ image ($D000-$FFFF). Its reset code writes HELLO on the first text line,
+// then echoes every key it reads onto the second line, clearing the strobe each time.
+std::vector<unsigned char> helloRom() {
+    std::vector<unsigned char> rom(0x3000, 0xEA);
+    const std::vector<unsigned char> code = {
+        0xA2, 0x00,               // D000 LDX #0
+        0xBD, 0x20, 0xD0,         // D002 LDA $D020,X
+        0xF0, 0x07,               // D005 BEQ $D00E
+        0x9D, 0x00, 0x04,         // D007 STA $0400,X
+        0xE8,                     // D00A INX
+        0x4C, 0x02, 0xD0,         // D00B JMP $D002
+        0xA0, 0x00,               // D00E LDY #0
+        0xAD, 0x00, 0xC0,         // D010 LDA $C000
+        0x10, 0xFB,               // D013 BPL $D010
+        0x8D, 0x10, 0xC0,         // D015 STA $C010
+        0x99, 0x80, 0x04,         // D018 STA $0480,Y
+        0xC8,                     // D01B INY
+        0x4C, 0x10, 0xD0,         // D01C JMP $D010
+        0x00,                     // D01F
+        0xC8, 0xC5, 0xCC, 0xCC, 0xCF, 0x00,   // D020 "HELLO"
+    };
+    std::copy(code.begin(), code.end(), rom.begin());
+    for (const size_t vector : {0x2FFA, 0x2FFC, 0x2FFE}) {
+        rom[vector] = 0x00;
+        rom[vector + 1] = 0xD0;
+    }
+    return rom;
+}
+
+std::string expectedScreen(const std::string& first, const std::string& second) {
+    std::string text;
+    for (int row = 0; row < 24; ++row) {
+        std::string line = row == 0 ? first : row == 1 ? second : "";
+        line.resize(40, '@');   // cleared RAM shows inverse @
+        text += line + "\n";
+    }
+    return text;
+}
+
+struct RunResult {
+    int status;
+    std::string said;
+};
+
+RunResult runTandrel(std::vector<std::string> args) {
+    ShellArgs shellArgs(std::move(args));
+    testing::internal::CaptureStdout();
+    const int status = tandrelMain(shellArgs.argc(), shellArgs.argv());
+    return RunResult{status, testing::internal::GetCapturedStdout()};
+}
+
+class HeadlessRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.ok());
+        resetMachineForTest(MachineModel::II);
+        platformReset();
+    }
+    void TearDown() override {
+        platformReset();
+        resetShell();
+    }
+    ShellTestDir dir;
+};
+
+TEST_F(HeadlessRun, TypesKeysAndWritesTheTextScreenAndPicture) {
+    dir.write("apple.rom", helloRom());
+    const RunResult run = runTandrel({"/HEADLESS", "/q", "/frames", "20", "/keys", "RUN{RETURN}", "/text",
+                                      dir.file("screen.txt"), "/snap", dir.file("screen.png")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(dir.read("screen.txt"), expectedScreen("HELLO", "RUNM"));   // Return shows as M
+    EXPECT_EQ(dir.read("screen.png").substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_NE(run.said.find("Average speed: "), std::string::npos) << run.said;
+    EXPECT_EQ(run.said.substr(run.said.size() - 2), "%\n") << run.said;
+    EXPECT_TRUE(quitRequested());
+}
+
+TEST_F(HeadlessRun, KeysAfterAPauseArriveLater) {
+    dir.write("apple.rom", helloRom());
+    // Three frames are not enough for the pause and both keys; eight are.
+    runTandrel({"/headless", "/q", "/frames", "3", "/keys", "{WAIT 2}AB", "/text", dir.file("short.txt")});
+    EXPECT_EQ(dir.read("short.txt"), expectedScreen("HELLO", ""));
+    runTandrel({"/headless", "/q", "/frames", "8", "/keys", "{WAIT 2}AB", "/text", dir.file("long.txt")});
+    EXPECT_EQ(dir.read("long.txt"), expectedScreen("HELLO", "AB"));
+}
+
+struct ShutdownCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<ShutdownStep> steps;
+};
+
+const ShutdownCase shutdownCases[] = {
+    {"settingsWrittenAfterDrivesClosed",
+     {"/headless", "/q", "/frames", "1"},
+     {ShutdownStep::CloseDrives, ShutdownStep::CloseHardDisks, ShutdownStep::WriteSettings, ShutdownStep::TextMode,
+      ShutdownStep::KeyboardStatus}},
+    {"noSaveAndNoCapsLock",
+     {"/headless", "/q", "/frames", "1", "/nosaveini", "/nocapslock"},
+     {ShutdownStep::CloseDrives, ShutdownStep::CloseHardDisks, ShutdownStep::TextMode}},
+};
+
+TEST_F(HeadlessRun, ShutdownOrder) {
+    for (const ShutdownCase& c : shutdownCases) {
+        SCOPED_TRACE(c.name);
+        dir.write("apple.rom", helloRom());
+        const RunResult run = runTandrel(c.args);
+        EXPECT_EQ(run.status, 0);
+        ShutdownStep steps[maxShutdownSteps];
+        const int count = lastShutdownSteps(steps);
+        EXPECT_EQ(std::vector<ShutdownStep>(steps, steps + count), c.steps);
+    }
+}
+
+TEST_F(HeadlessRun, TerminationSignalRunsTheNormalShutdown) {
+    dir.write("apple.rom", helloRom());
+    std::raise(SIGTERM);   // no frame limit: only the signal ends this run
+    const RunResult run = runTandrel({"/headless", "/q", "/text", dir.file("screen.txt")});
+    EXPECT_EQ(run.status, 0);
+    ShutdownStep steps[maxShutdownSteps];
+    const int count = lastShutdownSteps(steps);
+    ASSERT_GE(count, 3);
+    EXPECT_EQ(steps[0], ShutdownStep::CloseDrives);
+    EXPECT_EQ(steps[2], ShutdownStep::WriteSettings);
+    EXPECT_EQ(dir.read("screen.txt").size(), 24u * 41u);
+}
+
+TEST_F(HeadlessRun, NoSystemRomEndsWithTheMessage) {
+    const RunResult run = runTandrel({"/headless", "/q", "/frames", "1"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.said,
+              "disk ][ : ROM not available\n"
+              "Parallel port : ROM not available\n"
+              "Mass storage devices : ROM not available\n"
+              "No BIOS ROMs found.\n");
+}
+
+}  // namespace

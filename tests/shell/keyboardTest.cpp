@@ -1,0 +1,274 @@
+// tests/shell/keyboardTest.cpp: PC key words into the Apple's keyboard latch, the hot keys,
+// and typing queued text only as fast as the Apple takes it.
+#include <gtest/gtest.h>
+
+#include "bus/bus.h"
+#include "bus/devices.h"
+#include "cpu/cpu.h"
+#include "display/display.h"
+#include "platform/platform.h"
+#include "platform/platformInternal.h"   // hostSetAltHeld: the Alt keys held, as the window reports them
+#include "shell/shell.h"
+#include "support/machineForTest.h"
+
+namespace {
+
+constexpr uint16_t untouched = 0x0042;   // what the latch holds when a key gives nothing
+
+struct KeyCase {
+    const char* name;
+    uint16_t word;
+    uint8_t reverseCaps, swapYZ;
+    uint16_t backspaceIsDelete;
+    MachineModel model;
+    uint16_t latch;
+};
+
+constexpr MachineModel II = MachineModel::II;
+constexpr MachineModel IIe = MachineModel::IIe;
+
+constexpr KeyCase keyCases[] = {
+    {"capsOnUnshiftedAReversedToLower", 0x1E41, 1, 0, 0, II, 0xE1},
+    {"capsOffUnshiftedAReversedToUpper", 0x1E61, 1, 0, 0, II, 0xC1},
+    {"noReverseKeepsCase", 0x1E61, 0, 0, 0, II, 0xE1},
+    {"ctrlC", 0x2E03, 1, 0, 0, II, 0x83},
+    {"esc", 0x011B, 1, 0, 0, II, 0x9B},
+    {"enter", 0x1C0D, 1, 0, 0, II, 0x8D},
+    {"keypadEnter", 0xE00D, 1, 0, 0, II, 0x8D},
+    {"digitUntouchedByCaps", 0x0231, 1, 0, 0, II, 0xB1},
+    {"backspace", 0x0E08, 1, 0, 0, II, 0x88},
+    {"backspaceAsDeleteOnIIe", 0x0E08, 1, 0, 1, IIe, 0xFF},
+    {"backspaceAsDeleteNotOnII", 0x0E08, 1, 0, 1, II, 0x88},
+    {"greyLeft", 0x4BE0, 1, 0, 0, II, 0x88},
+    {"greyRight", 0x4DE0, 1, 0, 0, II, 0x95},
+    {"greyUp", 0x48E0, 1, 0, 0, II, 0x8B},
+    {"greyDown", 0x50E0, 1, 0, 0, II, 0x8A},
+    {"greyDelete", 0x53E0, 1, 0, 0, II, 0xFF},
+    {"keypadLeftGivesNothing", 0x4B00, 1, 0, 0, II, untouched},
+    {"keypadUpGivesNothing", 0x4800, 1, 0, 0, II, untouched},
+    {"greyHomeGivesNothing", 0x47E0, 1, 0, 0, II, untouched},
+    {"greyInsertGivesNothing", 0x52E0, 1, 0, 0, II, untouched},
+    {"f1GivesNothing", 0x3B00, 1, 0, 0, II, untouched},
+    {"f5GivesNothing", 0x3F00, 1, 0, 0, II, untouched},
+    {"f11GivesNothing", 0x8500, 1, 0, 0, II, untouched},
+    {"f12GivesNothing", 0x8600, 1, 0, 0, II, untouched},
+    {"f8WithPrintScreenDisabledGivesNothing", 0x4200, 1, 0, 0, II, untouched},
+    {"f4WithoutAltGivesNothing", 0x3E00, 1, 0, 0, II, untouched},
+    {"f9GivesNoKeyAfterTheMonitor", 0x4300, 1, 0, 0, II, untouched},
+    {"highCharacterGivesNothing", 0x00E9, 1, 0, 0, II, untouched},
+    {"unshiftedYSwappedNoReverse", 0x1579, 0, 1, 0, II, 0xFA},
+    {"shiftZSwappedNoReverse", 0x2C5A, 0, 1, 0, II, 0xD9},
+    {"swapThenReverse", 0x1579, 1, 1, 0, II, 0xDA},
+    {"ctrl2IsKeyCodeZero", 0x0300, 1, 0, 0, II, 0x80},
+    {"altLetter", 0x1E00, 1, 0, 0, II, 0xC1},
+    {"altZ", 0x2C00, 0, 0, 0, II, 0xFA},
+    {"altDigitOne", 0x7800, 1, 0, 0, II, 0xB1},
+    {"altDigitZero", 0x8100, 1, 0, 0, II, 0xB0},
+    {"altMinus", 0x8200, 1, 0, 0, II, 0xAD},
+    {"altEquals", 0x8300, 1, 0, 0, II, 0xBD},
+    {"altBracket", 0x1A00, 1, 0, 0, II, 0xDB},
+    {"altBackslash", 0x2B00, 1, 0, 0, II, 0xDC},
+    {"altSemicolon", 0x2700, 1, 0, 0, II, 0xBB},
+    {"altBackspaceAsDelete", 0x0E00, 1, 0, 1, IIe, 0xFF},
+    {"altEsc", 0x0100, 1, 0, 0, II, 0x9B},
+    {"altTab", 0xA500, 1, 0, 0, II, 0x89},
+    {"altKeypadEnter", 0xA600, 1, 0, 0, II, 0x8D},
+    {"altKeypadStar", 0x3700, 1, 0, 0, II, 0xAA},
+    {"altKeypadMinus", 0x4A00, 1, 0, 0, II, 0xAD},
+    {"altKeypadPlus", 0x4E00, 1, 0, 0, II, 0xAB},
+    {"altKeypadSlash", 0xA400, 1, 0, 0, II, 0xAF},
+    {"altSlash", 0x3500, 1, 0, 0, II, 0xAF},
+    {"altGreyUp", 0x9800, 1, 0, 0, II, 0x8B},
+    {"altGreyDown", 0xA000, 1, 0, 0, II, 0x8A},
+    {"altGreyLeft", 0x9B00, 1, 0, 0, II, 0x88},
+    {"altGreyRight", 0x9D00, 1, 0, 0, II, 0x95},
+};
+
+class Keyboard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetMachineForTest(MachineModel::II);
+        platformReset();
+        resetShell();
+    }
+    void TearDown() override {
+        hostSetAltHeld(false, false);
+        resetShell();
+    }
+};
+
+TEST_F(Keyboard, KeyWordsIntoTheLatch) {
+    for (const KeyCase& c : keyCases) {
+        SCOPED_TRACE(c.name);
+        setMachineModel(c.model);
+        setKeyboardOptions(KeyboardOptions{c.reverseCaps, c.swapYZ, c.backspaceIsDelete, 1});
+        setKeyboardLatch(untouched);
+        platformPushKey(c.word);
+        pollKeyboard();
+        EXPECT_EQ(keyboardLatch(), c.latch);
+        EXPECT_FALSE(quitRequested());
+    }
+}
+
+TEST_F(Keyboard, DisplayHotKeys) {
+    const uint8_t hires = hiresDisplay();
+    platformPushKey(0x3C00);
+    pollKeyboard();
+    EXPECT_EQ(hiresDisplay(), hires == 0 ? 1 : 0);
+    platformPushKey(0x3C00);
+    pollKeyboard();
+    EXPECT_EQ(hiresDisplay(), hires);
+    setColorMode(0);
+    for (const uint8_t next : {1, 2, 3, 0}) {
+        platformPushKey(0x3D00);
+        pollKeyboard();
+        EXPECT_EQ(colorMode(), next);
+    }
+    EXPECT_EQ(keyboardLatch(), 0);
+}
+
+TEST_F(Keyboard, PollTakesAtMostOneKey) {
+    platformPushKey(0x1E61);
+    platformPushKey(0x3062);
+    pollKeyboard();
+    EXPECT_EQ(keyboardLatch(), 0xC1);
+    pollKeyboard();
+    EXPECT_EQ(keyboardLatch(), 0xC2);   // a key not yet read by the Apple is replaced
+    pollKeyboard();
+    EXPECT_EQ(keyboardLatch(), 0xC2);
+}
+
+TEST_F(Keyboard, AltF4QuitsWithTheQuitLatch) {
+    for (const bool left : {true, false}) {
+        SCOPED_TRACE(left ? "left Alt" : "right Alt");
+        SetUp();
+        hostSetAltHeld(left, !left);
+        platformPushKey(0x3E00);
+        pollKeyboard();
+        EXPECT_EQ(keyboardLatch(), 0xFFFF);
+        EXPECT_TRUE(quitRequested());
+    }
+}
+
+TEST_F(Keyboard, ResetKeysRestartTheAppleWithMemoryKept) {
+    for (const uint16_t word : {0x0000, 0x8A00, 0x8C00}) {
+        SCOPED_TRACE(word);
+        SetUp();
+        // $0300: INC $0310; JMP $0300, started from the reset vector.
+        loadProgram(0x0300, {0xEE, 0x10, 0x03, 0x4C, 0x00, 0x03});
+        runFrames(1);
+        ASSERT_NE(cpuGetPC(), testRomLoopAddress);
+        setTestResetVector(testRomLoopAddress);
+        const uint8_t counted = memoryImage().mainRam[0x0310];
+        busWrite(0xC055, 0);   // PAGE2 on, which a reset turns off
+        setKeyboardLatch(0x00C1);
+        platformPushKey(word);
+        pollKeyboard();
+        EXPECT_EQ(keyboardLatch(), 0);
+        EXPECT_EQ(softSwitches().videoFlags & videoPage2, 0);
+        runFrames(1);
+        EXPECT_EQ(cpuGetPC(), testRomLoopAddress);   // restarted through the reset vector
+        EXPECT_EQ(memoryImage().mainRam[0x0310], counted);
+        EXPECT_FALSE(quitRequested());
+    }
+}
+
+TEST_F(Keyboard, TypedTextWaitsForTheAppleToClearTheStrobe) {
+    ASSERT_TRUE(queueTypedText("Ab\n{ESC}"));
+    pollKeyboard();
+    EXPECT_EQ(keyboardLatch(), 0xC1);   // typed as written, whatever the Caps Lock options say
+    pollKeyboard();
+    pollKeyboard();
+    EXPECT_EQ(keyboardLatch(), 0xC1);   // not read yet: nothing is overwritten or dropped
+    clearKeyStrobe();
+    pollKeyboard();
+    EXPECT_EQ(keyboardLatch(), 0xE2);
+    clearKeyStrobe();
+    pollKeyboard();
+    EXPECT_EQ(keyboardLatch(), 0x8D);   // a line end is Return
+    clearKeyStrobe();
+    pollKeyboard();
+    EXPECT_EQ(keyboardLatch(), 0x9B);
+    EXPECT_EQ(typedKeysPending(), 0u);
+}
+
+struct TypedCase {
+    const char* name;
+    const char* text;
+    std::vector<uint16_t> latches;   // one per key, the strobe cleared between them
+};
+
+const TypedCase typedCases[] = {
+    {"crLfIsOneReturn", "A\r\nB\rC", {0xC1, 0x8D, 0xC2, 0x8D, 0xC3}},
+    {"namedKeysAnyCase", "{return}{Esc}{TAB}{DELETE}{backspace}", {0x8D, 0x9B, 0x89, 0xFF, 0x88}},
+    {"arrows", "{LEFT}{RIGHT}{UP}{DOWN}", {0x88, 0x95, 0x8B, 0x8A}},
+    {"controlKeys", "{CTRL-C}{ctrl-@}{CTRL-[}", {0x83, 0x80, 0x9B}},
+    {"doubledBraceIsABrace", "{{}", {0xFB, 0xFD}},
+    {"nonAsciiSkipped", "A\xC3\xA9" "B", {0xC1, 0xC2}},
+};
+
+TEST_F(Keyboard, TypedTextSyntax) {
+    for (const TypedCase& c : typedCases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ASSERT_TRUE(queueTypedText(c.text));
+        for (const uint16_t expected : c.latches) {
+            pollKeyboard();
+            EXPECT_EQ(keyboardLatch(), expected);
+            clearKeyStrobe();
+        }
+        EXPECT_EQ(typedKeysPending(), 0u);
+    }
+}
+
+TEST_F(Keyboard, TypedTextThatDoesNotParseQueuesNothing) {
+    for (const char* text : {"AB{NOPE}", "A{RETURN", "{}", "{WAIT}", "{WAIT x}", "{CTRL-AB}", "{F13}"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(queueTypedText(text));
+        EXPECT_EQ(typedKeysPending(), 0u);
+    }
+}
+
+TEST_F(Keyboard, WaitPausesTypingForFrames) {
+    ASSERT_TRUE(queueTypedText("{WAIT 3}A"));
+    for (int poll = 0; poll < 4; ++poll) {
+        pollKeyboard();
+        EXPECT_EQ(keyboardLatch(), 0) << "poll " << poll;
+    }
+    pollKeyboard();
+    EXPECT_EQ(keyboardLatch(), 0xC1);
+}
+
+TEST_F(Keyboard, TypedFunctionKeyActsWithoutWaitingForTheStrobe) {
+    setKeyboardLatch(0xC1);   // the Apple has not read this one
+    ASSERT_TRUE(queueTypedText("{RESET}"));
+    pollKeyboard();
+    EXPECT_EQ(keyboardLatch(), 0);
+}
+
+TEST_F(Keyboard, PastedTextIsTypedLikeKeys) {
+    platformPasteText("10 PRINT\n");
+    const uint16_t expected[] = {0xB1, 0xB0, 0xA0, 0xD0, 0xD2, 0xC9, 0xCE, 0xD4, 0x8D};
+    for (const uint16_t latch : expected) {
+        pollKeyboard();
+        EXPECT_EQ(keyboardLatch(), latch);
+        clearKeyStrobe();
+    }
+    pollKeyboard();
+    EXPECT_EQ(keyboardLatch(), 0x0D);   // nothing more came: the strobe stays clear
+}
+
+TEST_F(Keyboard, MenusReadTypedKeysFirstAndThenGiveUp) {
+    ASSERT_TRUE(queueTypedText("q{WAIT 5}{RETURN}{F10}{UP}"));
+    platformPushKey(0x1E61);
+    const uint16_t expected[] = {0x0071, 0x1C0D, 0x4400, 0x48E0, 0x1E61};
+    for (const uint16_t word : expected) {
+        uint16_t got = 0;
+        ASSERT_TRUE(shellWaitKey(got));
+        EXPECT_EQ(got, word);
+    }
+    uint16_t none = 0;
+    EXPECT_FALSE(shellWaitKey(none));   // headless, nothing left: the menu acts as for ESC
+}
+
+}  // namespace
