@@ -1,0 +1,244 @@
+// tests/cards/diskImageTest.cpp: image kinds, sector offsets, the nibble code and 2MG headers,
+// on bytes made in the test. The drive and its files are tested in diskIITest.cpp.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "cards/diskImage.h"
+
+namespace {
+
+// Deterministic bytes that differ from sector to sector and track to track.
+uint8_t patternByte(uint32_t offset, uint32_t seed) {
+    uint32_t x = offset * 2654435761u + seed * 40503u + 0x9E37u;
+    x ^= x >> 13;
+    x *= 0x5BD1E995u;
+    return uint8_t(x >> 24);
+}
+
+std::vector<uint8_t> nibbleTrack(const uint8_t* trackBytes, bool prodos, uint8_t track) {
+    std::vector<uint8_t> buffer(trackBufferSize);
+    nibblizeTrack(trackBytes, prodos, track, buffer.data());
+    return buffer;
+}
+
+struct OffsetCase {
+    const char* name;
+    ImageKind kind;
+    uint16_t track, sector;
+    uint32_t offset;
+};
+constexpr OffsetCase offsetCases[] = {
+    {"dosSector1IsFilePosition7", ImageKind::DosOrder, 0, 1, 1792},
+    {"prodosSector1IsFilePosition8", ImageKind::ProdosOrder, 0, 1, 2048},
+    {"dosSector2", ImageKind::DosOrder, 0, 2, 14 * 256},
+    {"dosLastSectorStays", ImageKind::DosOrder, 0, 15, 15 * 256},
+    {"dosSecondTrack", ImageKind::DosOrder, 1, 0, 4096},
+    {"prodosLastSectorOfTrack34", ImageKind::ProdosOrder, 34, 14, 34 * 4096 + 7 * 256},
+    {"twoMgSkipsItsHeader", ImageKind::TwoMg, 0, 0, 64},
+    {"twoMgProdosOrder", ImageKind::TwoMg, 2, 1, 2 * 4096 + 8 * 256 + 64},
+    {"simSystemSkipsItsHeader", ImageKind::SimSystem, 0, 0, 30},
+    {"simSystemProdosOrder", ImageKind::SimSystem, 1, 3, 4096 + 9 * 256 + 30},
+    {"nibbleTrackStart", ImageKind::Nibble, 3, 0, 3 * 6656},
+};
+
+TEST(DiskImage, SectorOffsets) {
+    for (const OffsetCase& c : offsetCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sectorFileOffset(c.kind, c.track, c.sector), c.offset);
+    }
+}
+
+struct KindCase {
+    uint32_t length;
+    ImageKind kind;
+};
+constexpr KindCase kindCases[] = {
+    {0, ImageKind::DosOrder},          {143360, ImageKind::DosOrder},   {143390, ImageKind::SimSystem},
+    {143424, ImageKind::TwoMg},        {143425, ImageKind::DosOrder},   {199999, ImageKind::DosOrder},
+    {200000, ImageKind::Nibble},       {232960, ImageKind::Nibble},     {163840, ImageKind::DosOrder},
+};
+
+TEST(DiskImage, KindFromLength) {
+    for (const KindCase& c : kindCases) {
+        SCOPED_TRACE(c.length);
+        EXPECT_EQ(detectImageKind(c.length), c.kind);
+    }
+}
+
+// The values below are worked out by hand from the 6-and-2 code, not taken from the encoder.
+TEST(DiskImage, SectorNibblesKnownAnswer) {
+    uint8_t sector[256] = {};
+    sector[0] = 0x01;     // low pair swapped: six-bit value 0 becomes 2
+    sector[85] = 0x02;    // value 85 becomes 1
+    sector[255] = 0xFC;   // high six bits 3F in the last value
+    uint8_t out[nibblesPerSector + 4];
+    std::memset(out, 0x11, sizeof out);
+    EXPECT_EQ(nibblizeSector(sector, 254, 0, 1, out, 2), 2 + nibblesPerSector);
+    const uint8_t* n = out + 2;
+    const uint8_t header[28] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xD5, 0xAA, 0x96, 0xFF,
+                                0xFE, 0xAA, 0xAA, 0xAA, 0xAB, 0xFF, 0xFF, 0xDE, 0xAA, 0xEB,
+                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xD5, 0xAA, 0xAD};
+    for (int i = 0; i < 28; ++i) EXPECT_EQ(n[i], header[i]) << "header byte " << i;
+    const uint8_t* data = n + 28;
+    EXPECT_EQ(data[0], 0x9A);    // 2
+    EXPECT_EQ(data[1], 0x9A);    // 0 after 2
+    EXPECT_EQ(data[2], 0x96);
+    EXPECT_EQ(data[85], 0x97);   // 1 after 0
+    EXPECT_EQ(data[86], 0x97);   // 0 after 1
+    EXPECT_EQ(data[87], 0x96);
+    EXPECT_EQ(data[340], 0x96);
+    EXPECT_EQ(data[341], 0xFF);  // 3F after 0
+    EXPECT_EQ(data[342], 0xFF);  // checksum: the last value
+    EXPECT_EQ(data[343], 0xDE);
+    EXPECT_EQ(data[344], 0xAA);
+    EXPECT_EQ(data[345], 0xEB);
+    EXPECT_EQ(out[0], 0x11);
+    EXPECT_EQ(out[2 + nibblesPerSector], 0x11);
+}
+
+TEST(DiskImage, TrackLayout) {
+    uint8_t bytes[diskTrackBytes] = {};
+    const std::vector<uint8_t> ring = nibbleTrack(bytes, false, 17);
+    for (int s = 0; s < 16; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(ring[374 * s + 6], 0xD5);
+        EXPECT_EQ(ring[374 * s + 8], 0x96);
+        EXPECT_EQ(ring[374 * s + 11], uint8_t((17 >> 1) | 0xAA));
+        EXPECT_EQ(ring[374 * s + 14], uint8_t(s | 0xAA));
+        EXPECT_EQ(ring[374 * s + 27], 0xAD);
+    }
+    for (size_t p = 374 * 16; p < ring.size(); ++p) ASSERT_EQ(ring[p], 0xFF) << p;
+}
+
+// Known bytes to nibbles and back, on both rings, in both orders, and with the ring turned so
+// that a sector straddles its end.
+TEST(DiskImage, TrackRoundTrip) {
+    struct Case {
+        const char* name;
+        bool prodos;
+        uint16_t ringLength;
+        uint16_t turn;
+        uint32_t seed;
+    };
+    const Case cases[] = {
+        {"dosOnRealRing", false, 6250, 0, 1},
+        {"prodosOnRealRing", true, 6250, 0, 2},
+        {"dosOnLongRing", false, 6656, 0, 3},
+        {"sectorAcrossTheEnd", true, 6250, 6100, 4},
+        {"addressFieldAcrossTheEnd", false, 6250, 6245, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint8_t bytes[diskTrackBytes];
+        for (uint32_t i = 0; i < diskTrackBytes; ++i) bytes[i] = patternByte(i, c.seed);
+        const std::vector<uint8_t> track = nibbleTrack(bytes, c.prodos, 5);
+        std::vector<uint8_t> ring(trackBufferSize, 0xFF);
+        for (uint16_t p = 0; p < c.ringLength; ++p) ring[(p + c.turn) % c.ringLength] = track[p];
+        DecodedTrack decoded;
+        denibblizeTrack(ring.data(), c.ringLength, decoded);
+        const uint8_t* order = sectorInterleave(c.prodos);
+        for (int s = 0; s < 16; ++s) {
+            SCOPED_TRACE(s);
+            ASSERT_TRUE(decoded.found[s]);
+            EXPECT_EQ(std::memcmp(decoded.bytes[s], bytes + order[s] * 256, 256), 0);
+        }
+    }
+}
+
+// A damaged sector is not found (so its old bytes stay in the file); the others still are.
+TEST(DiskImage, DamagedSectorsAreNotFound) {
+    struct Case {
+        const char* name;
+        int sector;
+        int offsetInSector;   // from the sector's first nibble
+        uint8_t value;
+    };
+    const Case cases[] = {
+        {"addressChecksum", 3, 6 + 3 + 6, 0xAF},
+        {"addressEpilogue", 4, 6 + 11, 0xDF},
+        {"dataPrologue", 5, 27, 0xAE},
+        {"dataNibbleNotInCode", 6, 100, 0x80},
+        {"dataNibbleChanged", 7, 200, 0xFF},
+        {"dataChecksum", 8, 28 + 342, 0x9A},
+    };
+    uint8_t bytes[diskTrackBytes];
+    for (uint32_t i = 0; i < diskTrackBytes; ++i) bytes[i] = patternByte(i, 9);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> ring = nibbleTrack(bytes, false, 0);
+        uint8_t& target = ring[374 * c.sector + c.offsetInSector];
+        ASSERT_NE(target, c.value);
+        target = c.value;
+        DecodedTrack decoded;
+        denibblizeTrack(ring.data(), 6250, decoded);
+        for (int s = 0; s < 16; ++s) EXPECT_EQ(decoded.found[s] != 0, s != c.sector) << "sector " << s;
+    }
+}
+
+TEST(DiskImage, SectorNumberAbove15IsSkipped) {
+    uint8_t bytes[diskTrackBytes] = {};
+    std::vector<uint8_t> ring = nibbleTrack(bytes, false, 0);
+    uint8_t sector[256];
+    std::memset(sector, 0x5A, sizeof sector);
+    nibblizeSector(sector, 254, 0, 20, ring.data(), 374 * 2);
+    DecodedTrack decoded;
+    denibblizeTrack(ring.data(), 6250, decoded);
+    for (int s = 0; s < 16; ++s) EXPECT_EQ(decoded.found[s] != 0, s != 2) << "sector " << s;
+}
+
+std::vector<uint8_t> twoMgHeader(uint32_t format, uint32_t flags, uint32_t blocks, uint32_t offset,
+                                 uint32_t length) {
+    std::vector<uint8_t> h(64, 0);
+    std::memcpy(h.data(), "2IMGTEST", 8);
+    h[8] = 64;
+    h[10] = 1;
+    auto put = [&h](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) h[size_t(at + i)] = uint8_t(v >> (8 * i));
+    };
+    put(12, format);
+    put(16, flags);
+    put(20, blocks);
+    put(24, offset);
+    put(28, length);
+    return h;
+}
+
+TEST(DiskImage, TwoMgHeaders) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> header;
+        uint32_t fileLength;
+        uint8_t present, valid, prodos, locked;
+        uint32_t offset;
+    };
+    std::vector<uint8_t> notMagic = twoMgHeader(1, 0, 280, 64, 143360);
+    notMagic[0] = 'X';
+    const Case cases[] = {
+        {"prodosAt64", twoMgHeader(1, 0, 280, 64, 143360), 143424, 1, 1, 1, 0, 64},
+        {"dosOrderAt128", twoMgHeader(0, 0, 0, 128, 143360), 143488 + 20, 1, 1, 0, 0, 128},
+        {"lockedFlag", twoMgHeader(1, 0x80000000u, 280, 64, 143360), 143424, 1, 1, 1, 1, 64},
+        {"lengthFromBlocks", twoMgHeader(1, 0x100 | 254, 280, 64, 0), 143424, 1, 1, 1, 0, 64},
+        {"dataPastEndOfFile", twoMgHeader(1, 0, 280, 64, 143360), 143423, 1, 0, 1, 0, 64},
+        {"nibbleFormat", twoMgHeader(2, 0, 0, 64, 232960), 233024, 1, 0, 0, 0, 64},
+        {"threeAndAHalfInch", twoMgHeader(1, 0, 1600, 64, 819200), 819264, 1, 0, 1, 0, 64},
+        {"dataInsideHeader", twoMgHeader(1, 0, 280, 8, 143360), 143424, 1, 0, 1, 0, 8},
+        {"offsetOverflows", twoMgHeader(1, 0, 280, 0xFFFFFFF0u, 143360), 143424, 1, 0, 1, 0, 0xFFFFFFF0u},
+        {"noMagic", notMagic, 143424, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TwoMgHeader h = parseTwoMgHeader(c.header.data(), c.header.size(), c.fileLength);
+        EXPECT_EQ(h.present, c.present);
+        EXPECT_EQ(h.valid, c.valid);
+        if (!c.present) continue;
+        EXPECT_EQ(h.prodosOrder, c.prodos);
+        EXPECT_EQ(h.locked, c.locked);
+        EXPECT_EQ(h.dataOffset, c.offset);
+    }
+    const std::vector<uint8_t> whole = twoMgHeader(1, 0, 280, 64, 143360);
+    EXPECT_EQ(parseTwoMgHeader(whole.data(), 63, 143424).present, 0) << "a header cut short";
+}
+
+}  // namespace
