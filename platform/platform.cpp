@@ -80,15 +80,19 @@ const uint8_t textColors[16][3] = {
 const HostScreen& hostScreen() { return screen; }
 HostScreen& hostScreenForWrite() { return screen; }
 
-void hostKeyPressed(HostKey key, uint8_t modifiers) {
-    switch (hostHotKeyFor(key, modifiers)) {
-    case HostHotKey::ToggleFullSpeed: flags.fullSpeed = !flags.fullSpeed; return;
-    case HostHotKey::SaveScreenshot: hostSaveNumberedScreenshot(); return;
-    case HostHotKey::Paste: return;   // the window fetches the clipboard itself
-    case HostHotKey::None: break;
+HostHotKey hostKeyPressed(HostKey key, uint8_t modifiers) {
+    const HostHotKey hotKey = hostHotKeyFor(key, modifiers);
+    switch (hotKey) {
+    case HostHotKey::ToggleFullSpeed: flags.fullSpeed = !flags.fullSpeed; break;
+    case HostHotKey::SaveScreenshot: hostSaveNumberedScreenshot(); break;
+    case HostHotKey::Paste: break;   // the window fetches the clipboard itself
+    case HostHotKey::None: {
+        uint16_t word;
+        if (biosKeyWord(key, modifiers, word)) platformPushKey(word);
+        break;
     }
-    uint16_t word;
-    if (biosKeyWord(key, modifiers, word)) platformPushKey(word);
+    }
+    return hotKey;
 }
 
 void hostSetAltHeld(bool left, bool right) {

@@ -50,9 +50,9 @@ extern const PlatformBackend headlessBackend;
 const PlatformBackend* openWindowBackend();
 #endif
 
-// What a window hands in: a key as our own key codes (translated and queued, or taken as one of
-// the platform's own hot keys), the Alt keys, pasted text.
-void hostKeyPressed(HostKey key, uint8_t modifiers);
+// What a window hands in: a key as our own key codes, translated and queued, or taken as one of
+// the platform's own hot keys (returned, so the window can fetch the clipboard for Paste).
+HostHotKey hostKeyPressed(HostKey key, uint8_t modifiers);
 void hostSetAltHeld(bool left, bool right);
 bool hostKeyQueuePop(uint16_t& word);
 bool hostKeyQueueEmpty();

@@ -1,4 +1,412 @@
-// platform/sdlWindow.cpp: the window backend on SDL2 (being built).
-#include "platform/platformInternal.h"
+// platform/sdlWindow.cpp: the window backend on SDL2: one resizable window showing the console or
+// the picture at 4:3, host keys turned into BIOS key words, the game controller as the PC
+// joystick, and pacing to the Apple's clock. It only shows the shared screen; it never changes it.
+#include <SDL.h>
 
-const PlatformBackend* openWindowBackend() { return nullptr; }
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/platformInternal.h"
+#include "platform/sdlAudio.h"
+
+namespace {
+
+constexpr uint32_t cyclesPerSecond = 1020484;
+constexpr int consolePixelWidth = consoleColumns * 8;
+constexpr int consolePixelHeight = consoleRows * 8;
+constexpr uint32_t cursorBlinkMs = 267;         // the PC's cursor: 16 of its 60 Hz frames each way
+constexpr uint32_t minimumPresentGapMs = 10;    // at full speed frames come far faster than this
+constexpr uint64_t resyncBehindNs = 200000000;  // further behind than this: start the clock anew
+
+struct Window {
+    SDL_Window* window;
+    SDL_Renderer* renderer;
+    SDL_Texture* frameTexture;
+    SDL_Texture* consoleTexture;
+    bool shownGraphics;
+    uint32_t shownFrameGeneration;
+    uint32_t shownConsoleGeneration;
+    bool shownCursorOn;
+    bool everShown;
+    uint32_t lastPresentMs;
+    bool leftAlt, rightAlt;
+};
+Window win;
+
+struct Joystick {
+    SDL_GameController* controller;
+    SDL_Joystick* joystick;     // when the device is no known controller
+};
+Joystick stick;
+
+struct Pacing {
+    bool started;
+    uint32_t lastCycles;
+    uint64_t cyclesSinceBase;   // 64 bits: the 32-bit counter wraps every 70 minutes
+    uint64_t baseNs;
+};
+Pacing pacing;
+
+uint8_t frameRgb[hostFrameSize * 3];
+uint8_t consoleRgb[consolePixelWidth * consolePixelHeight * 3];
+
+// Host keys by position, as a PC keyboard's scan codes are.
+struct ScancodeKey {
+    SDL_Scancode scancode;
+    HostKey key;
+};
+constexpr ScancodeKey scancodeKeys[] = {
+    {SDL_SCANCODE_ESCAPE, HostKey::Escape}, {SDL_SCANCODE_1, HostKey::Digit1},
+    {SDL_SCANCODE_2, HostKey::Digit2}, {SDL_SCANCODE_3, HostKey::Digit3},
+    {SDL_SCANCODE_4, HostKey::Digit4}, {SDL_SCANCODE_5, HostKey::Digit5},
+    {SDL_SCANCODE_6, HostKey::Digit6}, {SDL_SCANCODE_7, HostKey::Digit7},
+    {SDL_SCANCODE_8, HostKey::Digit8}, {SDL_SCANCODE_9, HostKey::Digit9},
+    {SDL_SCANCODE_0, HostKey::Digit0}, {SDL_SCANCODE_MINUS, HostKey::Minus},
+    {SDL_SCANCODE_EQUALS, HostKey::Equals}, {SDL_SCANCODE_BACKSPACE, HostKey::Backspace},
+    {SDL_SCANCODE_TAB, HostKey::Tab},
+    {SDL_SCANCODE_Q, HostKey::Q}, {SDL_SCANCODE_W, HostKey::W}, {SDL_SCANCODE_E, HostKey::E},
+    {SDL_SCANCODE_R, HostKey::R}, {SDL_SCANCODE_T, HostKey::T}, {SDL_SCANCODE_Y, HostKey::Y},
+    {SDL_SCANCODE_U, HostKey::U}, {SDL_SCANCODE_I, HostKey::I}, {SDL_SCANCODE_O, HostKey::O},
+    {SDL_SCANCODE_P, HostKey::P}, {SDL_SCANCODE_LEFTBRACKET, HostKey::LeftBracket},
+    {SDL_SCANCODE_RIGHTBRACKET, HostKey::RightBracket}, {SDL_SCANCODE_RETURN, HostKey::Enter},
+    {SDL_SCANCODE_A, HostKey::A}, {SDL_SCANCODE_S, HostKey::S}, {SDL_SCANCODE_D, HostKey::D},
+    {SDL_SCANCODE_F, HostKey::F}, {SDL_SCANCODE_G, HostKey::G}, {SDL_SCANCODE_H, HostKey::H},
+    {SDL_SCANCODE_J, HostKey::J}, {SDL_SCANCODE_K, HostKey::K}, {SDL_SCANCODE_L, HostKey::L},
+    {SDL_SCANCODE_SEMICOLON, HostKey::Semicolon}, {SDL_SCANCODE_APOSTROPHE, HostKey::Apostrophe},
+    {SDL_SCANCODE_GRAVE, HostKey::Grave}, {SDL_SCANCODE_BACKSLASH, HostKey::Backslash},
+    {SDL_SCANCODE_NONUSBACKSLASH, HostKey::Backslash},
+    {SDL_SCANCODE_Z, HostKey::Z}, {SDL_SCANCODE_X, HostKey::X}, {SDL_SCANCODE_C, HostKey::C},
+    {SDL_SCANCODE_V, HostKey::V}, {SDL_SCANCODE_B, HostKey::B}, {SDL_SCANCODE_N, HostKey::N},
+    {SDL_SCANCODE_M, HostKey::M}, {SDL_SCANCODE_COMMA, HostKey::Comma},
+    {SDL_SCANCODE_PERIOD, HostKey::Period}, {SDL_SCANCODE_SLASH, HostKey::Slash},
+    {SDL_SCANCODE_SPACE, HostKey::Space},
+    {SDL_SCANCODE_F1, HostKey::F1}, {SDL_SCANCODE_F2, HostKey::F2}, {SDL_SCANCODE_F3, HostKey::F3},
+    {SDL_SCANCODE_F4, HostKey::F4}, {SDL_SCANCODE_F5, HostKey::F5}, {SDL_SCANCODE_F6, HostKey::F6},
+    {SDL_SCANCODE_F7, HostKey::F7}, {SDL_SCANCODE_F8, HostKey::F8}, {SDL_SCANCODE_F9, HostKey::F9},
+    {SDL_SCANCODE_F10, HostKey::F10}, {SDL_SCANCODE_F11, HostKey::F11},
+    {SDL_SCANCODE_F12, HostKey::F12},
+    {SDL_SCANCODE_KP_0, HostKey::Keypad0}, {SDL_SCANCODE_KP_1, HostKey::Keypad1},
+    {SDL_SCANCODE_KP_2, HostKey::Keypad2}, {SDL_SCANCODE_KP_3, HostKey::Keypad3},
+    {SDL_SCANCODE_KP_4, HostKey::Keypad4}, {SDL_SCANCODE_KP_5, HostKey::Keypad5},
+    {SDL_SCANCODE_KP_6, HostKey::Keypad6}, {SDL_SCANCODE_KP_7, HostKey::Keypad7},
+    {SDL_SCANCODE_KP_8, HostKey::Keypad8}, {SDL_SCANCODE_KP_9, HostKey::Keypad9},
+    {SDL_SCANCODE_KP_PERIOD, HostKey::KeypadPeriod}, {SDL_SCANCODE_KP_PLUS, HostKey::KeypadPlus},
+    {SDL_SCANCODE_KP_MINUS, HostKey::KeypadMinus},
+    {SDL_SCANCODE_KP_MULTIPLY, HostKey::KeypadMultiply},
+    {SDL_SCANCODE_KP_DIVIDE, HostKey::KeypadDivide}, {SDL_SCANCODE_KP_ENTER, HostKey::KeypadEnter},
+    {SDL_SCANCODE_INSERT, HostKey::Insert}, {SDL_SCANCODE_DELETE, HostKey::Delete},
+    {SDL_SCANCODE_HOME, HostKey::Home}, {SDL_SCANCODE_END, HostKey::End},
+    {SDL_SCANCODE_PAGEUP, HostKey::PageUp}, {SDL_SCANCODE_PAGEDOWN, HostKey::PageDown},
+    {SDL_SCANCODE_UP, HostKey::Up}, {SDL_SCANCODE_DOWN, HostKey::Down},
+    {SDL_SCANCODE_LEFT, HostKey::Left}, {SDL_SCANCODE_RIGHT, HostKey::Right},
+    {SDL_SCANCODE_PAUSE, HostKey::Pause},
+};
+
+HostKey hostKeyOf(SDL_Scancode scancode) {
+    for (const ScancodeKey& entry : scancodeKeys) {
+        if (entry.scancode == scancode) return entry.key;
+    }
+    return HostKey::None;
+}
+
+// Alt is left out on purpose: the PC's keyboard hook keeps Alt from the BIOS, so Alt+letter
+// arrives as the plain letter while the Alt held flag tells the game port.
+uint8_t modifiersOf(uint16_t mod) {
+    uint8_t modifiers = 0;
+    if (mod & KMOD_SHIFT) modifiers |= hostShift;
+    if (mod & KMOD_CTRL) modifiers |= hostCtrl;
+    if (mod & KMOD_CAPS) modifiers |= hostCapsLock;
+    if (mod & KMOD_NUM) modifiers |= hostNumLock;
+    return modifiers;
+}
+
+void pasteClipboard() {
+    if (!SDL_HasClipboardText()) return;
+    char* text = SDL_GetClipboardText();
+    if (text != nullptr) {
+        platformPasteText(text);
+        SDL_free(text);
+    }
+}
+
+void setAlt(SDL_Scancode scancode, bool down) {
+    if (scancode == SDL_SCANCODE_LALT) win.leftAlt = down;
+    if (scancode == SDL_SCANCODE_RALT) win.rightAlt = down;
+    hostSetAltHeld(win.leftAlt, win.rightAlt);
+}
+
+void closeJoystick() {
+    if (stick.controller != nullptr) SDL_GameControllerClose(stick.controller);
+    if (stick.joystick != nullptr) SDL_JoystickClose(stick.joystick);
+    stick = Joystick{};
+}
+
+// The first device that opens is the PC's joystick A; others are ignored.
+void openJoystick() {
+    if (stick.controller != nullptr || stick.joystick != nullptr) return;
+    for (int i = 0; i < SDL_NumJoysticks(); i++) {
+        if (SDL_IsGameController(i)) {
+            stick.controller = SDL_GameControllerOpen(i);
+            if (stick.controller != nullptr) return;
+        }
+        stick.joystick = SDL_JoystickOpen(i);
+        if (stick.joystick != nullptr) return;
+    }
+}
+
+bool ourJoystickIs(SDL_JoystickID id) {
+    SDL_Joystick* open = stick.controller != nullptr ? SDL_GameControllerGetJoystick(stick.controller)
+                                                     : stick.joystick;
+    return open != nullptr && SDL_JoystickInstanceID(open) == id;
+}
+
+void handleEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        platformRequestQuit();
+        break;
+    case SDL_KEYDOWN:
+        if (event.key.keysym.scancode == SDL_SCANCODE_LALT || event.key.keysym.scancode == SDL_SCANCODE_RALT) {
+            setAlt(event.key.keysym.scancode, true);
+            break;
+        }
+        if (hostKeyPressed(hostKeyOf(event.key.keysym.scancode), modifiersOf(event.key.keysym.mod)) ==
+            HostHotKey::Paste) {
+            pasteClipboard();
+        }
+        break;
+    case SDL_KEYUP:
+        setAlt(event.key.keysym.scancode, false);
+        break;
+    case SDL_WINDOWEVENT:
+        // A key released while another window had the focus never reports its release.
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            win.leftAlt = win.rightAlt = false;
+            hostSetAltHeld(false, false);
+        }
+        win.everShown = false;   // exposed or resized: draw again
+        break;
+    case SDL_JOYDEVICEADDED:
+        openJoystick();
+        break;
+    case SDL_JOYDEVICEREMOVED:
+        if (ourJoystickIs(event.jdevice.which)) {
+            closeJoystick();
+            openJoystick();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// The picture fills the window at the 4:3 shape of a monitor, black bars on the long side.
+SDL_Rect pictureRect() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(win.renderer, &w, &h);
+    SDL_Rect rect;
+    if (w * 3 > h * 4) {
+        rect.h = h;
+        rect.w = h * 4 / 3;
+    } else {
+        rect.w = w;
+        rect.h = w * 3 / 4;
+    }
+    rect.x = (w - rect.w) / 2;
+    rect.y = (h - rect.h) / 2;
+    return rect;
+}
+
+// Draws the screen if anything on it changed; never more often than the gap allows.
+void present(bool force) {
+    const HostScreen& s = hostScreen();
+    const uint32_t now = SDL_GetTicks();
+    const bool cursorOn = (now / cursorBlinkMs) % 2 == 0;
+    bool changed = !win.everShown || s.graphicsMode != win.shownGraphics;
+    if (s.graphicsMode) {
+        changed = changed || s.frameGeneration != win.shownFrameGeneration;
+    } else {
+        changed = changed || s.consoleGeneration != win.shownConsoleGeneration ||
+                  (s.cursorShape == CursorShape::Normal && cursorOn != win.shownCursorOn);
+    }
+    if (!changed) return;
+    if (!force && win.everShown && now - win.lastPresentMs < minimumPresentGapMs) return;
+    SDL_Texture* texture;
+    if (s.graphicsMode) {
+        hostRenderFrame(frameRgb);
+        SDL_UpdateTexture(win.frameTexture, nullptr, frameRgb, hostFrameWidth * 3);
+        texture = win.frameTexture;
+        win.shownFrameGeneration = s.frameGeneration;
+    } else {
+        hostRenderConsole(consoleRgb, cursorOn);
+        SDL_UpdateTexture(win.consoleTexture, nullptr, consoleRgb, consolePixelWidth * 3);
+        texture = win.consoleTexture;
+        win.shownConsoleGeneration = s.consoleGeneration;
+        win.shownCursorOn = cursorOn;
+    }
+    win.shownGraphics = s.graphicsMode;
+    SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(win.renderer);
+    const SDL_Rect rect = pictureRect();
+    SDL_RenderCopy(win.renderer, texture, nullptr, &rect);
+    SDL_RenderPresent(win.renderer);
+    win.everShown = true;
+    win.lastPresentMs = now;
+}
+
+void pumpWindowEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handleEvent(event);
+    present(false);
+}
+
+void closeWindow() {
+    windowAudioClose();
+    closeJoystick();
+    if (win.frameTexture != nullptr) SDL_DestroyTexture(win.frameTexture);
+    if (win.consoleTexture != nullptr) SDL_DestroyTexture(win.consoleTexture);
+    if (win.renderer != nullptr) SDL_DestroyRenderer(win.renderer);
+    if (win.window != nullptr) SDL_DestroyWindow(win.window);
+    win = Window{};
+    pacing = Pacing{};
+    hostSetAltHeld(false, false);
+    SDL_Quit();
+}
+
+// The screen is drawn from the event pump, so a burst of changes costs one redraw.
+void windowScreenChanged() {}
+
+bool waitWindowKey(uint16_t& word) {
+    for (;;) {
+        if (platformQuitRequested()) return false;   // closing the window answers the menu as ESC
+        pumpWindowEvents();
+        if (hostKeyQueuePop(word)) return true;
+        present(true);
+        // Wake for the next event or the next blink of the cursor.
+        SDL_WaitEventTimeout(nullptr, 40);
+    }
+}
+
+uint8_t windowKeyboardStatus() {
+    const SDL_Keymod mod = SDL_GetModState();
+    uint8_t status = 0;
+    if (mod & KMOD_RSHIFT) status |= 0x01;
+    if (mod & KMOD_LSHIFT) status |= 0x02;
+    if (mod & KMOD_CTRL) status |= 0x04;
+    // Bit 3 (Alt) stays clear: the keyboard hook keeps Alt from the BIOS.
+    if (mod & KMOD_NUM) status |= 0x20;
+    if (mod & KMOD_CAPS) status |= 0x40;
+    return status;
+}
+
+// Only the lock states can be set; the shift keys are whatever the user holds.
+void setWindowKeyboardStatus(uint8_t status) {
+    int mod = SDL_GetModState() & ~(KMOD_CAPS | KMOD_NUM);
+    if (status & 0x40) mod |= KMOD_CAPS;
+    if (status & 0x20) mod |= KMOD_NUM;
+    SDL_SetModState(SDL_Keymod(mod));
+}
+
+void windowWaitMilliseconds(uint16_t ms) {
+    if (ms > 0 && !platformFullSpeed()) SDL_Delay(ms);
+}
+
+bool windowJoystickButtons(uint8_t& pressedMask) {
+    if (stick.controller != nullptr) {
+        pressedMask = uint8_t((SDL_GameControllerGetButton(stick.controller, SDL_CONTROLLER_BUTTON_A) ? 1 : 0) |
+                              (SDL_GameControllerGetButton(stick.controller, SDL_CONTROLLER_BUTTON_B) ? 2 : 0));
+        return true;
+    }
+    if (stick.joystick != nullptr) {
+        const int buttons = SDL_JoystickNumButtons(stick.joystick);
+        pressedMask = uint8_t((buttons > 0 && SDL_JoystickGetButton(stick.joystick, 0) ? 1 : 0) |
+                              (buttons > 1 && SDL_JoystickGetButton(stick.joystick, 1) ? 2 : 0));
+        return true;
+    }
+    return false;
+}
+
+// Raw readings 0 to 255 with the centre near 128, as a PC game port's counts go; the game port's
+// own calibration stretches whatever range the stick really covers.
+uint16_t rawReading(int16_t axis) { return uint16_t((int32_t(axis) + 32768) >> 8); }
+
+bool windowJoystickPosition(uint16_t& x, uint16_t& y) {
+    if (stick.controller != nullptr) {
+        x = rawReading(SDL_GameControllerGetAxis(stick.controller, SDL_CONTROLLER_AXIS_LEFTX));
+        y = rawReading(SDL_GameControllerGetAxis(stick.controller, SDL_CONTROLLER_AXIS_LEFTY));
+        return true;
+    }
+    if (stick.joystick != nullptr && SDL_JoystickNumAxes(stick.joystick) >= 2) {
+        x = rawReading(SDL_JoystickGetAxis(stick.joystick, 0));
+        y = rawReading(SDL_JoystickGetAxis(stick.joystick, 1));
+        return true;
+    }
+    return false;
+}
+
+void restartPacing(uint32_t cycles) {
+    pacing.started = true;
+    pacing.lastCycles = cycles;
+    pacing.cyclesSinceBase = 0;
+    pacing.baseNs = hostNanoseconds();
+}
+
+void paceWindow(uint32_t cycles) {
+    const bool fullSpeed = platformFullSpeed();
+    windowAudioAdvance(cycles, fullSpeed);
+    const uint32_t delta = cycles - pacing.lastCycles;   // wraps correctly at 2^32
+    // Full speed, the first call, or a counter that jumped (a processor reset sets it to zero):
+    // the clock starts again from here.
+    if (!pacing.started || fullSpeed || delta > cyclesPerSecond) {
+        restartPacing(cycles);
+    } else {
+        pacing.lastCycles = cycles;
+        pacing.cyclesSinceBase += delta;
+        const uint64_t dueNs = pacing.baseNs + pacing.cyclesSinceBase * 1000000000ull / cyclesPerSecond;
+        const uint64_t now = hostNanoseconds();
+        if (now > dueNs + resyncBehindNs) {
+            restartPacing(cycles);   // after a menu, or a host too slow: do not race to catch up
+        } else if (now < dueNs) {
+            std::this_thread::sleep_for(std::chrono::nanoseconds(dueNs - now));
+        }
+    }
+    windowAudioSliceStarts();
+    pumpWindowEvents();
+}
+
+const PlatformBackend windowBackend = {
+    closeWindow, windowScreenChanged, pumpWindowEvents, waitWindowKey,
+    windowKeyboardStatus, setWindowKeyboardStatus,
+    windowAudioToggle, windowAudioTone, windowWaitMilliseconds,
+    windowJoystickButtons, windowJoystickPosition, paceWindow,
+};
+
+}  // namespace
+
+const PlatformBackend* openWindowBackend() {
+    // Our own handlers for SIGTERM, SIGHUP and SIGINT stay: they run the normal shutdown.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");   // sharp pixels
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
+    win = Window{};
+    win.window = SDL_CreateWindow("Tandrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+                                  SDL_WINDOW_RESIZABLE);
+    if (win.window != nullptr) win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+    if (win.renderer != nullptr) {
+        win.frameTexture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                             hostFrameWidth, hostFrameHeight);
+        win.consoleTexture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                               consolePixelWidth, consolePixelHeight);
+    }
+    if (win.frameTexture == nullptr || win.consoleTexture == nullptr) {
+        closeWindow();
+        return nullptr;
+    }
+    // Sound and the joystick are extras: the window works without them.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) windowAudioOpen();
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) openJoystick();
+    pacing = Pacing{};
+    present(true);
+    return &windowBackend;
+}

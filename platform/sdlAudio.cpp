@@ -1,0 +1,193 @@
+// platform/sdlAudio.cpp: the Apple's speaker as an SDL audio stream. Clicks arrive stamped
+// with the processor's cycle count and become a square wave in emulated time, turned into
+// samples once per paced slice; nothing here runs on the audio thread but SDL's own queue.
+#include <SDL.h>
+
+#include "platform/platformInternal.h"
+#include "platform/sdlAudio.h"
+
+namespace {
+
+constexpr int sampleRate = 48000;
+constexpr uint32_t cyclesPerSecond = 1020484;
+constexpr int16_t amplitude = 6000;
+constexpr float highPass = 0.999f;           // lets a resting speaker fall silent without a thump
+constexpr uint32_t lowQueueSamples = 1200;   // below 25 ms queued, pad so it never runs dry
+constexpr uint32_t padSamples = 2400;
+constexpr uint32_t highQueueSamples = 9600;  // above 200 ms queued, drop: the host fell behind
+
+constexpr uint32_t minimumPulseCycles = 43;   // two samples
+constexpr int edgeCapacity = 32768;          // a slice of the fastest clicking fits many times
+struct EdgeRing {
+    uint32_t cycles[edgeCapacity];
+    int head, count;
+};
+
+struct ToneEvent {
+    uint64_t wallNs;
+    bool on;
+    uint16_t hertz;
+};
+constexpr int toneCapacity = 4096;
+struct ToneRing {
+    ToneEvent events[toneCapacity];
+    int head, count;
+};
+
+struct Speaker {
+    SDL_AudioDeviceID device;
+    bool started;
+    uint32_t position;           // emulated time up to which samples were made
+    uint64_t sliceStartNs;       // wall time at which the current slice began to run
+    bool level;                  // the speaker cone, in or out
+    bool toneOn;
+    uint16_t toneHertz;
+    uint32_t toneStart;          // cycle at which the tone began
+    uint64_t sampleUnits;        // progress into the current sample, in cycles x sampleRate
+    int64_t sampleSum;           // sum of levels x sampleRate over the current sample
+    float lastInput, lastOutput;
+};
+
+Speaker speaker;
+EdgeRing edges;
+ToneRing tones;
+int16_t samples[sampleRate + padSamples];   // one second of sound at most per slice
+
+bool reached(uint32_t stamp, uint32_t cycle) { return int32_t(stamp - cycle) <= 0; }
+
+void clearEvents() {
+    edges.head = edges.count = 0;
+    tones.head = tones.count = 0;
+}
+
+// Tone clicks carry no cycle stamp: place them in the slice in proportion to the wall time at
+// which the slice's emulation made them.
+struct PlacedTone {
+    uint32_t cycle;
+    bool on;
+    uint16_t hertz;
+};
+PlacedTone placedTones[toneCapacity];
+
+int placeToneEvents(uint32_t sliceStart, uint32_t sliceCycles, uint64_t nowNs) {
+    const uint64_t wallSpan = nowNs > speaker.sliceStartNs ? nowNs - speaker.sliceStartNs : 1;
+    int placed = 0;
+    for (; tones.count > 0; tones.count--, tones.head = (tones.head + 1) % toneCapacity) {
+        const ToneEvent& e = tones.events[tones.head];
+        uint64_t into = e.wallNs > speaker.sliceStartNs ? e.wallNs - speaker.sliceStartNs : 0;
+        if (into > wallSpan) into = wallSpan;
+        uint32_t at = sliceStart + uint32_t(into * sliceCycles / wallSpan);
+        if (placed > 0) {
+            // In order, and a click's pulse lasts long enough to be heard at this sample rate.
+            const PlacedTone& before = placedTones[placed - 1];
+            const uint32_t earliest = before.cycle + (before.on && !e.on ? minimumPulseCycles : 0);
+            if (int32_t(at - earliest) < 0) at = earliest;
+        }
+        placedTones[placed++] = {at, e.on, e.hertz};
+    }
+    return placed;
+}
+
+void emit(int& count, float input) {
+    const float output = highPass * (speaker.lastOutput + input - speaker.lastInput);
+    speaker.lastInput = input;
+    speaker.lastOutput = output;
+    samples[count++] = int16_t(output);
+}
+
+}  // namespace
+
+bool windowAudioOpen() {
+    speaker = Speaker{};
+    clearEvents();
+    SDL_AudioSpec want{};
+    want.freq = sampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    SDL_AudioSpec have{};
+    speaker.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (speaker.device == 0) return false;
+    SDL_PauseAudioDevice(speaker.device, 0);
+    return true;
+}
+
+void windowAudioClose() {
+    if (speaker.device != 0) SDL_CloseAudioDevice(speaker.device);
+    speaker = Speaker{};
+}
+
+void windowAudioToggle(uint32_t cycle) {
+    if (speaker.device == 0 || edges.count == edgeCapacity) return;
+    edges.cycles[(edges.head + edges.count) % edgeCapacity] = cycle;
+    edges.count++;
+}
+
+void windowAudioTone(bool on, uint16_t hertz) {
+    if (speaker.device == 0 || tones.count == toneCapacity) return;
+    tones.events[(tones.head + tones.count) % toneCapacity] = {hostNanoseconds(), on, hertz};
+    tones.count++;
+}
+
+void windowAudioSliceStarts() { speaker.sliceStartNs = hostNanoseconds(); }
+
+void windowAudioAdvance(uint32_t cycles, bool fullSpeed) {
+    if (speaker.device == 0) return;
+    const uint32_t span = cycles - speaker.position;
+    if (!speaker.started || fullSpeed || span > cyclesPerSecond) {
+        // Nothing sensible to play: start again from here, in silence.
+        speaker.started = true;
+        speaker.position = cycles;
+        clearEvents();
+        if (fullSpeed) SDL_ClearQueuedAudio(speaker.device);
+        return;
+    }
+    const int toneCount = placeToneEvents(speaker.position, span, hostNanoseconds());
+    const uint32_t queued = SDL_GetQueuedAudioSize(speaker.device) / sizeof(int16_t);
+    int count = 0;
+    if (queued < lowQueueSamples) {
+        // Starting, or back from a menu: a little lead so the device never starves.
+        const float resting = speaker.lastInput;
+        for (uint32_t i = 0; i < padSamples; i++) emit(count, resting);
+    }
+    int nextTone = 0;
+    for (uint32_t i = 0; i < span; i++) {
+        const uint32_t cycle = speaker.position + i;
+        while (edges.count > 0 && reached(edges.cycles[edges.head], cycle)) {
+            speaker.level = !speaker.level;
+            edges.head = (edges.head + 1) % edgeCapacity;
+            edges.count--;
+        }
+        while (nextTone < toneCount && reached(placedTones[nextTone].cycle, cycle)) {
+            speaker.toneOn = placedTones[nextTone].on;
+            speaker.toneHertz = placedTones[nextTone].hertz;
+            speaker.toneStart = cycle;
+            nextTone++;
+        }
+        bool out = speaker.level;
+        if (speaker.toneOn) {
+            // The timer's square wave starts high and turns every half period.
+            const uint64_t halfPeriods = uint64_t(cycle - speaker.toneStart) * speaker.toneHertz * 2 / cyclesPerSecond;
+            out = out != (halfPeriods % 2 == 0);
+        }
+        speaker.sampleUnits += sampleRate;
+        if (out) speaker.sampleSum += sampleRate;
+        if (speaker.sampleUnits >= cyclesPerSecond) {
+            // The part of this cycle past the sample's end belongs to the next sample.
+            const uint64_t over = speaker.sampleUnits - cyclesPerSecond;
+            const int64_t inThis = out ? int64_t(over) : 0;
+            emit(count, float(speaker.sampleSum - inThis) * amplitude / float(cyclesPerSecond));
+            speaker.sampleUnits = over;
+            speaker.sampleSum = inThis;
+        }
+    }
+    for (; nextTone < toneCount; nextTone++) {   // pushed past the slice's end by the pulse length
+        speaker.toneOn = placedTones[nextTone].on;
+        speaker.toneHertz = placedTones[nextTone].hertz;
+        speaker.toneStart = cycles;
+    }
+    speaker.position = cycles;
+    if (queued + uint32_t(count) <= highQueueSamples) {
+        SDL_QueueAudio(speaker.device, samples, uint32_t(count) * sizeof(int16_t));
+    }
+}
