@@ -101,14 +101,17 @@ void pushReturnState() {
 }
 
 // The slice loop. `plain` is the common case of no breakpoint, no trace and no wait states,
-// which nothing can change during a slice: its step is one request test, one line compare,
-// the fetch and the routine. The requests of the next step are handled right after the
+// which nothing can change during a slice: its step is one line compare, the fetch, the
+// routine and one request test. The requests of the next step are handled right after the
 // routine, which is the same point in time, since nothing else happens in between.
+// The program counter is carried in a register and stored after every routine, so `pc`
+// holds the instruction's own address while its routine runs.
 template <bool plain> void runSlice() {
     if (cpu.requests != 0) handleRequests();
+    uint16_t pc = cpu.pc;
     for (;;) {
         if constexpr (!plain) {
-            if (cpu.breakpointArmed && cpu.pc == cpu.breakpoint) [[unlikely]] {
+            if (cpu.breakpointArmed && pc == cpu.breakpoint) [[unlikely]] {
                 cpu.requests |= cpuRequestBreakpointBit;
                 presentFrame();
                 return;
@@ -117,9 +120,9 @@ template <bool plain> void runSlice() {
         if (cpu.cycles - cpu.lineStart >= cpu.cyclesPerLine) [[unlikely]] {
             if (passScanLine()) return;
         }
-        const uint8_t opcode = busRead(cpu.pc);
-        cpu.pc = static_cast<uint16_t>(cpu.pc + 1);
-        cpuCore::dispatch[opcode]();
+        const uint8_t opcode = busRead(pc);
+        pc = cpuCore::dispatch[opcode](static_cast<uint16_t>(pc + 1));
+        cpu.pc = pc;
         if constexpr (plain) {
             if (cpu.requests != 0) [[unlikely]] {
                 if (cpu.requests & cpuRequestBrkBit) {   // BRK ends the slice before any wait
@@ -127,6 +130,7 @@ template <bool plain> void runSlice() {
                     return;
                 }
                 handleRequests();
+                pc = cpu.pc;
             }
         } else {
             if (cpu.requests & cpuRequestBrkBit) {
@@ -138,7 +142,10 @@ template <bool plain> void runSlice() {
                 cpu.requests |= cpuRequestTraceBit;
                 return;
             }
-            if (cpu.requests != 0) handleRequests();
+            if (cpu.requests != 0) {
+                handleRequests();
+                pc = cpu.pc;
+            }
         }
     }
 }

@@ -11,8 +11,9 @@ namespace cpuCore {
 // Defined in cpu/cpu.cpp; written only by the processor's operations.
 extern CpuState cpu;
 
-// One straight-line routine per opcode, called after the opcode byte has been fetched.
-using Routine = void (*)();
+// One straight-line routine per opcode. It gets the address after the opcode byte and
+// returns the next instruction's; the caller stores it in `pc`.
+using Routine = uint16_t (*)(uint16_t pc);
 extern const std::array<Routine, 256> dispatch;
 
 inline void push(uint8_t value) {

@@ -25,10 +25,9 @@ inline uint16_t readZpPointer(uint8_t t) {
     return word(low, busRead(static_cast<uint8_t>(t + 1)));
 }
 
-// The effective address of a memory operand. The program counter travels in a local and
-// is stored back before the operand itself is touched.
-template <Mode mode> inline uint16_t effectiveAddress() {
-    uint16_t pc = cpu.pc;
+// The effective address of a memory operand, fetching the operand bytes at pc. The program
+// counter travels through the routines in a register; the slice loop stores it.
+template <Mode mode> inline uint16_t effectiveAddress(uint16_t& pc) {
     uint16_t e = 0;
     if constexpr (mode == Mode::Zp) {
         e = busRead(pc++);
@@ -53,18 +52,17 @@ template <Mode mode> inline uint16_t effectiveAddress() {
     } else {
         static_assert(mode == Mode::Zp, "no memory operand in this mode");
     }
-    cpu.pc = pc;
     cpu.effectiveAddress = e;
     return e;
 }
 
 // M of a read instruction: the immediate byte or one read at the effective address.
-template <Mode mode> inline uint8_t readOperand() {
+template <Mode mode> inline uint8_t readOperand(uint16_t& pc) {
     uint8_t m;
     if constexpr (mode == Mode::Immediate) {
-        m = busRead(cpu.pc++);
+        m = busRead(pc++);
     } else {
-        m = busRead(effectiveAddress<mode>());
+        m = busRead(effectiveAddress<mode>(pc));
     }
     cpu.operand = m;
     return m;
@@ -160,77 +158,70 @@ template <Op op> inline uint8_t modify(uint8_t m) {
     return result;
 }
 
-template <uint8_t taken> inline void branch() {
+// A branch not taken never reads its offset byte.
+inline void branchIf(bool taken, uint16_t& pc) {
     if (taken) {
-        const int8_t d = static_cast<int8_t>(busRead(cpu.pc));
-        cpu.pc = static_cast<uint16_t>(cpu.pc + 1 + d);
+        const int8_t d = static_cast<int8_t>(busRead(pc));
+        pc = static_cast<uint16_t>(pc + 1 + d);
         cpu.cycles += 1;
     } else {
-        cpu.pc = static_cast<uint16_t>(cpu.pc + 1);
+        pc = static_cast<uint16_t>(pc + 1);
     }
 }
 
-inline void branchIf(bool taken) {
-    if (taken) {
-        branch<1>();
-    } else {
-        branch<0>();
-    }
-}
-
-template <Op op, Mode mode, uint8_t opcode> inline void perform() {
+template <Op op, Mode mode, uint8_t opcode> inline void perform(uint16_t& pc) {
     constexpr uint8_t bit = static_cast<uint8_t>(1u << (opcode >> 4 & 7));
     if constexpr (op == Op::Ora) {
-        cpu.a |= readOperand<mode>();
+        cpu.a |= readOperand<mode>(pc);
         setNZ(cpu.a);
     } else if constexpr (op == Op::And) {
-        cpu.a &= readOperand<mode>();
+        cpu.a &= readOperand<mode>(pc);
         setNZ(cpu.a);
     } else if constexpr (op == Op::Eor) {
-        cpu.a ^= readOperand<mode>();
+        cpu.a ^= readOperand<mode>(pc);
         setNZ(cpu.a);
     } else if constexpr (op == Op::Adc) {
-        addWithCarry(readOperand<mode>());
+        addWithCarry(readOperand<mode>(pc));
     } else if constexpr (op == Op::Sbc) {
-        subtractWithBorrow(readOperand<mode>());
+        subtractWithBorrow(readOperand<mode>(pc));
     } else if constexpr (op == Op::Cmp) {
-        const uint8_t m = readOperand<mode>();
+        const uint8_t m = readOperand<mode>(pc);
         compare(cpu.a, m);
     } else if constexpr (op == Op::Cpx) {
-        const uint8_t m = readOperand<mode>();
+        const uint8_t m = readOperand<mode>(pc);
         compare(cpu.x, m);
     } else if constexpr (op == Op::Cpy) {
-        const uint8_t m = readOperand<mode>();
+        const uint8_t m = readOperand<mode>(pc);
         compare(cpu.y, m);
     } else if constexpr (op == Op::Bit) {
-        const uint8_t m = readOperand<mode>();
+        const uint8_t m = readOperand<mode>(pc);
         cpu.flagZ = (cpu.a & m) == 0;
         if constexpr (mode != Mode::Immediate) {   // the immediate form tests only Z
             cpu.flagN = m >> 7;
             cpu.flagV = m >> 6 & 1;
         }
     } else if constexpr (op == Op::Lda) {
-        cpu.a = readOperand<mode>();
+        cpu.a = readOperand<mode>(pc);
         setNZ(cpu.a);
     } else if constexpr (op == Op::Ldx) {
-        cpu.x = readOperand<mode>();
+        cpu.x = readOperand<mode>(pc);
         setNZ(cpu.x);
     } else if constexpr (op == Op::Ldy) {
-        cpu.y = readOperand<mode>();
+        cpu.y = readOperand<mode>(pc);
         setNZ(cpu.y);
     } else if constexpr (op == Op::Sta) {
-        const uint16_t e = effectiveAddress<mode>();
+        const uint16_t e = effectiveAddress<mode>(pc);
         busWrite(e, cpu.a);
     } else if constexpr (op == Op::Stx) {
-        const uint16_t e = effectiveAddress<mode>();
+        const uint16_t e = effectiveAddress<mode>(pc);
         busWrite(e, cpu.x);
     } else if constexpr (op == Op::Sty) {
-        const uint16_t e = effectiveAddress<mode>();
+        const uint16_t e = effectiveAddress<mode>(pc);
         busWrite(e, cpu.y);
     } else if constexpr (op == Op::Stz) {
-        busWrite(effectiveAddress<mode>(), 0);
+        busWrite(effectiveAddress<mode>(pc), 0);
     } else if constexpr (op == Op::Tsb || op == Op::Trb || op == Op::Rmb || op == Op::Smb) {
-        const uint16_t e = effectiveAddress<mode>();
+        const uint16_t e = effectiveAddress<mode>(pc);
         const uint8_t m = busRead(e);
         cpu.operand = m;
         if constexpr (op == Op::Tsb) {
@@ -249,7 +240,7 @@ template <Op op, Mode mode, uint8_t opcode> inline void perform() {
         if constexpr (mode == Mode::Accumulator) {
             cpu.a = modify<op>(cpu.a);
         } else {
-            const uint16_t e = effectiveAddress<mode>();
+            const uint16_t e = effectiveAddress<mode>(pc);
             const uint8_t m = busRead(e);
             cpu.operand = m;
             busWrite(e, modify<op>(m));
@@ -314,7 +305,6 @@ template <Op op, Mode mode, uint8_t opcode> inline void perform() {
         cpuCore::unpackStatus(pull());
     } else if constexpr (op == Op::Nop) {
     } else if constexpr (op == Op::Jmp) {
-        const uint16_t pc = cpu.pc;
         const uint8_t low = busRead(pc);
         uint16_t target = word(low, busRead(static_cast<uint16_t>(pc + 1)));
         if constexpr (mode == Mode::AbsIndirect || mode == Mode::AbsXIndirect) {
@@ -323,40 +313,40 @@ template <Op op, Mode mode, uint8_t opcode> inline void perform() {
             const uint8_t targetLow = busRead(target);
             target = word(targetLow, busRead(static_cast<uint16_t>(target + 1)));
         }
-        cpu.pc = target;
+        pc = target;
     } else if constexpr (op == Op::Jsr) {
-        const uint8_t low = busRead(cpu.pc++);
+        const uint8_t low = busRead(pc++);
         // The return address pushed is that of the instruction's last byte.
-        push(static_cast<uint8_t>(cpu.pc >> 8));
-        push(static_cast<uint8_t>(cpu.pc));
-        cpu.pc = word(low, busRead(cpu.pc));
+        push(static_cast<uint8_t>(pc >> 8));
+        push(static_cast<uint8_t>(pc));
+        pc = word(low, busRead(pc));
     } else if constexpr (op == Op::Rts) {
         const uint8_t low = pull();
-        cpu.pc = static_cast<uint16_t>(word(low, pull()) + 1);
+        pc = static_cast<uint16_t>(word(low, pull()) + 1);
     } else if constexpr (op == Op::Rti) {
         cpuCore::unpackStatus(pull());
         const uint8_t low = pull();
-        cpu.pc = word(low, pull());
+        pc = word(low, pull());
     } else if constexpr (op == Op::Bpl) {
-        branchIf(!cpu.flagN);
+        branchIf(!cpu.flagN, pc);
     } else if constexpr (op == Op::Bmi) {
-        branchIf(cpu.flagN);
+        branchIf(cpu.flagN, pc);
     } else if constexpr (op == Op::Bvc) {
-        branchIf(!cpu.flagV);
+        branchIf(!cpu.flagV, pc);
     } else if constexpr (op == Op::Bvs) {
-        branchIf(cpu.flagV);
+        branchIf(cpu.flagV, pc);
     } else if constexpr (op == Op::Bcc) {
-        branchIf(!cpu.flagC);
+        branchIf(!cpu.flagC, pc);
     } else if constexpr (op == Op::Bcs) {
-        branchIf(cpu.flagC);
+        branchIf(cpu.flagC, pc);
     } else if constexpr (op == Op::Bne) {
-        branchIf(!cpu.flagZ);
+        branchIf(!cpu.flagZ, pc);
     } else if constexpr (op == Op::Beq) {
-        branchIf(cpu.flagZ);
+        branchIf(cpu.flagZ, pc);
     } else if constexpr (op == Op::Bra) {
-        branch<1>();
+        branchIf(true, pc);
     } else if constexpr (op == Op::Brk) {
-        const uint16_t ret = static_cast<uint16_t>(cpu.pc + 1);
+        const uint16_t ret = static_cast<uint16_t>(pc + 1);
         push(static_cast<uint8_t>(ret >> 8));
         push(static_cast<uint8_t>(ret));
         push(cpuCore::packStatus() | 0x10);   // the stored B stays as it is
@@ -364,16 +354,17 @@ template <Op op, Mode mode, uint8_t opcode> inline void perform() {
         cpu.flagI = 1;
         cpu.requests |= cpuRequestBrkBit;   // the slice loop sees this and ends the slice
     } else if constexpr (op == Op::Skip) {
-        cpu.pc = static_cast<uint16_t>(cpu.pc + modeLength(mode) - 1);
+        pc = static_cast<uint16_t>(pc + modeLength(mode) - 1);
     } else {
         static_assert(op == Op::Skip, "opcode row without a routine");
     }
 }
 
-template <size_t opcode> void execute() {
+template <size_t opcode> uint16_t execute(uint16_t pc) {
     constexpr OpcodeRow row = opcodeRows[opcode];
-    perform<row.op, row.mode, static_cast<uint8_t>(opcode)>();
+    perform<row.op, row.mode, static_cast<uint8_t>(opcode)>(pc);
     if constexpr (row.cycles != 0) cpu.cycles += row.cycles;
+    return pc;
 }
 
 template <size_t... opcode> constexpr std::array<cpuCore::Routine, 256> makeDispatch(std::index_sequence<opcode...>) {

@@ -1,0 +1,71 @@
+// bench/cpu/cpuBench.cpp: how fast the processor alone runs a realistic loop (loads,
+// stores, ADC, indexed and indirect modes, branches, JSR/RTS), every access through
+// busRead/busWrite on flat RAM. Reported as emulated MHz and as a multiple of the Apple.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <initializer_list>
+
+#include "cpu/cpu.h"
+
+uint8_t* benchRam();
+
+namespace {
+
+constexpr uint16_t programStart = 0x0200;
+constexpr double appleMHz = 1.0205;
+
+void load(uint16_t address, std::initializer_list<uint8_t> bytes) {
+    std::memcpy(benchRam() + address, bytes.begin(), bytes.size());
+}
+
+void loadMixedLoop() {
+    std::memset(benchRam(), 0, 65536);
+    load(programStart, {
+        0xA2, 0x00,         // 0200 LDX #$00
+        0xBD, 0x00, 0x10,   // 0202 LDA $1000,X
+        0x18,               // 0205 CLC
+        0x65, 0x10,         // 0206 ADC $10
+        0x9D, 0x00, 0x11,   // 0208 STA $1100,X
+        0xA0, 0x03,         // 020B LDY #$03
+        0x20, 0x20, 0x02,   // 020D JSR $0220
+        0xB1, 0x20,         // 0210 LDA ($20),Y
+        0x85, 0x30,         // 0212 STA $30
+        0xE8,               // 0214 INX
+        0xD0, 0xEB,         // 0215 BNE $0202
+        0x4C, 0x00, 0x02,   // 0217 JMP $0200
+    });
+    load(0x0220, {
+        0xE6, 0x40,         // 0220 INC $40
+        0x88,               // 0222 DEY
+        0xD0, 0xFB,         // 0223 BNE $0220
+        0x60,               // 0225 RTS
+    });
+    load(0x0020, {0x00, 0x12});   // ($20) points at $1200
+    load(0xFFFC, {programStart & 0xFF, programStart >> 8});
+}
+
+void reportSpeed(benchmark::State& state, uint64_t cycles) {
+    state.counters["emulatedMHz"] = benchmark::Counter(static_cast<double>(cycles) * 1e-6, benchmark::Counter::kIsRate);
+    state.counters["xApple"] =
+        benchmark::Counter(static_cast<double>(cycles) * 1e-6 / appleMHz, benchmark::Counter::kIsRate);
+}
+
+// One slice is one emulated frame of 17,355 cycles.
+void mixedLoopSlices(benchmark::State& state) {
+    loadMixedLoop();
+    cpuReset();
+    cpuSetDelay(0);
+    uint64_t cycles = 0;
+    for (auto _ : state) {
+        const uint32_t before = cpuState().cycles;
+        cpuRunSlice();
+        cycles += cpuState().cycles - before;
+    }
+    reportSpeed(state, cycles);
+}
+BENCHMARK(mixedLoopSlices);
+
+}  // namespace
+
+BENCHMARK_MAIN();
