@@ -1,0 +1,208 @@
+// tests/cards/floppyCardTest.cpp: the slot-5 card through its registers at $C0D0-$C0DF, on a
+// floppy image made per test (sparse, so a whole 1.44 MB disk costs nothing).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+#include <fcntl.h>
+#include <unistd.h>
+#include "bus/bus.h"
+#include "cards/floppyCard.h"
+#include "cards/massStorage.h"
+#include "cards/storageFiles.h"
+#include "display/display.h"
+#include "support/machineForTest.h"
+
+namespace {
+
+constexpr uint16_t cardBase = 0xC0D0;
+constexpr uint16_t bufferAt = 0x2000;
+constexpr uint8_t sentinel = 0xEE;
+constexpr size_t lightOffset = 2 * frameWidth + 314;
+
+uint8_t reg(uint8_t offset) { return busRead(static_cast<uint16_t>(cardBase + offset)); }
+void setReg(uint8_t offset, uint8_t value) { busWrite(static_cast<uint16_t>(cardBase + offset), value); }
+
+uint8_t issue(uint8_t command, uint8_t unit, uint16_t block) {
+    setReg(1, unit);
+    setReg(2, static_cast<uint8_t>(bufferAt & 0xFF));
+    setReg(3, static_cast<uint8_t>(bufferAt >> 8));
+    setReg(4, static_cast<uint8_t>(block & 0xFF));
+    setReg(5, static_cast<uint8_t>(block >> 8));
+    setReg(0, command);
+    return reg(7);
+}
+
+void fillMemory(uint8_t value) {
+    for (uint16_t i = 0; i < blockSize; ++i) busWrite(static_cast<uint16_t>(bufferAt + i), value);
+}
+
+std::vector<uint8_t> memoryBlock() {
+    std::vector<uint8_t> bytes(blockSize);
+    for (uint16_t i = 0; i < blockSize; ++i) bytes[i] = busRead(static_cast<uint16_t>(bufferAt + i));
+    return bytes;
+}
+
+// A floppy image with blocks `marked` filled with the block's pattern, the rest zeros.
+void makeFloppy(const std::string& path, uint32_t blocks, std::initializer_list<uint16_t> marked) {
+    makeSparseFile(path, uint64_t(blocks) * blockSize);
+    const int handle = open(path.c_str(), O_WRONLY);
+    for (uint16_t block : marked) {
+        uint8_t bytes[blockSize];
+        for (uint32_t i = 0; i < blockSize; ++i) bytes[i] = patternByte(block, i);
+        if (pwrite(handle, bytes, blockSize, off_t(block) * blockSize) != blockSize) ADD_FAILURE();
+    }
+    close(handle);
+}
+
+std::vector<uint8_t> patternBlock(uint32_t block) {
+    std::vector<uint8_t> bytes(blockSize);
+    for (uint32_t i = 0; i < blockSize; ++i) bytes[i] = patternByte(block, i);
+    return bytes;
+}
+
+class FloppyCard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetMachineForTest(MachineModel::IIe);
+        resetFloppyCard();
+        image = dir.file("floppy.img");
+        ASSERT_TRUE(setFloppyImageFileName(image.c_str()));
+    }
+    void TearDown() override { resetFloppyCard(); }
+    TempDir dir;
+    std::string image;
+};
+
+TEST(FloppyGeometry, BlocksMapToCylinderHeadSector) {
+    struct Case { uint16_t block; uint8_t cylinder, head, sector; };
+    constexpr Case cases[] = {
+        {0, 0, 0, 1}, {17, 0, 0, 18}, {18, 0, 1, 1}, {35, 0, 1, 18}, {36, 1, 0, 1}, {2879, 79, 1, 18}};
+    for (const Case& c : cases) {
+        const FloppySector s = floppySectorForBlock(c.block);
+        EXPECT_EQ(s.cylinder, c.cylinder) << c.block;
+        EXPECT_EQ(s.head, c.head) << c.block;
+        EXPECT_EQ(s.sector, c.sector) << c.block;
+    }
+}
+
+TEST_F(FloppyCard, StatusReportsTheWholeDiskEvenWithoutOne) {
+    EXPECT_EQ(issue(blockCommandStatus, 0, 7), blockStatusOk);
+    EXPECT_EQ(reg(4), 0x40);
+    EXPECT_EQ(reg(5), 0x0B);
+}
+
+TEST_F(FloppyCard, BlocksAtTheBoundaries) {
+    struct Case { const char* name; uint8_t command; uint16_t block; uint8_t status; };
+    constexpr Case cases[] = {
+        {"readFirst", blockCommandRead, 0, blockStatusOk},
+        {"readLast", blockCommandRead, 2879, blockStatusOk},
+        {"readOnePastLast", blockCommandRead, 2880, blockStatusIoError},
+        {"writeFirst", blockCommandWrite, 0, blockStatusOk},
+        {"writeLast", blockCommandWrite, 2879, blockStatusOk},
+        {"writeOnePastLast", blockCommandWrite, 2880, blockStatusIoError},
+        {"writeHighestNumber", blockCommandWrite, 0xFFFF, blockStatusIoError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeFloppy(image, floppyBlocks, {0, 2879});
+        for (uint16_t i = 0; i < blockSize; ++i) busWrite(static_cast<uint16_t>(bufferAt + i), static_cast<uint8_t>(i * 5));
+        const std::vector<uint8_t> memoryBefore = memoryBlock();
+        ASSERT_EQ(issue(c.command, 0, c.block), c.status);
+        const std::vector<uint8_t> file = readFile(image);
+        ASSERT_EQ(file.size(), size_t(floppyBlocks) * blockSize);
+        const bool ok = c.status == blockStatusOk;
+        if (c.command == blockCommandRead) {
+            EXPECT_EQ(memoryBlock(), ok ? patternBlock(c.block) : memoryBefore);
+        } else {
+            EXPECT_EQ(memoryBlock(), memoryBefore);
+            for (uint16_t block : {uint16_t{0}, uint16_t{2879}}) {
+                const std::vector<uint8_t> onDisk(file.begin() + block * blockSize, file.begin() + (block + 1) * blockSize);
+                EXPECT_EQ(onDisk, ok && block == c.block ? memoryBefore : patternBlock(block)) << block;
+            }
+        }
+    }
+}
+
+TEST_F(FloppyCard, BlocksPastTheDiskNeverReachTheDrive) {
+    makeFloppy(image, floppyBlocks, {});
+    fillMemory(sentinel);
+    EXPECT_EQ(issue(blockCommandRead, 0, floppyBlocks), blockStatusIoError);
+    EXPECT_EQ(displayState().frame[lightOffset], 0) << "the drive light never came on";
+    EXPECT_EQ(memoryBlock(), std::vector<uint8_t>(blockSize, sentinel));
+    EXPECT_EQ(issue(blockCommandRead, 0, 1), blockStatusOk);
+    EXPECT_EQ(displayState().frame[lightOffset], 36);
+}
+
+TEST_F(FloppyCard, NoDiskIsAnIoErrorAndCreatesNothing) {
+    fillMemory(sentinel);
+    EXPECT_EQ(issue(blockCommandRead, 0, 0), blockStatusIoError);
+    EXPECT_EQ(memoryBlock(), std::vector<uint8_t>(blockSize, sentinel));
+    EXPECT_EQ(issue(blockCommandWrite, 0, 0), blockStatusIoError);
+    EXPECT_FALSE(fileExists(image));
+    EXPECT_TRUE(setFloppyImageFileName(dir.path().c_str()));   // a directory is no disk either
+    EXPECT_EQ(issue(blockCommandRead, 0, 0), blockStatusIoError);
+}
+
+TEST_F(FloppyCard, ShortImageHasOnlyItsOwnSectors) {
+    makeFloppy(image, 10, {9});
+    EXPECT_EQ(issue(blockCommandRead, 0, 9), blockStatusOk);
+    EXPECT_EQ(memoryBlock(), patternBlock(9));
+    EXPECT_EQ(issue(blockCommandRead, 0, 10), blockStatusIoError);
+    EXPECT_EQ(issue(blockCommandWrite, 0, 10), blockStatusIoError);
+    EXPECT_EQ(fileSize(image), 10u * blockSize);
+}
+
+TEST_F(FloppyCard, WriteProtectedDisk) {
+    makeFloppy(image, floppyBlocks, {3});
+    ASSERT_EQ(chmod(image.c_str(), 0444), 0);
+    ASSERT_EQ(issue(blockCommandRead, 0, 3), blockStatusOk);
+    fillMemory(0x55);
+    setReg(0, blockCommandWrite);
+    EXPECT_EQ(reg(7), blockStatusWriteProtected);
+    // The refused data is not served back as the disk's.
+    setReg(0, blockCommandRead);
+    EXPECT_EQ(reg(7), blockStatusOk);
+    EXPECT_EQ(memoryBlock(), patternBlock(3));
+}
+
+TEST_F(FloppyCard, FormatSucceedsWithoutTouchingTheDisk) {
+    makeFloppy(image, floppyBlocks, {0});
+    const std::vector<uint8_t> before = readFile(image);
+    EXPECT_EQ(issue(blockCommandFormat, 0, 0), blockStatusOk);
+    EXPECT_EQ(readFile(image), before);
+    EXPECT_EQ(displayState().frame[lightOffset], 0);
+}
+
+TEST_F(FloppyCard, OnlyUnitZeroExists) {
+    makeFloppy(image, floppyBlocks, {0});
+    for (uint8_t unit : {uint8_t{1}, uint8_t{3}, uint8_t{255}}) {
+        for (uint8_t command = blockCommandStatus; command <= blockCommandFormat; ++command) {
+            fillMemory(sentinel);
+            EXPECT_EQ(issue(command, unit, 0), blockStatusNoDevice) << int(unit) << " " << int(command);
+            EXPECT_EQ(memoryBlock(), std::vector<uint8_t>(blockSize, sentinel));
+            EXPECT_EQ(reg(4), 0);
+        }
+    }
+}
+
+TEST_F(FloppyCard, SwappedDiskIsSeenAtTheNextBlockNumber) {
+    makeFloppy(image, floppyBlocks, {4});
+    ASSERT_EQ(issue(blockCommandRead, 0, 4), blockStatusOk);
+    makeFloppy(image, floppyBlocks, {});
+    setReg(0, blockCommandRead);
+    EXPECT_EQ(memoryBlock(), patternBlock(4)) << "still the buffer";
+    EXPECT_EQ(issue(blockCommandRead, 0, 4), blockStatusOk);
+    EXPECT_EQ(memoryBlock(), std::vector<uint8_t>(blockSize, 0));
+}
+
+TEST_F(FloppyCard, ImageName) {
+    resetFloppyCard();
+    EXPECT_STREQ(floppyImageFileName(), "floppy.img");
+    const std::string tooLong(floppyNameSize, 'c');
+    EXPECT_FALSE(setFloppyImageFileName(tooLong.c_str()));
+    EXPECT_FALSE(setFloppyImageFileName(nullptr));
+    EXPECT_STREQ(floppyImageFileName(), "floppy.img");
+}
+
+}  // namespace
