@@ -36,6 +36,7 @@ struct KeyboardState {
 };
 
 KeyboardState keyboard;
+uint64_t cyclesRun;
 
 // Hot keys (whole key words).
 constexpr uint16_t keyCtrl2 = 0x0300;
@@ -286,11 +287,13 @@ bool typeNextItem() {
 void runLoop() {
     const uint32_t frameLimit = commandLineState().frames;
     uint64_t emulated = 0;
+    cyclesRun = 0;
     const uint64_t limit = static_cast<uint64_t>(frameLimit) * cpuCyclesPerFrame;
     while (!quitRequested()) {
         const uint32_t before = cpuState().cycles;
         cpuRunSlice();
         const uint32_t ran = cpuState().cycles - before;
+        cyclesRun += ran;
         // A slice that made no progress still counts as a frame, so /frames always ends.
         emulated += ran == 0 ? cpuCyclesPerFrame : ran;
         if ((cpuGetRequests() & cpuRequestDebuggerMask) != 0) runMonitor();
@@ -299,6 +302,10 @@ void runLoop() {
         if (platformQuitRequested()) requestQuit();   // window closed, SIGTERM, SIGHUP or SIGINT
         if (frameLimit != 0 && emulated >= limit) requestQuit();
     }
+}
+
+uint64_t runLoopCycles() {
+    return cyclesRun;
 }
 
 void pollKeyboard() {

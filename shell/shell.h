@@ -14,6 +14,8 @@ void resetShell();
 // Runs slices until the quit request is set. The processor must have been set up and reset
 // before (start-up does it once, before the first main menu).
 void runLoop();
+// Emulated cycles the last run loop ran (64 bits: the processor's own counter wraps).
+uint64_t runLoopCycles();
 // Takes at most one key: a typed-ahead key (/keys, paste) when the Apple is ready for it,
 // else one key from the platform. Performs a hot key or puts the Apple key into the latch.
 void pollKeyboard();

@@ -260,9 +260,8 @@ int tandrelMain(int argc, char** argv) {
     bool ran = false;
     if (!quitRequested()) {
         enterGraphicsMode();
-        const uint32_t before = cpuState().cycles;
         runLoop();
-        emulatedCycles = static_cast<uint32_t>(cpuState().cycles - before);
+        emulatedCycles = runLoopCycles();
         ran = true;
     }
     const uint64_t wallMs = platformWallMilliseconds() - wallStart;
