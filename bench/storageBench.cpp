@@ -1,0 +1,134 @@
+// bench/storageBench.cpp: what a block costs on the block-device cards (served from the buffer,
+// read from or written to the image, a floppy sector with its open and close), a printed byte,
+// and the print-screen bit image.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <fcntl.h>
+#include <unistd.h>
+#include "bus/bus.h"
+#include "cards/floppyCard.h"
+#include "cards/massStorage.h"
+#include "cards/printer.h"
+#include "display/display.h"
+#include "platform/platform.h"
+#include "shell/machine.h"
+
+namespace {
+
+constexpr uint16_t bufferAt = 0x2000;
+
+// A quiet //e with the two cards pointed at fresh images in a temporary directory.
+class StorageBench {
+public:
+    StorageBench() {
+        char pattern[] = "/tmp/tandrelStorageBenchXXXXXX";
+        if (mkdtemp(pattern) == nullptr) std::abort();
+        dir_ = pattern;
+        platformInit(false);
+        setMachineModel(MachineModel::IIe);
+        clearMemory();
+        resetSoftSwitches();
+        initDisplay();
+        setHardDiskEnabled(true);
+        makeImage(file("bench.hdv"), 64 * blockSize);
+        makeImage(file("floppy.img"), uint64_t{floppyBlocks} * blockSize);
+        resetMassStorage();
+        setHardDiskFileName(0, file("bench.hdv").c_str());
+        massStorageInit();
+        resetFloppyCard();
+        setFloppyImageFileName(file("floppy.img").c_str());
+        resetPrinter();
+        setPrinterFileName(file("bench.prn").c_str());
+    }
+    ~StorageBench() {
+        resetMassStorage();
+        resetFloppyCard();
+        resetPrinter();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    std::string file(const char* name) const { return dir_ + "/" + name; }
+
+private:
+    static void makeImage(const std::string& path, uint64_t size) {
+        const int handle = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+        if (handle < 0 || ftruncate(handle, off_t(size)) != 0) std::abort();
+        close(handle);
+    }
+    std::string dir_;
+};
+
+void setUp(uint16_t base, uint16_t block) {
+    busWrite(base + 1, 0);
+    busWrite(base + 2, bufferAt & 0xFF);
+    busWrite(base + 3, bufferAt >> 8);
+    busWrite(base + 4, static_cast<uint8_t>(block));
+    busWrite(base + 5, static_cast<uint8_t>(block >> 8));
+}
+
+void massStorageReadFromBuffer(benchmark::State& state) {
+    StorageBench bench;
+    setUp(0xC0F0, 3);
+    busWrite(0xC0F0, blockCommandRead);
+    for (auto _ : state) busWrite(0xC0F0, blockCommandRead);
+    state.SetBytesProcessed(int64_t(state.iterations()) * blockSize);
+}
+BENCHMARK(massStorageReadFromBuffer);
+
+void massStorageReadFromImage(benchmark::State& state) {
+    StorageBench bench;
+    uint16_t block = 0;
+    for (auto _ : state) {
+        setUp(0xC0F0, block);   // a new block number: the image is read
+        busWrite(0xC0F0, blockCommandRead);
+        block = (block + 1) & 63;
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * blockSize);
+}
+BENCHMARK(massStorageReadFromImage);
+
+void massStorageWriteToImage(benchmark::State& state) {
+    StorageBench bench;
+    uint16_t block = 0;
+    for (auto _ : state) {
+        setUp(0xC0F0, block);
+        busWrite(0xC0F0, blockCommandWrite);
+        block = (block + 1) & 63;
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * blockSize);
+}
+BENCHMARK(massStorageWriteToImage);
+
+void floppyReadFromImage(benchmark::State& state) {
+    StorageBench bench;
+    uint16_t block = 0;
+    for (auto _ : state) {
+        setUp(0xC0D0, block);
+        busWrite(0xC0D0, blockCommandRead);
+        block = static_cast<uint16_t>((block + 1) % floppyBlocks);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * blockSize);
+}
+BENCHMARK(floppyReadFromImage);
+
+void printerByte(benchmark::State& state) {
+    StorageBench bench;
+    for (auto _ : state) busWrite(0xC090, 'A');
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(printerByte);
+
+void printScreenImageOfTheFrame(benchmark::State& state) {
+    static uint8_t out[printScreenImageSize(frameWidth, frameHeight)];
+    const uint8_t* frame = displayState().frame;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(printScreenImage(frame, frameWidth, frameHeight, out, sizeof out));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(printScreenImageOfTheFrame);
+
+}  // namespace
