@@ -2,6 +2,7 @@
 // floppy image made per test (sparse, so a whole 1.44 MB disk costs nothing).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 #include <fcntl.h>
@@ -151,6 +152,16 @@ TEST_F(FloppyCard, ShortImageHasOnlyItsOwnSectors) {
     EXPECT_EQ(issue(blockCommandRead, 0, 10), blockStatusIoError);
     EXPECT_EQ(issue(blockCommandWrite, 0, 10), blockStatusIoError);
     EXPECT_EQ(fileSize(image), 10u * blockSize);
+}
+
+TEST_F(FloppyCard, ImageEndingInsideASectorReadsZerosAfterIt) {
+    std::vector<uint8_t> bytes(blockSize + 100, 0x66);
+    writeFile(image, bytes);
+    fillMemory(sentinel);
+    EXPECT_EQ(issue(blockCommandRead, 0, 1), blockStatusOk);
+    std::vector<uint8_t> expected(blockSize, 0);
+    std::fill(expected.begin(), expected.begin() + 100, 0x66);
+    EXPECT_EQ(memoryBlock(), expected);
 }
 
 TEST_F(FloppyCard, WriteProtectedDisk) {
