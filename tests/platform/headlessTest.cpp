@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -75,6 +76,28 @@ TEST(Headless, PastedTextIsFilteredAndTakenInPieces) {
     EXPECT_EQ(std::string(buffer, 3), "HEL");
     ASSERT_EQ(platformTakePastedText(buffer, 3), 2u);
     EXPECT_EQ(std::string(buffer, 2), "LO");
+}
+
+TEST(Headless, AWindowThatCannotOpenFallsBackToHeadless) {
+    // No display to open: the emulator still runs, headless.
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    unsetenv("DISPLAY");
+    EXPECT_EQ(platformInit(true), Backend::Headless);
+    EXPECT_EQ(platformBackend(), Backend::Headless);
+    EXPECT_EQ(platformInit(false), Backend::Headless);
+    platformShutdown();
+}
+
+TEST(Headless, TermHangUpAndInterruptAskToQuit) {
+    for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        platformInit(false);
+        platformReset();
+        ASSERT_FALSE(platformQuitRequested());
+        std::raise(signalNumber);   // handled: the process goes on to its normal shutdown
+        EXPECT_TRUE(platformQuitRequested());
+    }
+    platformReset();
 }
 
 TEST(Headless, JoystickIsAbsentUnlessScripted) {

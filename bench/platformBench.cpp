@@ -1,0 +1,36 @@
+// bench/platformBench.cpp: what the platform layer costs per emulated frame: taking the frame
+// and turning it into the window's pixels through the colour registers, and a menu's worth
+// of console output.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "platform/platform.h"
+#include "platform/platformInternal.h"
+
+namespace {
+
+void showAndRenderFrame(benchmark::State& state) {
+    platformReset();
+    static uint8_t frame[hostFrameSize];
+    for (int i = 0; i < hostFrameSize; i++) frame[i] = uint8_t(i % 38);
+    static uint8_t rgb[hostFrameSize * 3];
+    for (auto _ : state) {
+        platformShowFrame(frame);
+        hostRenderFrame(rgb);
+        benchmark::DoNotOptimize(rgb[12345]);
+    }
+}
+BENCHMARK(showAndRenderFrame);
+
+void printMenuScreen(benchmark::State& state) {
+    platformReset();
+    for (auto _ : state) {
+        consoleClear();
+        for (int line = 0; line < 24; line++) consolePrint("[X] - A menu line of the usual length\r\n");
+        benchmark::DoNotOptimize(consoleCell(0, 0));
+    }
+}
+BENCHMARK(printMenuScreen);
+
+}  // namespace
