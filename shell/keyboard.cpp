@@ -31,7 +31,8 @@ struct KeyboardState {
     TypedItem typed[typedCapacity];   // a ring: head is the next item, count items follow it
     size_t typedHead;
     size_t typedCount;
-    uint32_t waitFrames;
+    uint32_t waitCycles;   // a {WAIT N} in progress: this much emulated time from waitStart
+    uint32_t waitStart;
     char pasteBuffer[4096];
 };
 
@@ -242,9 +243,10 @@ bool appleReadyForKey() {
 
 // Feeds one typed item if its time has come; true when the poll's one key was used up.
 bool typeNextItem() {
-    if (keyboard.waitFrames > 0) {
-        --keyboard.waitFrames;
-        return false;
+    // A pause is emulated time, not polls: slices that a BRK cuts short do not shorten it.
+    if (keyboard.waitCycles > 0) {
+        if (cpuState().cycles - keyboard.waitStart < keyboard.waitCycles) return false;
+        keyboard.waitCycles = 0;
     }
     if (keyboard.typedCount == 0) {
         const size_t got = platformTakePastedText(keyboard.pasteBuffer, sizeof keyboard.pasteBuffer - 1);
@@ -266,7 +268,8 @@ bool typeNextItem() {
     switch (item.kind) {
     case TypedKind::Wait:
         popTyped();
-        keyboard.waitFrames = item.value;
+        keyboard.waitCycles = item.value * cpuCyclesPerFrame;
+        keyboard.waitStart = cpuState().cycles;
         return false;
     case TypedKind::Char:
         if (!appleReadyForKey()) return false;
@@ -368,7 +371,7 @@ void resetShellKeyboard() {
     keyboard.options = KeyboardOptions{1, 0, 0, 1};
     keyboard.typedHead = 0;
     keyboard.typedCount = 0;
-    keyboard.waitFrames = 0;
+    keyboard.waitCycles = 0;
 }
 
 bool queueTypedText(const char* text) {
@@ -397,6 +400,6 @@ bool shellWaitKey(uint16_t& word) {
         }
         return true;
     }
-    keyboard.waitFrames = 0;
+    keyboard.waitCycles = 0;
     return platformWaitKey(word);
 }

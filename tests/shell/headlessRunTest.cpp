@@ -2,6 +2,8 @@
 // made here: start-up, typed keys, the text screen and picture written at the end, shutdown.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <string>
 #include <vector>
@@ -95,6 +97,7 @@ TEST_F(HeadlessRun, KeysAfterAPauseArriveLater) {
     // Three frames are not enough for the pause and both keys; eight are.
     runTandrel({"/headless", "/q", "/frames", "3", "/keys", "{WAIT 2}AB", "/text", dir.file("short.txt")});
     EXPECT_EQ(dir.read("short.txt"), expectedScreen("HELLO", ""));
+    SetUp();   // the keyboard latch outlives a run; the second run starts from power-on
     runTandrel({"/headless", "/q", "/frames", "8", "/keys", "{WAIT 2}AB", "/text", dir.file("long.txt")});
     EXPECT_EQ(dir.read("long.txt"), expectedScreen("HELLO", "AB"));
 }
@@ -138,6 +141,36 @@ TEST_F(HeadlessRun, TerminationSignalRunsTheNormalShutdown) {
     EXPECT_EQ(steps[0], ShutdownStep::CloseDrives);
     EXPECT_EQ(steps[2], ShutdownStep::WriteSettings);
     EXPECT_EQ(dir.read("screen.txt").size(), 24u * 41u);
+}
+
+struct BadRomCase {
+    const char* name;
+    const char* directory;   // a directory of this name, or nullptr
+    const char* file;
+    size_t size;
+    const char* used;        // the ROM image name the run ends with
+};
+
+const BadRomCase badRomCases[] = {
+    {"namedRomIsADirectory", "apple.rom", "apple2o.rom", 0x3000, "apple2o.rom"},
+    {"emptyRom", nullptr, "apple.rom", 0, "apple.rom"},
+    {"hugeRom", nullptr, "apple.rom", 1 << 20, "apple.rom"},
+    {"oddLengthRom", nullptr, "apple.rom", 1000, "apple.rom"},
+};
+
+TEST_F(HeadlessRun, BadRomImagesStillRun) {
+    for (const BadRomCase& c : badRomCases) {
+        SCOPED_TRACE(c.name);
+        ShellTestDir own;
+        ASSERT_TRUE(own.ok());
+        SetUp();
+        if (c.directory != nullptr) mkdir(own.file(c.directory).c_str(), 0700);
+        own.write(c.file, std::vector<unsigned char>(c.size, 0xEA));
+        const RunResult run = runTandrel({"/headless", "/q", "/frames", "2"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_STREQ(romFileName(), c.used);
+        EXPECT_NE(run.said.find("Average speed: "), std::string::npos) << run.said;
+    }
 }
 
 TEST_F(HeadlessRun, NoSystemRomEndsWithTheMessage) {

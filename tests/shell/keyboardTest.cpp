@@ -229,12 +229,18 @@ TEST_F(Keyboard, TypedTextThatDoesNotParseQueuesNothing) {
     }
 }
 
-TEST_F(Keyboard, WaitPausesTypingForFrames) {
+TEST_F(Keyboard, WaitPausesTypingForEmulatedFrames) {
     ASSERT_TRUE(queueTypedText("{WAIT 3}A"));
-    for (int poll = 0; poll < 4; ++poll) {
+    pollKeyboard();   // takes the pause
+    for (int frame = 0; frame < 2; ++frame) {
+        runFrames(1);
         pollKeyboard();
-        EXPECT_EQ(keyboardLatch(), 0) << "poll " << poll;
+        EXPECT_EQ(keyboardLatch(), 0) << "frame " << frame;
     }
+    // However many polls come in the same emulated moment, the pause holds.
+    for (int poll = 0; poll < 10; ++poll) pollKeyboard();
+    EXPECT_EQ(keyboardLatch(), 0);
+    runFrames(1);
     pollKeyboard();
     EXPECT_EQ(keyboardLatch(), 0xC1);
 }
