@@ -31,9 +31,10 @@ void statusCommand(BlockCard& card, const BlockMedium& medium, BlockUnit& unit) 
     uint16_t count = 0;
     card.status = medium.blockCount(card.currentUnit, count);
     if (card.status != blockStatusOk) return;
-    // The block register now names another block: the buffer no longer holds it.
-    if (unit.block != count) unit.bufferValid = false;
+    // The block register now holds the count, which names no block of the medium: whatever the
+    // buffer holds, it is not that block.
     unit.block = count;
+    unit.bufferValid = false;
 }
 
 void readCommand(BlockCard& card, const BlockMedium& medium, BlockUnit& unit) {

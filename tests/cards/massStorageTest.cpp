@@ -178,6 +178,18 @@ TEST_F(MassStorage, ReadingTheSameBlockAgainServesTheBuffer) {
     EXPECT_EQ(memoryBlock(bufferAt), std::vector<uint8_t>(blockSize, 0x77)) << "a rewritten block number rereads";
 }
 
+TEST_F(MassStorage, StatusLeavesNoStaleBlockInTheBuffer) {
+    writeFile(image, patternImage(8));
+    openImage(image);
+    ASSERT_EQ(issue(blockCommandRead, 0, 5), blockStatusOk);
+    setReg(0, blockCommandStatus);
+    ASSERT_EQ(blockRegister(), 8);
+    fillMemory(bufferAt, sentinel);
+    setReg(0, blockCommandRead);
+    EXPECT_EQ(reg(7), blockStatusIoError) << "block 8 is past the end, whatever the buffer held";
+    EXPECT_EQ(memoryBlock(bufferAt), std::vector<uint8_t>(blockSize, sentinel));
+}
+
 TEST_F(MassStorage, WriteProtectedImageRefusesWritesAndFormat) {
     writeFile(image, patternImage(2));
     ASSERT_EQ(chmod(image.c_str(), 0444), 0);
