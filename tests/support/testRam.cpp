@@ -99,3 +99,10 @@ void loadCpuSection(const CpuSection& c) {
     if (cpuLoadState(file) != 0) std::abort();
     std::fclose(file);
 }
+
+CpuSection readyAt(uint16_t pc) {
+    CpuSection section = saveCpuSection();
+    section.pc = pc;
+    section.requests = 0;
+    return section;
+}

@@ -54,3 +54,5 @@ struct CpuSection {
 };
 CpuSection saveCpuSection();
 void loadCpuSection(const CpuSection& section);
+// The current section with `pc` set and nothing pending: edit it, then load it.
+CpuSection readyAt(uint16_t pc);
