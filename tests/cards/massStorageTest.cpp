@@ -178,6 +178,24 @@ TEST_F(MassStorage, ReadingTheSameBlockAgainServesTheBuffer) {
     EXPECT_EQ(memoryBlock(bufferAt), std::vector<uint8_t>(blockSize, 0x77)) << "a rewritten block number rereads";
 }
 
+TEST_F(MassStorage, ProcessorDrivesABlockRead) {
+    writeFile(image, patternImage(2));
+    openImage(image);
+    loadMainRam(0x0010, {0xFF});
+    loadProgram(0x0300, {
+        0xA9, 0x00, 0x8D, 0xF1, 0xC0,   // unit 0
+        0xA9, 0x00, 0x8D, 0xF2, 0xC0,   // buffer $2000
+        0xA9, 0x20, 0x8D, 0xF3, 0xC0,
+        0xA9, 0x01, 0x8D, 0xF4, 0xC0,   // block 1
+        0xA9, 0x00, 0x8D, 0xF5, 0xC0,
+        0xA9, 0x01, 0x8D, 0xF0, 0xC0,   // read
+        0xAD, 0xF7, 0xC0, 0x85, 0x10,   // status to $10
+        0x4C, 0x23, 0x03});
+    stepInstructions(14);
+    EXPECT_EQ(busRead(0x0010), blockStatusOk);
+    EXPECT_EQ(memoryBlock(bufferAt), patternBlock(1));
+}
+
 TEST_F(MassStorage, StatusLeavesNoStaleBlockInTheBuffer) {
     writeFile(image, patternImage(8));
     openImage(image);
