@@ -254,6 +254,7 @@ int tandrelMain(int argc, char** argv) {
     cpuSetVariant(1);
     cpuReset();
     if (state.commandLine.quickStart == 0) runMainMenu();
+    if (platformQuitRequested()) requestQuit();   // ended from outside while the menu was up
 
     uint64_t emulatedCycles = 0;
     const uint64_t wallStart = platformWallMilliseconds();
