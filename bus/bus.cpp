@@ -400,8 +400,21 @@ const MemoryImage& memoryImage() { return memory; }
 MemoryImage& memoryImageForLoading() { return memory; }
 
 void setSoftSwitches(const SoftSwitches& updated) {
-    switches = updated;
+    // A state file may hold any byte: a switch is on or off, and only four video bits exist.
+    auto flag = [](uint8_t value) { return value ? switchOn : switchOff; };
+    switches.store80 = flag(updated.store80);
+    switches.ramRead = flag(updated.ramRead);
+    switches.ramWrite = flag(updated.ramWrite);
+    switches.intCxRom = flag(updated.intCxRom);
+    switches.altZeroPage = flag(updated.altZeroPage);
+    switches.slotC3Rom = flag(updated.slotC3Rom);
+    switches.lcReadRam = flag(updated.lcReadRam);
+    switches.lcWriteEnable = flag(updated.lcWriteEnable);
+    switches.lcBank2 = flag(updated.lcBank2);
+    switches.annunciator3 = flag(updated.annunciator3);
+    switches.videoFlags = updated.videoFlags & (videoHires | videoPage2 | videoGraphics | videoMixed);
     refreshMemoryMap();
+    recomputeDisplayMode();   // the shown page and modes follow 80STORE and the video flags
 }
 
 void setVideoFlags(uint16_t flags) {

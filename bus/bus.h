@@ -49,7 +49,8 @@ const MemoryImage& memoryImage();
 
 // Loading ROMs and state images writes the banks directly, through the bus's owner.
 MemoryImage& memoryImageForLoading();
-// After a state load changes the switches: set them and rebuild the page tables.
+// After a state load changes the switches: set them (any non-zero byte is on, $80; only the four
+// video bits are kept), rebuild the page tables and recompute the display mode.
 void setSoftSwitches(const SoftSwitches& switches);
 // The display's resetDisplaySwitches clears these; the page tables follow.
 void setVideoFlags(uint16_t flags);

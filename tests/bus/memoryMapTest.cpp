@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include "bus/bus.h"
+#include "bus/devices.h"
 #include "support/machineForTest.h"
 
 namespace {
@@ -231,6 +232,21 @@ TEST(MemoryMap, SetSoftSwitchesRebuildsTheMap) {
     EXPECT_EQ(busRead(0x0300), 0x42);
     resetSoftSwitches();
     EXPECT_EQ(busRead(0x0300), 0x00);
+}
+
+TEST(MemoryMap, SetSoftSwitchesKeepsFlagsToTheirTwoValues) {
+    // A damaged state image must not leak stray bits into the status reads.
+    resetMachineForTest(MachineModel::IIe);
+    SoftSwitches s{};
+    s.ramRead = 0x01;
+    s.intCxRom = 0x7F;
+    s.videoFlags = 0xFFF0 | videoMixed;
+    setSoftSwitches(s);
+    EXPECT_EQ(softSwitches().ramRead, 0x80);
+    EXPECT_EQ(softSwitches().videoFlags, videoMixed);
+    setKeyboardLatch(0);
+    EXPECT_EQ(busRead(0xC015), 0x80);
+    EXPECT_EQ(busRead(0xC017), 0x00);
 }
 
 }  // namespace
