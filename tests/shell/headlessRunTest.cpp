@@ -130,9 +130,17 @@ TEST_F(HeadlessRun, ShutdownOrder) {
     }
 }
 
-TEST_F(HeadlessRun, TerminationSignalRunsTheNormalShutdown) {
+TEST_F(HeadlessRun, TerminationSignalEndsTheRunLoop) {
+    resetShell();   // no frame limit: only the signal can end this loop
+    std::raise(SIGTERM);
+    runLoop();
+    EXPECT_TRUE(quitRequested());
+    EXPECT_GT(runLoopCycles(), 0u);
+}
+
+TEST_F(HeadlessRun, TerminationSignalBeforeTheRunStillShutsDownNormally) {
     dir.write("apple.rom", helloRom());
-    std::raise(SIGTERM);   // no frame limit: only the signal ends this run
+    std::raise(SIGTERM);
     const RunResult run = runTandrel({"/headless", "/q", "/text", dir.file("screen.txt")});
     EXPECT_EQ(run.status, 0);
     ShutdownStep steps[maxShutdownSteps];
@@ -140,7 +148,8 @@ TEST_F(HeadlessRun, TerminationSignalRunsTheNormalShutdown) {
     ASSERT_GE(count, 3);
     EXPECT_EQ(steps[0], ShutdownStep::CloseDrives);
     EXPECT_EQ(steps[2], ShutdownStep::WriteSettings);
-    EXPECT_EQ(dir.read("screen.txt").size(), 24u * 41u);
+    EXPECT_EQ(run.said.find("Average speed"), std::string::npos);   // the emulation never started
+    EXPECT_EQ(dir.read("screen.txt").size(), 25u * 81u);             // so the console is what is shown
 }
 
 struct BadRomCase {
