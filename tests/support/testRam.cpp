@@ -40,6 +40,12 @@ void resetTestRam() {
     recording = false;
     loadWord(0xFFFC, testCodeAddress);
     cpuReset();
+    // cpuReset keeps the frame position and the wait states; no test inherits them.
+    CpuSection section = saveCpuSection();
+    section.scanLine = 0;
+    section.frameCount = 0;
+    section.delay = 0;
+    loadCpuSection(section);
 }
 
 uint8_t* testRam() { return ram.data(); }
