@@ -1,9 +1,14 @@
-// ui/ui.h: the text-mode menus, the file selector and the debugger monitor.
+// ui/ui.h: the text-mode menus, the file selector and the debugger monitor. They run while the
+// emulation is frozen and read their keys through shellWaitKey (shell/shell.h), so keys typed
+// ahead with /keys reach them; when it answers false (no key can ever come) they act as for ESC.
 #pragma once
 #include <cstdint>
 
+// Returns when the user resumes the emulation or confirms Quit (the quit request tells which).
 void runMainMenu();
 void runMonitor();
+// An empty result means nothing was chosen.
 void selectFile(const char* title, char result[128], const char* filter, bool allowNewFile);
-// One line of disassembly into `text` (at most 128 bytes); returns the next address.
+// One line of disassembly into `text` (at most 128 bytes) for the processor variant in use,
+// read through busRead; returns the next address.
 uint16_t disassembleOne(char* text, uint16_t address);
