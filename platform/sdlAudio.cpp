@@ -25,6 +25,7 @@ struct EdgeRing {
 
 struct ToneEvent {
     uint64_t wallNs;
+    uint64_t runningNs;          // wall time into the slice, less the time spent in waits
     bool on;
     uint16_t hertz;
 };
@@ -39,6 +40,7 @@ struct Speaker {
     bool started;
     uint32_t position;           // emulated time up to which samples were made
     uint64_t sliceStartNs;       // wall time at which the current slice began to run
+    uint64_t waitedNs;           // of that, spent in the click's millisecond waits
     bool level;                  // the speaker cone, in or out
     bool toneOn;
     uint16_t toneHertz;
@@ -55,37 +57,50 @@ int16_t samples[sampleRate + padSamples];   // one second of sound at most per s
 
 bool reached(uint32_t stamp, uint32_t cycle) { return int32_t(stamp - cycle) <= 0; }
 
-void clearEvents() {
-    edges.head = edges.count = 0;
-    tones.head = tones.count = 0;
-}
+void clearEvents();
 
-// Tone clicks carry no cycle stamp: place them in the slice in proportion to the wall time at
-// which the slice's emulation made them.
+// Tone clicks carry no cycle stamp. A click starts where the slice's emulation had got to,
+// in proportion to the wall time it had run (waits left out); it lasts as long as the tone
+// really sounded, and at least long enough to be heard at this sample rate.
 struct PlacedTone {
     uint32_t cycle;
     bool on;
     uint16_t hertz;
 };
-PlacedTone placedTones[toneCapacity];
+PlacedTone placedTones[2 * toneCapacity];   // those of this slice and any carried over
+int placedCount;                              // placed but not yet reached
 
-int placeToneEvents(uint32_t sliceStart, uint32_t sliceCycles, uint64_t nowNs) {
-    const uint64_t wallSpan = nowNs > speaker.sliceStartNs ? nowNs - speaker.sliceStartNs : 1;
-    int placed = 0;
+uint64_t runningNsNow(uint64_t nowNs) {
+    const uint64_t into = nowNs > speaker.sliceStartNs ? nowNs - speaker.sliceStartNs : 0;
+    return into > speaker.waitedNs ? into - speaker.waitedNs : 0;
+}
+
+void placeToneEvents(uint32_t sliceStart, uint32_t sliceCycles, uint64_t nowNs) {
+    const uint64_t runningSpan = runningNsNow(nowNs) > 0 ? runningNsNow(nowNs) : 1;
+    int& placed = placedCount;
+    uint64_t onWallNs = 0;
     for (; tones.count > 0; tones.count--, tones.head = (tones.head + 1) % toneCapacity) {
         const ToneEvent& e = tones.events[tones.head];
-        uint64_t into = e.wallNs > speaker.sliceStartNs ? e.wallNs - speaker.sliceStartNs : 0;
-        if (into > wallSpan) into = wallSpan;
-        uint32_t at = sliceStart + uint32_t(into * sliceCycles / wallSpan);
-        if (placed > 0) {
-            // In order, and a click's pulse lasts long enough to be heard at this sample rate.
-            const PlacedTone& before = placedTones[placed - 1];
-            const uint32_t earliest = before.cycle + (before.on && !e.on ? minimumPulseCycles : 0);
-            if (int32_t(at - earliest) < 0) at = earliest;
+        const PlacedTone* before = placed > 0 ? &placedTones[placed - 1] : nullptr;
+        uint32_t at;
+        if (!e.on && before != nullptr && before->on) {
+            const uint64_t sounded = e.wallNs > onWallNs ? e.wallNs - onWallNs : 0;
+            const uint64_t cycles = sounded * cyclesPerSecond / 1000000000ull;
+            at = before->cycle + uint32_t(cycles > minimumPulseCycles ? cycles : minimumPulseCycles);
+        } else {
+            const uint64_t into = e.runningNs < runningSpan ? e.runningNs : runningSpan;
+            at = sliceStart + uint32_t(into * sliceCycles / runningSpan);
+            if (before != nullptr && int32_t(at - before->cycle) < 0) at = before->cycle;   // keep order
         }
-        placedTones[placed++] = {at, e.on, e.hertz};
+        if (e.on) onWallNs = e.wallNs;
+        if (placed < 2 * toneCapacity) placedTones[placed++] = {at, e.on, e.hertz};
     }
-    return placed;
+}
+
+void clearEvents() {
+    edges.head = edges.count = 0;
+    tones.head = tones.count = 0;
+    placedCount = 0;
 }
 
 void emit(int& count, float input) {
@@ -125,11 +140,17 @@ void windowAudioToggle(uint32_t cycle) {
 
 void windowAudioTone(bool on, uint16_t hertz) {
     if (speaker.device == 0 || tones.count == toneCapacity) return;
-    tones.events[(tones.head + tones.count) % toneCapacity] = {hostNanoseconds(), on, hertz};
+    const uint64_t now = hostNanoseconds();
+    tones.events[(tones.head + tones.count) % toneCapacity] = {now, runningNsNow(now), on, hertz};
     tones.count++;
 }
 
-void windowAudioSliceStarts() { speaker.sliceStartNs = hostNanoseconds(); }
+void windowAudioSliceStarts() {
+    speaker.sliceStartNs = hostNanoseconds();
+    speaker.waitedNs = 0;
+}
+
+void windowAudioWaited(uint64_t ns) { speaker.waitedNs += ns; }
 
 void windowAudioAdvance(uint32_t cycles, bool fullSpeed) {
     if (speaker.device == 0) return;
@@ -142,7 +163,7 @@ void windowAudioAdvance(uint32_t cycles, bool fullSpeed) {
         if (fullSpeed) SDL_ClearQueuedAudio(speaker.device);
         return;
     }
-    const int toneCount = placeToneEvents(speaker.position, span, hostNanoseconds());
+    placeToneEvents(speaker.position, span, hostNanoseconds());
     const uint32_t queued = SDL_GetQueuedAudioSize(speaker.device) / sizeof(int16_t);
     int count = 0;
     if (queued < lowQueueSamples) {
@@ -158,7 +179,7 @@ void windowAudioAdvance(uint32_t cycles, bool fullSpeed) {
             edges.head = (edges.head + 1) % edgeCapacity;
             edges.count--;
         }
-        while (nextTone < toneCount && reached(placedTones[nextTone].cycle, cycle)) {
+        while (nextTone < placedCount && reached(placedTones[nextTone].cycle, cycle)) {
             speaker.toneOn = placedTones[nextTone].on;
             speaker.toneHertz = placedTones[nextTone].hertz;
             speaker.toneStart = cycle;
@@ -181,11 +202,9 @@ void windowAudioAdvance(uint32_t cycles, bool fullSpeed) {
             speaker.sampleSum = inThis;
         }
     }
-    for (; nextTone < toneCount; nextTone++) {   // pushed past the slice's end by the pulse length
-        speaker.toneOn = placedTones[nextTone].on;
-        speaker.toneHertz = placedTones[nextTone].hertz;
-        speaker.toneStart = cycles;
-    }
+    // A click near the slice's end lasts into the next one.
+    for (int i = nextTone; i < placedCount; i++) placedTones[i - nextTone] = placedTones[i];
+    placedCount -= nextTone;
     speaker.position = cycles;
     if (queued + uint32_t(count) <= highQueueSamples) {
         SDL_QueueAudio(speaker.device, samples, uint32_t(count) * sizeof(int16_t));

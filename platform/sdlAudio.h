@@ -14,3 +14,5 @@ void windowAudioTone(bool on, uint16_t hertz);
 void windowAudioAdvance(uint32_t cycles, bool fullSpeed);
 // The next slice of emulation starts now (tone clicks are placed by wall time within it).
 void windowAudioSliceStarts();
+// The emulation stood still this long inside the slice (a click's wait).
+void windowAudioWaited(uint64_t ns);

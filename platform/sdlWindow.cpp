@@ -309,7 +309,10 @@ void setWindowKeyboardStatus(uint8_t status) {
 }
 
 void windowWaitMilliseconds(uint16_t ms) {
-    if (ms > 0 && !platformFullSpeed()) SDL_Delay(ms);
+    if (ms == 0 || platformFullSpeed()) return;
+    const uint64_t before = hostNanoseconds();
+    SDL_Delay(ms);
+    windowAudioWaited(hostNanoseconds() - before);
 }
 
 bool windowJoystickButtons(uint8_t& pressedMask) {
