@@ -31,7 +31,7 @@ bool writeIsAux[256];
 constexpr uint16_t ramEnd = 0xC000;
 constexpr uint16_t ioPage = 0xC0;
 constexpr uint16_t languageCardStart = 0xD000;
-constexpr uint8_t floatingUnused = 0xA0;     // what an empty slot's registers read
+constexpr uint8_t emptyRegister = 0xA0;     // what an empty slot's registers read
 constexpr uint8_t guardedRead = 0x0D;        // any switch read while the debugger looks at memory
 
 // Pages of unpopulated slot ROM space.
@@ -275,7 +275,7 @@ uint8_t readGamePortGroup(uint8_t offset) {
     case 0x3: case 0xB: return readButton(2);
     case 0x4: case 0x5: case 0xC: case 0xD: return readPaddle(offset);
     case 0x8: return 0x00;
-    default: return floatingUnused;   // $C066, $C067, $C06E, $C06F
+    default: return emptyRegister;   // $C066, $C067, $C06E, $C06F
     }
 }
 uint8_t readTimerGroup(uint8_t offset) {
@@ -288,10 +288,10 @@ uint8_t readLanguageCardGroup(uint8_t offset) {
     touchLanguageCard(offset);
     return latch7();
 }
-uint8_t readNothing(uint8_t) { return floatingUnused; }
+uint8_t readNothing(uint8_t) { return emptyRegister; }
 uint8_t readFloppyCard(uint8_t offset) { return floppyCardRead(0xC000 | offset); }
 uint8_t readDiskII(uint8_t offset) { return diskAccess(0xC000 | offset); }
-uint8_t readMassStorage(uint8_t offset) { return hardDisk ? massStorageRead(0xC000 | offset) : floatingUnused; }
+uint8_t readMassStorage(uint8_t offset) { return hardDisk ? massStorageRead(0xC000 | offset) : emptyRegister; }
 
 using IoRead = uint8_t (*)(uint8_t offset);
 constexpr IoRead ioReadGroups[16] = {

@@ -23,6 +23,7 @@ void powerOn(MachineModel model) {
         platformStarted = true;
     }
     platformReset();
+    platformSetKeyboardStatus(0);   // no Shift, Caps Lock or Num Lock held over from another test
     setDebuggerGuard(false);
     setLanguageCardDisabled(false);
     setHardDiskEnabled(false);

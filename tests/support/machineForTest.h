@@ -9,7 +9,7 @@
 // Where the default test ROM parks the processor: $FF00 JMP $FF00, with every vector pointing there.
 constexpr uint16_t testRomLoopAddress = 0xFF00;
 
-// Power-on state: the headless platform reset (platformReset); all RAM cleared; the system ROM holds the loop above (and zeros elsewhere);
+// Power-on state: the headless platform reset (platformReset, keyboard status 0); all RAM cleared; the system ROM holds the loop above (and zeros elsewhere);
 // on the //e the internal ROM area ($C100-$CFFF) is zeros, on the ][ too; the three slot ROMs
 // read $FF (no card firmware); bus options at their defaults (language card present, hard disk
 // absent, debugger guard off); devices, soft switches and display reset; the processor reset
