@@ -381,22 +381,26 @@ int openDrive(int drive) {
     if (controller.bufferDrive == index) controller.bufferDrive = -1;
     int handle = diskNoHandle;
     bool readOnly = false;
-    if (d.fileName[0] != '\0') {
-        // the file is never created; a file without write permission bits, or one we may
-        // not write, is read-only
-        struct stat attributes{};
-        if (stat(d.fileName, &attributes) == 0)
-            readOnly = (attributes.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(d.fileName, W_OK) != 0;
-        const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-        if (!readOnly) handle = open(d.fileName, O_RDWR | flags);
-        if (handle < 0 && (readOnly || errno != ENOENT)) {
-            handle = open(d.fileName, O_RDONLY | flags);
-            if (handle >= 0 && !readOnly) report("Drive %d: %s cannot be written; opened read-only.", drive, d.fileName);
-            readOnly = true;
-        }
-        if (handle < 0 && errno != ENOENT) report("Drive %d: cannot open %s.", drive, d.fileName);
-    }
     struct stat info{};
+    if (d.fileName[0] != '\0') {
+        // The file is never created. A file without write permission bits is read-only, like
+        // a file with the read-only attribute; one we still cannot open for writing, too.
+        const bool exists = stat(d.fileName, &info) == 0;
+        if (exists && !S_ISREG(info.st_mode)) {
+            report("Drive %d: %s is not a disk image file.", drive, d.fileName);
+        } else {
+            readOnly = exists && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+            const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+            if (!readOnly) handle = open(d.fileName, O_RDWR | flags);
+            if (handle < 0 && (readOnly || errno != ENOENT)) {
+                handle = open(d.fileName, O_RDONLY | flags);
+                if (handle >= 0 && !readOnly)
+                    report("Drive %d: %s cannot be written; opened read-only.", drive, d.fileName);
+                readOnly = true;
+            }
+            if (handle < 0 && errno != ENOENT) report("Drive %d: cannot open %s.", drive, d.fileName);
+        }
+    }
     if (handle >= 0 && (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > off_t(largestImageFile))) {
         report("Drive %d: %s is not a disk image file.", drive, d.fileName);
         close(handle);
