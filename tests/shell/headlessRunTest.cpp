@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "bus/bus.h"
+#include "cpu/cpu.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
 #include "shell/shellTestDir.h"
@@ -128,6 +130,21 @@ TEST_F(HeadlessRun, ShutdownOrder) {
         const int count = lastShutdownSteps(steps);
         EXPECT_EQ(std::vector<ShutdownStep>(steps, steps + count), c.steps);
     }
+}
+
+// What the first main menu set up (a state loaded, a program started) must survive the start
+// of the run loop: the processor is reset before that menu, never by the loop itself.
+TEST_F(HeadlessRun, RunLoopDoesNotResetTheProcessor) {
+    loadMainRam(0x0300, {0xEE, 0x10, 0x03, 0x4C, 0x00, 0x03});   // INC $0310; JMP $0300
+    runFrames(1);                                                 // the reset is taken: at $FF00
+    ASSERT_EQ(cpuGetPC(), testRomLoopAddress);
+    cpuSetPC(0x0300);
+    resetShell();
+    ShellArgs args({"/frames", "1"});
+    readCommandLine(args.argc(), args.argv());
+    runLoop();
+    EXPECT_NE(memoryImage().mainRam[0x0310], 0);
+    EXPECT_NE(cpuGetPC(), testRomLoopAddress);
 }
 
 TEST_F(HeadlessRun, TerminationSignalEndsTheRunLoop) {
