@@ -31,6 +31,7 @@ struct Window {
     bool everShown;
     uint32_t lastPresentMs;
     bool leftAlt, rightAlt;
+    bool titleSaysFullSpeed;
 };
 Window win;
 
@@ -255,9 +256,18 @@ void present(bool force) {
     win.lastPresentMs = now;
 }
 
+// F11 is our own key, so the window says when it is on.
+void showSpeedInTitle() {
+    const bool fullSpeed = platformFullSpeed();
+    if (fullSpeed == win.titleSaysFullSpeed) return;
+    SDL_SetWindowTitle(win.window, fullSpeed ? "Tandrel (full speed)" : "Tandrel");
+    win.titleSaysFullSpeed = fullSpeed;
+}
+
 void pumpWindowEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handleEvent(event);
+    showSpeedInTitle();
     present(false);
 }
 
