@@ -250,3 +250,19 @@ TEST(MemoryMap, SetSoftSwitchesKeepsFlagsToTheirTwoValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MemoryMap, WholeIieImageFillsInternalAndSystemRom) {
+    static uint8_t image[0x3F00];
+    for (size_t i = 0; i < sizeof image; ++i) image[i] = static_cast<uint8_t>(i ^ (i >> 8));
+    resetMachineForTest(MachineModel::IIe, image, sizeof image);
+    EXPECT_EQ(busRead(0xC800), image[0x0700]);
+    EXPECT_EQ(busRead(0xCFFF), image[0x0EFF]);
+    EXPECT_EQ(busRead(0xD000), image[0x0F00]);
+    EXPECT_EQ(busRead(0xFFFF), image[0x3EFF]);
+    busWrite(0xC00A, 0);
+    EXPECT_EQ(busRead(0xC300), image[0x0200]);
+}
+
+}  // namespace

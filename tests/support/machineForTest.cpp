@@ -58,8 +58,14 @@ void resetMachineForTest(MachineModel model) {
 
 void resetMachineForTest(MachineModel model, const uint8_t* systemRomBytes, size_t size) {
     clearRoms();
-    if (size > 0x3000) size = 0x3000;
-    std::memcpy(memoryImageForLoading().systemRom + (0x3000 - size), systemRomBytes, size);
+    MemoryImage& m = memoryImageForLoading();
+    // The bytes end at $FFFF; what lies before $D000 is the //e's internal ROM, ending at $CFFF.
+    const size_t systemBytes = size < 0x3000 ? size : 0x3000;
+    std::memcpy(m.systemRom + (0x3000 - systemBytes), systemRomBytes + (size - systemBytes), systemBytes);
+    size_t internalBytes = size - systemBytes;
+    if (internalBytes > internalRomImageSize) internalBytes = internalRomImageSize;
+    std::memcpy(m.systemRom + internalRomOffset + (internalRomImageSize - internalBytes),
+                systemRomBytes + (size - systemBytes - internalBytes), internalBytes);
     powerOn(model);
 }
 

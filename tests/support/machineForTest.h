@@ -15,8 +15,10 @@ constexpr uint16_t testRomLoopAddress = 0xFF00;
 // absent, debugger guard off); devices, soft switches and display reset; the processor reset
 // (65C02, no delay), with its reset request pending so the first slice starts at the reset vector.
 void resetMachineForTest(MachineModel model);
-// The same, with the caller's bytes at the top of the system ROM: `size` bytes (at most 12,288)
-// ending at $FFFF, so a 12,288-byte image fills $D000-$FFFF. The caller provides the vectors.
+// The same, with the caller's bytes at the top of the address space: `size` bytes ending at $FFFF.
+// A 12,288-byte image fills $D000-$FFFF; a 16,128-byte //e image also fills the internal ROM area
+// $C100-$CFFF from its first 3,840 bytes (anything before those is ignored). The caller provides
+// the vectors.
 void resetMachineForTest(MachineModel model, const uint8_t* systemRomBytes, size_t size);
 
 // Points the ROM's reset vector ($FFFC) at `address`, so the first slice starts there.
