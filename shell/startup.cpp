@@ -271,7 +271,8 @@ int tandrelMain(int argc, char** argv) {
     platformShutdown();
     if (ran) {
         const uint64_t emulatedMs = emulatedCycles * 1000 / appleCyclesPerSecond;
-        const uint64_t speed = emulatedMs * 100 / (wallMs == 0 ? 1 : wallMs);
+        // Whole cycles against whole milliseconds, so a short run still gets a fair figure.
+        const uint64_t speed = emulatedCycles * 100000 / (uint64_t{appleCyclesPerSecond} * (wallMs == 0 ? 1 : wallMs));
         std::printf("Emulated %llu.%03llu s in %llu.%03llu s. Average speed: %llu%%\n",
                     static_cast<unsigned long long>(emulatedMs / 1000),
                     static_cast<unsigned long long>(emulatedMs % 1000),
