@@ -162,6 +162,7 @@ uint64_t hostNanoseconds() {
 
 Backend platformInit(bool wantWindow) {
     installQuitSignals();
+    active->close();   // a second start-up closes the window the first one opened
     active = &headlessBackend;
     activeKind = Backend::Headless;
 #if defined(TANDREL_HAVE_SDL)

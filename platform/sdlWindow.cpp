@@ -416,6 +416,7 @@ const PlatformBackend* openWindowBackend() {
         closeWindow();
         return nullptr;
     }
+    SDL_StopTextInput();   // keys are read by position; no input-method window may pop up
     // Sound and the joystick are extras: the window works without them.
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) windowAudioOpen();
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) openJoystick();
