@@ -2,6 +2,7 @@
 // straight from the bus's banks (never through busRead, which has side effects) and writes
 // palette indices into the frame; it never computes a colour and never touches the host screen
 // except through platformShowFrame.
+#include <bit>
 #include <cstring>
 #include "bus/bus.h"
 #include "display/displayShared.h"
@@ -70,38 +71,119 @@ struct TextColours { uint8_t bg, fg, flashDot, flashGround; };
 constexpr TextColours colourModeIndices[colorModeCount] = {
     {24, 25, 26, 27}, {24, 25, 26, 27}, {28, 29, 30, 31}, {32, 33, 34, 35}};
 
+// Lit-dot masks, one byte per pixel (first pixel in the lowest byte), so a glyph row or a
+// hi-res byte becomes its pixels in a few word operations instead of a test per dot.
+struct DotMasks {
+    uint64_t glyphRow[256];     // bits 7 down to 1: seven pixels
+    uint32_t auxSamples[256];   // bits 6, 4, 2, 0: four pixels
+    uint32_t mainSamples[256];  // bits 6, 4, 2: three pixels
+    uint64_t hiresByte[128];    // bits 0 up to 6: seven pixels
+};
+
+constexpr DotMasks buildDotMasks() {
+    DotMasks m{};
+    for (int v = 0; v < 256; ++v) {
+        for (int i = 0; i < 7; ++i) {
+            if ((v >> (7 - i)) & 1) m.glyphRow[v] |= uint64_t{0xFF} << (8 * i);
+        }
+        for (int i = 0; i < 4; ++i) {
+            if ((v >> (6 - 2 * i)) & 1) m.auxSamples[v] |= uint32_t{0xFF} << (8 * i);
+        }
+        for (int i = 0; i < 3; ++i) {
+            if ((v >> (6 - 2 * i)) & 1) m.mainSamples[v] |= uint32_t{0xFF} << (8 * i);
+        }
+        if (v < 128) {
+            for (int i = 0; i < 7; ++i) {
+                if ((v >> i) & 1) m.hiresByte[v] |= uint64_t{0xFF} << (8 * i);
+            }
+        }
+    }
+    return m;
+}
+
+constexpr DotMasks dotMasks = buildDotMasks();
+constexpr uint64_t everyByte = 0x0101010101010101ull;
+static_assert(std::endian::native == std::endian::little, "pixel words are stored first pixel lowest");
+
+// The seven pixels of one hi-res byte under the colour rule, by column set (group * 2 +
+// parity of the byte's first column) and the byte's 11-bit window; rebuilt with hiresColors
+// by setHiresDisplay, which initDisplay calls before anything is drawn.
+uint64_t hiresColourPixels[4][2048];
+
+// Stores seven pixels. All but a line's last cell may write an eighth byte, which the next
+// cell overwrites; the last must not, its eighth byte is the border.
+inline void putSeven(uint8_t* out, uint64_t pixels, bool last) {
+    if (last) {
+        std::memcpy(out, &pixels, 4);
+        const uint32_t high = static_cast<uint32_t>(pixels >> 32);
+        std::memcpy(out + 4, &high, 3);
+    } else {
+        std::memcpy(out, &pixels, 8);
+    }
+}
+
+inline uint64_t choose(uint64_t mask, uint8_t lit, uint8_t unlit) {
+    return ((lit * everyByte) & mask) | ((unlit * everyByte) & ~mask);
+}
+
 uint8_t* lineStart(uint16_t line) {
     return display.frame + frameWidth * (line + frameTopRow) + frameLeftColumn;
 }
 
-// Writes the seven dots of one glyph row, bits 7 down to 1.
-inline uint8_t* putGlyphRow(uint8_t* out, uint8_t dots, uint8_t lit, uint8_t unlit) {
-    for (int bit = 7; bit >= 1; --bit) *out++ = ((dots >> bit) & 1) ? lit : unlit;
-    return out;
+// What a text byte shows: the font code before national replacement, and its kind. 40
+// columns know three kinds (normal, inverse, flashing; ALTCHARSET turns flashing into
+// inverse), 80 columns two (normal, inverse).
+enum TextKind : uint8_t { Normal, Inverse, Flashing };
+struct TextCodes {
+    uint8_t code40[2][256];   // [ALTCHARSET on]
+    uint8_t kind40[2][256];
+    uint8_t code80[256];
+    uint8_t kind80[256];
+};
+
+constexpr TextCodes buildTextCodes() {
+    TextCodes t{};
+    for (int ch = 0; ch < 256; ++ch) {
+        if (ch >= 0x80) {
+            t.code40[0][ch] = t.code40[1][ch] = static_cast<uint8_t>((ch < 0xA0 ? ch + 0x40 : ch) & 0x7F);
+            t.kind40[0][ch] = t.kind40[1][ch] = Normal;
+        } else if (ch < 0x40) {
+            t.code40[0][ch] = t.code40[1][ch] = static_cast<uint8_t>(ch < 0x20 ? ch + 0x40 : ch);
+            t.kind40[0][ch] = t.kind40[1][ch] = Inverse;
+        } else {
+            t.code40[0][ch] = static_cast<uint8_t>(ch >= 0x60 ? ch - 0x40 : ch);   // flashing
+            t.kind40[0][ch] = Flashing;
+            t.code40[1][ch] = static_cast<uint8_t>(ch);   // ALTCHARSET: inverse, lower case too
+            t.kind40[1][ch] = Inverse;
+        }
+        if (ch >= 0x80) {
+            t.code80[ch] = t.code40[0][ch];
+            t.kind80[ch] = Normal;
+        } else {
+            t.code80[ch] = static_cast<uint8_t>((ch < 0x20 ? ch + 0x40 : ch) & 0x7F);
+            t.kind80[ch] = Inverse;
+        }
+    }
+    return t;
 }
+
+constexpr TextCodes textCodes = buildTextCodes();
 
 void drawText40(uint8_t* out, const uint8_t* source, uint16_t line) {
     const uint8_t(*font)[8] = fontGlyphs();
     const uint8_t* glyphMap = charsetGlyphMap(display.charset);
     const unsigned row = line & 7;
-    const bool alt = display.altCharset != 0;
+    const int alt = display.altCharset ? 1 : 0;
+    const uint8_t* codes = textCodes.code40[alt];
+    const uint8_t* kinds = textCodes.kind40[alt];
+    const uint8_t lit[3] = {display.textFg, display.textBg, display.flashDot};
+    const uint8_t unlit[3] = {display.textBg, display.textFg, display.flashGround};
     for (int column = 0; column < 40; ++column) {
         const uint8_t ch = source[column];
-        uint8_t code, lit, unlit;
-        if (ch >= 0x80) {
-            code = static_cast<uint8_t>((ch < 0xA0 ? ch + 0x40 : ch) & 0x7F);
-            lit = display.textFg;
-            unlit = display.textBg;
-        } else if (ch < 0x40 || alt) {
-            code = static_cast<uint8_t>(ch < 0x20 ? ch + 0x40 : ch);
-            lit = display.textBg;
-            unlit = display.textFg;
-        } else {
-            code = static_cast<uint8_t>(ch >= 0x60 ? ch - 0x40 : ch);
-            lit = display.flashDot;
-            unlit = display.flashGround;
-        }
-        out = putGlyphRow(out, font[glyphMap[code]][row], lit, unlit);
+        const uint8_t kind = kinds[ch];
+        const uint8_t dots = font[glyphMap[codes[ch]]][row];
+        putSeven(out, choose(dotMasks.glyphRow[dots], lit[kind], unlit[kind]), column == 39);
+        out += 7;
     }
 }
 
@@ -111,32 +193,18 @@ void drawText80(uint8_t* out, const uint8_t* mainSource, const uint8_t* auxSourc
     const uint8_t(*font)[8] = fontGlyphs();
     const uint8_t* glyphMap = charsetGlyphMap(display.charset);
     const unsigned row = line & 7;
-    const uint8_t fg = display.textFg;
-    const uint8_t bg = display.textBg;
-    auto glyphRow = [&](uint8_t ch, uint8_t& lit, uint8_t& unlit) {
-        uint8_t code;
-        if (ch >= 0x80) {
-            code = static_cast<uint8_t>((ch < 0xA0 ? ch + 0x40 : ch) & 0x7F);
-            lit = fg;
-            unlit = bg;
-        } else {
-            code = static_cast<uint8_t>((ch < 0x20 ? ch + 0x40 : ch) & 0x7F);
-            lit = bg;
-            unlit = fg;
-        }
-        return font[glyphMap[code]][row];
-    };
+    const uint8_t lit[2] = {display.textFg, display.textBg};
+    const uint8_t unlit[2] = {display.textBg, display.textFg};
     for (int column = 0; column < 40; ++column) {
-        uint8_t lit, unlit;
-        uint8_t dots = glyphRow(auxSource[column], lit, unlit);
-        *out++ = (dots & 0x40) ? lit : unlit;
-        *out++ = (dots & 0x10) ? lit : unlit;
-        *out++ = (dots & 0x04) ? lit : unlit;
-        *out++ = (dots & 0x01) ? lit : unlit;
-        dots = glyphRow(mainSource[column], lit, unlit);
-        *out++ = (dots & 0x40) ? lit : unlit;
-        *out++ = (dots & 0x10) ? lit : unlit;
-        *out++ = (dots & 0x04) ? lit : unlit;
+        const uint8_t a = auxSource[column];
+        const uint8_t m = mainSource[column];
+        const uint8_t aKind = textCodes.kind80[a], mKind = textCodes.kind80[m];
+        const uint32_t auxMask = dotMasks.auxSamples[font[glyphMap[textCodes.code80[a]]][row]];
+        const uint32_t mainMask = dotMasks.mainSamples[font[glyphMap[textCodes.code80[m]]][row]];
+        const uint64_t auxPixels = choose(auxMask, lit[aKind], unlit[aKind]) & 0xFFFFFFFFull;
+        const uint64_t mainPixels = choose(mainMask, lit[mKind], unlit[mKind]) & 0xFFFFFFull;
+        putSeven(out, auxPixels | (mainPixels << 32), column == 39);
+        out += 7;
     }
 }
 
@@ -161,8 +229,8 @@ void drawHiResMono(uint8_t* out, const uint8_t* source) {
     const uint8_t fg = display.textFg;
     const uint8_t bg = display.textBg;
     for (int column = 0; column < 40; ++column) {
-        const uint8_t b = source[column];
-        for (int bit = 0; bit < 7; ++bit) *out++ = ((b >> bit) & 1) ? fg : bg;
+        putSeven(out, choose(dotMasks.hiresByte[source[column] & 0x7F], fg, bg), column == 39);
+        out += 7;
     }
 }
 
@@ -174,10 +242,7 @@ void drawHiResColour(uint8_t* out, const uint8_t* source) {
         const uint8_t b = source[column];
         const unsigned after = column < 39 ? source[column + 1] : 0;
         const unsigned window = ((before >> 5) & 3) | ((b & 0x7Fu) << 2) | ((after & 3) << 9);
-        const uint8_t* evenSet = display.hiresColors[(b >> 7) * 2 + (column & 1)];
-        const uint8_t* oddSet = display.hiresColors[(b >> 7) * 2 + ((column & 1) ^ 1)];
-        for (int k = 0; k < 7; k += 2) out[k] = evenSet[(window >> (k + 1)) & 7];
-        for (int k = 1; k < 7; k += 2) out[k] = oddSet[(window >> (k + 1)) & 7];
+        putSeven(out, hiresColourPixels[(b >> 7) * 2 + (column & 1)][window], column == 39);
         out += 7;
         before = b;
     }
@@ -200,6 +265,19 @@ void buildHiresColours() {
     const uint8_t(*rule)[4] = display.hiresRgb ? rgbRule : standardRule;
     for (int set = 0; set < 4; ++set) {
         for (int v = 0; v < 8; ++v) display.hiresColors[set][v] = rule[v][set];
+    }
+    // Dot k of a byte whose first column has parity p lies in a column of parity p ^ (k & 1).
+    for (int group = 0; group < 2; ++group) {
+        for (int parity = 0; parity < 2; ++parity) {
+            for (unsigned window = 0; window < 2048; ++window) {
+                uint64_t pixels = 0;
+                for (int k = 0; k < 7; ++k) {
+                    const uint8_t* set = display.hiresColors[group * 2 + (parity ^ (k & 1))];
+                    pixels |= uint64_t{set[(window >> (k + 1)) & 7]} << (8 * k);
+                }
+                hiresColourPixels[group * 2 + parity][window] = pixels;
+            }
+        }
     }
 }
 
