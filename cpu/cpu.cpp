@@ -104,8 +104,8 @@ void pushReturnState() {
 // which nothing can change during a slice: its step is one line compare, the fetch, the
 // routine and one request test. The requests of the next step are handled right after the
 // routine, which is the same point in time, since nothing else happens in between.
-// The program counter is carried in a register and stored after every routine, so `pc`
-// holds the instruction's own address while its routine runs.
+// The program counter is carried in a register and each routine stores it when done, so
+// `pc` holds the instruction's own address while its routine runs.
 template <bool plain> void runSlice() {
     if (cpu.requests != 0) handleRequests();
     uint16_t pc = cpu.pc;
@@ -121,8 +121,9 @@ template <bool plain> void runSlice() {
             if (passScanLine()) return;
         }
         const uint8_t opcode = busRead(pc);
-        pc = cpuCore::dispatch[opcode](static_cast<uint16_t>(pc + 1));
-        cpu.pc = pc;
+        // Without breakpoint, trace or wait states the routines run on by themselves: they
+        // stop for exactly the conditions this loop checks, so the steps are the same.
+        pc = cpuCore::dispatch[opcode](static_cast<uint16_t>(pc + 1), plain ? cpuCore::routineChain : 0);
         if constexpr (plain) {
             if (cpu.requests != 0) [[unlikely]] {
                 if (cpu.requests & cpuRequestBrkBit) {   // BRK ends the slice before any wait

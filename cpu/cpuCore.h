@@ -11,9 +11,14 @@ namespace cpuCore {
 // Defined in cpu/cpu.cpp; written only by the processor's operations.
 extern CpuState cpu;
 
-// One straight-line routine per opcode. It gets the address after the opcode byte and
-// returns the next instruction's; the caller stores it in `pc`.
-using Routine = uint16_t (*)(uint16_t pc);
+// One straight-line routine per opcode. It gets the address after the opcode byte; with
+// `chain` above zero it runs up to that many further instructions itself (see
+// cpu/execute.cpp), returning when a request is pending, a scan-line boundary is due or the
+// chain is spent. It returns the next instruction's address, which is also in `pc`.
+using Routine = uint16_t (*)(uint16_t pc, uint32_t chain);
+
+// How many instructions a routine may run on its own before the slice loop steps in again.
+constexpr uint32_t routineChain = 128;
 extern const std::array<Routine, 256> dispatch;
 
 inline void push(uint8_t value) {

@@ -1,5 +1,6 @@
 // cpu/execute.cpp: one routine per opcode, each derived at compile time from its row of
-// opcodeRows, so every routine is straight-line code with a constant cycle count.
+// opcodeRows, so every routine is straight-line code with a constant cycle count, followed
+// by the common step that leads into the next routine.
 // Memory is reached only through busRead and busWrite, since any address may be a switch.
 #include <utility>
 
@@ -360,11 +361,18 @@ template <Op op, Mode mode, uint8_t opcode> inline void perform(uint16_t& pc) {
     }
 }
 
-template <size_t opcode> uint16_t execute(uint16_t pc) {
+// After its own work each routine goes straight on with the next instruction step while
+// nothing is pending and no scan-line boundary is due, jumping to the next routine instead
+// of returning to the slice loop. `chain` bounds how many it runs before going back, so the
+// stack stays shallow even where the compiler does not turn the call into a jump.
+template <size_t opcode> uint16_t execute(uint16_t pc, uint32_t chain) {
     constexpr OpcodeRow row = opcodeRows[opcode];
     perform<row.op, row.mode, static_cast<uint8_t>(opcode)>(pc);
     if constexpr (row.cycles != 0) cpu.cycles += row.cycles;
-    return pc;
+    cpu.pc = pc;
+    if (chain == 0 || cpu.requests != 0 || cpu.cycles - cpu.lineStart >= cpu.cyclesPerLine) return pc;
+    const uint8_t next = busRead(pc);
+    return cpuCore::dispatch[next](static_cast<uint16_t>(pc + 1), chain - 1);
 }
 
 template <size_t... opcode> constexpr std::array<cpuCore::Routine, 256> makeDispatch(std::index_sequence<opcode...>) {
