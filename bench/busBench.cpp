@@ -1,6 +1,6 @@
-// bench/busBench.cpp: the processor's mixed loop (the one cpuBench runs on flat RAM) run through
-// the whole machine: the real bus with the //e map, the language card switched in for reading
-// and writing, and the real renderer drawing a static text screen. The gap to cpuBench is the bus.
+// bench/busBench.cpp: the processor's mixed loop of cpuBench run through the real //e bus with the
+// language card switched in and the real renderer; the gap to cpuBench (flat RAM) is the bus.
+// Also single accesses to RAM, the language card and the text page.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -91,5 +91,23 @@ void busMixedLoopInLanguageCard(benchmark::State& state) {
     runSlices(state, 0xD000);
 }
 BENCHMARK(busMixedLoopInLanguageCard);
+
+// One byte at a time, as the processor asks for them: RAM, the language card, and a text page
+// write, which takes the compare-and-mark path.
+void busReadsAndWrites(benchmark::State& state) {
+    prepareMachine(0x0200);
+    const uint16_t base = static_cast<uint16_t>(state.range(0));
+    uint32_t sum = 0;
+    for (auto _ : state) {
+        for (uint16_t offset = 0; offset < 0x400; ++offset) {
+            const uint16_t address = static_cast<uint16_t>(base + offset);
+            busWrite(address, static_cast<uint8_t>(busRead(address) + 1));
+            sum += busRead(address);
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * 0x400 * 3);   // two reads and a write each
+}
+BENCHMARK(busReadsAndWrites)->Arg(0x1000)->Arg(0xD000)->Arg(0x0400);
 
 }  // namespace

@@ -48,7 +48,7 @@ constexpr uint8_t mapLowRam = 1;        // $0000-$BFFF
 constexpr uint8_t mapLanguageCard = 2;  // $D000-$FFFF
 constexpr uint8_t mapSlotRom = 4;       // $C100-$CFFF
 
-bool isShownVideoRange(uint16_t page) {
+bool isVideoRange(uint16_t page) {
     return (page >= 0x04 && page < 0x0C) || (page >= 0x20 && page < 0x60);
 }
 
@@ -72,7 +72,7 @@ void rebuildLowRam() {
         const bool aux = auxiliaryFor(page, switches.ramWrite);
         writeTargets[page] = ramPage(page, aux);
         writeIsAux[page] = aux;
-        writePages[page] = isShownVideoRange(page) ? nullptr : writeTargets[page];
+        writePages[page] = isVideoRange(page) ? nullptr : writeTargets[page];
     }
 }
 
