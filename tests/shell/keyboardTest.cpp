@@ -6,9 +6,11 @@
 #include "bus/devices.h"
 #include "cpu/cpu.h"
 #include "display/display.h"
+#include "cards/printer.h"
 #include "platform/platform.h"
 #include "platform/platformInternal.h"   // hostSetAltHeld: the Alt keys held, as the window reports them
 #include "shell/shell.h"
+#include "shell/shellTestDir.h"
 #include "support/machineForTest.h"
 
 namespace {
@@ -125,6 +127,22 @@ TEST_F(Keyboard, DisplayHotKeys) {
         EXPECT_EQ(colorMode(), next);
     }
     EXPECT_EQ(keyboardLatch(), 0);
+}
+
+TEST_F(Keyboard, F8PrintsTheScreenOnlyWhenEnabled) {
+    ShellTestDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string printed = dir.file("printed.prn");
+    ASSERT_TRUE(setPrinterFileName(printed.c_str()));
+    platformPushKey(0x4200);   // disabled by default
+    pollKeyboard();
+    EXPECT_TRUE(dir.read("printed.prn").empty());
+    setKeyboardOptions(KeyboardOptions{1, 0, 0, 0});
+    platformPushKey(0x4200);
+    pollKeyboard();
+    EXPECT_FALSE(dir.read("printed.prn").empty());
+    EXPECT_EQ(keyboardLatch(), 0);
+    setPrinterFileName("PRN");
 }
 
 TEST_F(Keyboard, PollTakesAtMostOneKey) {
