@@ -45,17 +45,17 @@ void loadMixedLoop() {
     load(0xFFFC, {programStart & 0xFF, programStart >> 8});
 }
 
+// Rates per second of host time: millions of emulated cycles (emulated MHz), and seconds
+// of a 1.0205 MHz Apple (the multiple of its speed).
 void reportSpeed(benchmark::State& state, uint64_t cycles) {
-    state.counters["emulatedMHz"] = benchmark::Counter(static_cast<double>(cycles) * 1e-6, benchmark::Counter::kIsRate);
-    state.counters["xApple"] =
+    state.counters["emulatedMcycles"] =
+        benchmark::Counter(static_cast<double>(cycles) * 1e-6, benchmark::Counter::kIsRate);
+    state.counters["appleSeconds"] =
         benchmark::Counter(static_cast<double>(cycles) * 1e-6 / appleMHz, benchmark::Counter::kIsRate);
 }
 
 // One slice is one emulated frame of 17,355 cycles.
-void mixedLoopSlices(benchmark::State& state) {
-    loadMixedLoop();
-    cpuReset();
-    cpuSetDelay(0);
+void runSlices(benchmark::State& state) {
     uint64_t cycles = 0;
     for (auto _ : state) {
         const uint32_t before = cpuState().cycles;
@@ -64,7 +64,27 @@ void mixedLoopSlices(benchmark::State& state) {
     }
     reportSpeed(state, cycles);
 }
-BENCHMARK(mixedLoopSlices);
+
+void mixedLoop(benchmark::State& state) {
+    loadMixedLoop();
+    cpuReset();
+    cpuSetDelay(0);
+    runSlices(state);
+}
+BENCHMARK(mixedLoop);
+
+// The same with a breakpoint armed where the program never goes: the debugger's step,
+// which checks the breakpoint before every instruction.
+void mixedLoopBreakpointArmed(benchmark::State& state) {
+    loadMixedLoop();
+    cpuReset();
+    cpuSetDelay(0);
+    cpuRunSlice();   // the first slice takes the reset request
+    cpuSetBreakpoint(0x9000);
+    runSlices(state);
+    cpuClearBreakpoint();
+}
+BENCHMARK(mixedLoopBreakpointArmed);
 
 }  // namespace
 

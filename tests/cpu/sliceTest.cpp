@@ -157,3 +157,30 @@ TEST(Slice, WaitStatesChangeNoEmulatedTime) {
     EXPECT_EQ(cpuState().cycles, plainEnd);
     EXPECT_EQ(testRamRecord().renderedLines, linesZeroTo191());
 }
+
+// Without breakpoint, trace or wait states the instructions run chained; with a breakpoint
+// armed where the program never goes, one at a time. Both must step identically.
+TEST(Slice, ChainedAndSingleStepsAgree) {
+    auto runFrames = [](bool armed) {
+        resetTestRam();
+        loadBytes(testCodeAddress, {
+            0xA2, 0x00,         // 0200 LDX #$00
+            0xBD, 0x00, 0x10,   // 0202 LDA $1000,X
+            0x69, 0x07,         // 0205 ADC #$07
+            0x9D, 0x00, 0x10,   // 0207 STA $1000,X
+            0x20, 0x20, 0x02,   // 020A JSR $0220
+            0xE8,               // 020D INX
+            0xD0, 0xF2,         // 020E BNE $0202
+            0x4C, 0x00, 0x02,   // 0210 JMP $0200
+        });
+        loadBytes(0x0220, {0xE6, 0x40, 0x60});   // INC $40, RTS
+        if (armed) cpuSetBreakpoint(0x9000);
+        for (int frame = 0; frame < 3; ++frame) cpuRunSlice();
+        cpuClearBreakpoint();
+        return std::vector<uint32_t>{cpuState().cycles, cpuGetPC(), cpuGetA(), cpuGetX(), cpuGetP(),
+                                     testRam()[0x40], testRam()[0x1000], testRam()[0x10FF],
+                                     static_cast<uint32_t>(testRamRecord().renderedLines.size()),
+                                     testRamRecord().presents};
+    };
+    EXPECT_EQ(runFrames(false), runFrames(true));
+}
