@@ -178,6 +178,9 @@ void writeIieSwitch(uint8_t offset) {
         if (switches.*pair.flag == value) return;
         switches.*pair.flag = value;
         rebuild(pair.remaps);
+        // With PAGE2 set, 80STORE flips the shown page; writes to the page that was hidden were
+        // never marked, so a new page generation makes every line redraw, as $C054 does.
+        if (pair.flag == &SoftSwitches::store80 && (switches.videoFlags & videoPage2)) advancePageGeneration();
         if (pair.changesDisplay) recomputeDisplayMode();
     } else if (offset < 0x0E) {
         if (setCol80(value)) recomputeDisplayMode();

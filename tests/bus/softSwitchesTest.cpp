@@ -256,6 +256,38 @@ TEST(SoftSwitches, LeavingPage2RedrawsEverything) {
     EXPECT_EQ(displayState().pageWord, after);
 }
 
+// True when the 7 x 8 pixels of text column 0, row 0 are all the unlit colour (a normal space).
+bool firstCellBlank() {
+    const DisplayState& d = displayState();
+    for (int line = 0; line < 8; ++line)
+        for (int x = 0; x < 7; ++x)
+            if (d.frame[(line + 4) * frameWidth + 20 + x] != d.textBg) return false;
+    return true;
+}
+
+TEST(SoftSwitches, Store80FlippingTheShownPageRedrawsIt) {
+    // Within one frame: page 2 shown, page 1 changed (no mark: hidden), 80STORE shows page 1 again.
+    resetMachineForTest(MachineModel::IIe);
+    runFrames(1);
+    ASSERT_FALSE(firstCellBlank());   // zeros are inverse '@'
+    busRead(0xC055);
+    busWrite(0x0400, 0xA0);
+    busWrite(0xC001, 0);
+    runFrames(1);
+    EXPECT_TRUE(firstCellBlank());
+
+    // The other way: page 2 drawn, hidden by 80STORE, changed, and shown again.
+    resetMachineForTest(MachineModel::IIe);
+    busRead(0xC055);
+    runFrames(1);
+    ASSERT_FALSE(firstCellBlank());
+    busWrite(0xC001, 0);
+    busWrite(0x0800, 0xA0);   // main memory: 80STORE routes only the first text page
+    busWrite(0xC000, 0);
+    runFrames(1);
+    EXPECT_TRUE(firstCellBlank());
+}
+
 // Runs a frame so that every line has a signature, then reports which lines a write cleared.
 struct MarkCase {
     const char* name;
