@@ -137,8 +137,7 @@ enum TextKind : uint8_t { Normal, Inverse, Flashing };
 struct TextCodes {
     uint8_t code40[2][256];   // [ALTCHARSET on]
     uint8_t kind40[2][256];
-    uint8_t code80[256];
-    uint8_t kind80[256];
+    uint8_t code80[256];   // any byte below $80 is inverse
 };
 
 constexpr TextCodes buildTextCodes() {
@@ -156,33 +155,44 @@ constexpr TextCodes buildTextCodes() {
             t.code40[1][ch] = static_cast<uint8_t>(ch);   // ALTCHARSET: inverse, lower case too
             t.kind40[1][ch] = Inverse;
         }
-        if (ch >= 0x80) {
-            t.code80[ch] = t.code40[0][ch];
-            t.kind80[ch] = Normal;
-        } else {
-            t.code80[ch] = static_cast<uint8_t>((ch < 0x20 ? ch + 0x40 : ch) & 0x7F);
-            t.kind80[ch] = Inverse;
-        }
+        t.code80[ch] = ch >= 0x80 ? t.code40[0][ch] : static_cast<uint8_t>((ch < 0x20 ? ch + 0x40 : ch) & 0x7F);
     }
     return t;
 }
 
 constexpr TextCodes textCodes = buildTextCodes();
 
-void drawText40(uint8_t* out, const uint8_t* source, uint16_t line) {
+// The glyph row each text byte shows, by glyph row: 40 columns with ALTCHARSET off and on,
+// then 80 columns. It folds the code, the national set and the font into one lookup, and is
+// rebuilt whenever the set it was made for is no longer the current one.
+uint8_t textRowDots[3][8][256];
+uint16_t textRowDotsCharset = 0xFFFF;
+
+void refreshTextRowDots() {
+    if (textRowDotsCharset == display.charset) return;
     const uint8_t(*font)[8] = fontGlyphs();
     const uint8_t* glyphMap = charsetGlyphMap(display.charset);
-    const unsigned row = line & 7;
+    for (int row = 0; row < 8; ++row) {
+        for (int ch = 0; ch < 256; ++ch) {
+            textRowDots[0][row][ch] = font[glyphMap[textCodes.code40[0][ch]]][row];
+            textRowDots[1][row][ch] = font[glyphMap[textCodes.code40[1][ch]]][row];
+            textRowDots[2][row][ch] = font[glyphMap[textCodes.code80[ch]]][row];
+        }
+    }
+    textRowDotsCharset = display.charset;
+}
+
+void drawText40(uint8_t* out, const uint8_t* source, uint16_t line) {
+    refreshTextRowDots();
     const int alt = display.altCharset ? 1 : 0;
-    const uint8_t* codes = textCodes.code40[alt];
+    const uint8_t* dots = textRowDots[alt][line & 7];
     const uint8_t* kinds = textCodes.kind40[alt];
     const uint8_t lit[3] = {display.textFg, display.textBg, display.flashDot};
     const uint8_t unlit[3] = {display.textBg, display.textFg, display.flashGround};
     for (int column = 0; column < 40; ++column) {
         const uint8_t ch = source[column];
         const uint8_t kind = kinds[ch];
-        const uint8_t dots = font[glyphMap[codes[ch]]][row];
-        putSeven(out, choose(dotMasks.glyphRow[dots], lit[kind], unlit[kind]), column == 39);
+        putSeven(out, choose(dotMasks.glyphRow[dots[ch]], lit[kind], unlit[kind]), column == 39);
         out += 7;
     }
 }
@@ -190,20 +200,19 @@ void drawText40(uint8_t* out, const uint8_t* source, uint16_t line) {
 // 80 columns in 280 pixels: the auxiliary character gets four samples of its glyph row and
 // the main one three, so neither flashes nor follows ALTCHARSET.
 void drawText80(uint8_t* out, const uint8_t* mainSource, const uint8_t* auxSource, uint16_t line) {
-    const uint8_t(*font)[8] = fontGlyphs();
-    const uint8_t* glyphMap = charsetGlyphMap(display.charset);
-    const unsigned row = line & 7;
-    const uint8_t lit[2] = {display.textFg, display.textBg};
-    const uint8_t unlit[2] = {display.textBg, display.textFg};
+    refreshTextRowDots();
+    const uint8_t* dots = textRowDots[2][line & 7];
+    const uint64_t fg = display.textFg * everyByte, bg = display.textBg * everyByte;
     for (int column = 0; column < 40; ++column) {
         const uint8_t a = auxSource[column];
         const uint8_t m = mainSource[column];
-        const uint8_t aKind = textCodes.kind80[a], mKind = textCodes.kind80[m];
-        const uint32_t auxMask = dotMasks.auxSamples[font[glyphMap[textCodes.code80[a]]][row]];
-        const uint32_t mainMask = dotMasks.mainSamples[font[glyphMap[textCodes.code80[m]]][row]];
-        const uint64_t auxPixels = choose(auxMask, lit[aKind], unlit[aKind]) & 0xFFFFFFFFull;
-        const uint64_t mainPixels = choose(mainMask, lit[mKind], unlit[mKind]) & 0xFFFFFFull;
-        putSeven(out, auxPixels | (mainPixels << 32), column == 39);
+        // Inverse swaps the colours, which is the same as inverting the mask.
+        const uint64_t auxInvert = (a & 0x80) ? 0 : ~uint64_t{0};
+        const uint64_t mainInvert = (m & 0x80) ? 0 : ~uint64_t{0};
+        const uint64_t auxMask = (dotMasks.auxSamples[dots[a]] ^ auxInvert) & 0xFFFFFFFFull;
+        const uint64_t mainMask = ((dotMasks.mainSamples[dots[m]] ^ mainInvert) & 0xFFFFFFull) << 32;
+        const uint64_t mask = auxMask | mainMask;
+        putSeven(out, (fg & mask) | (bg & ~mask), column == 39);
         out += 7;
     }
 }
