@@ -50,6 +50,28 @@ constexpr uint8_t modeLength(Mode mode) {
     }
 }
 
+// How a disassembler writes a mode's operand after the mnemonic and a blank; empty when
+// there is none. The relative forms take the branch target, not the offset byte.
+constexpr const char* modeOperandFormat(Mode mode) {
+    switch (mode) {
+    case Mode::Immediate: return "#$%02X";
+    case Mode::Zp: return "$%02X";
+    case Mode::ZpX: return "$%02X,X";
+    case Mode::ZpY: return "$%02X,Y";
+    case Mode::Abs: return "$%04X";
+    case Mode::AbsX: return "$%04X,X";
+    case Mode::AbsY: return "$%04X,Y";
+    case Mode::ZpXIndirect: return "($%02X,X)";
+    case Mode::ZpIndirectY: return "($%02X),Y";
+    case Mode::ZpIndirect: return "($%02X)";
+    case Mode::AbsIndirect: return "($%04X)";
+    case Mode::AbsXIndirect: return "($%04X,X)";
+    case Mode::Relative: return "$%04X";
+    case Mode::ZpRelative: return "$%02X $%04X";
+    default: return "";
+    }
+}
+
 inline constexpr OpcodeRow opcodeRows[256] = {
     {Op::Brk,   Mode::Implied,       0, Since::Nmos,    "BRK"},  // 00 its 7 cycles come with the vector, in the next slice
     {Op::Ora,   Mode::ZpXIndirect,   6, Since::Nmos,    "ORA"},  // 01

@@ -84,6 +84,9 @@ TEST(OpcodeTable, EveryRowMatchesTheGrids) {
     EXPECT_FALSE(opcodeInVariant(0x07, 1));
     EXPECT_TRUE(opcodeInVariant(0x07, 2));
     EXPECT_FALSE(opcodeInVariant(0x02, 2));
+    EXPECT_STREQ(modeOperandFormat(opcodeRows[0x7C].mode), "($%04X,X)");
+    EXPECT_STREQ(modeOperandFormat(opcodeRows[0x8F].mode), "$%02X $%04X");
+    EXPECT_STREQ(modeOperandFormat(opcodeRows[0x0A].mode), "");
 }
 
 // Each opcode after a NOP, with operands that make every kind land just past itself:
