@@ -1,7 +1,6 @@
 // display/renderer.cpp: the display's state and the scan-line renderer. It reads video memory
-// straight from the bus's banks (never through busRead, which has side effects) and writes
-// palette indices into the frame; it never computes a colour and never touches the host screen
-// except through platformShowFrame.
+// straight from the banks (never through busRead, which has side effects) and writes palette
+// indices; it never computes a colour, and reaches the host only through platformShowFrame.
 #include <bit>
 #include <cstring>
 #include "bus/bus.h"

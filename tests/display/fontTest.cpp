@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <bit>
 #include <set>
+#include <vector>
 #include "display/displayTestSupport.h"
 
 namespace {

@@ -206,7 +206,27 @@ void buildDoubleLores() {
     showMode(fullLores, true, true);
 }
 
-struct GoldenScreen { const char* name; void (*build)(); };
+// The eleven national sets, one text row each; a set applies to the whole screen, so each row
+// is drawn while its own set is in force, and the screen is not drawn again afterwards.
+void buildNationalSets() {
+    const char* names[charsetCount] = {"USA", "FRANCE", "GERMANY", "UK", "DENMARK 1", "SWEDEN",
+                                       "ITALY", "SPAIN", "JAPAN", "NORWAY", "DENMARK 2"};
+    fillTextPage(0xA0);
+    putText(0, 4, "NATIONAL CHARACTER SETS", Look::Normal);
+    for (int set = 0; set < charsetCount; ++set) {
+        putText(2 + 2 * set, 0, names[set], Look::Normal);
+        putText(2 + 2 * set, 11, "#$@[\\]^`{|}~", Look::Normal);
+        putText(2 + 2 * set, 26, "#$@[\\]^", Look::Inverse);   // the rest need ALTCHARSET
+    }
+    showMode(0);
+    renderAllLines();
+    for (int set = 0; set < charsetCount; ++set) {
+        setCharset(static_cast<uint16_t>(set));
+        for (int line = 0; line < 8; ++line) renderScanLine(static_cast<uint16_t>(8 * (2 + 2 * set) + line));
+    }
+}
+
+struct GoldenScreen { const char* name; void (*build)(); bool drawsItself = false; };
 const GoldenScreen goldenScreens[] = {
     {"text40", buildText40},
     {"text40FlashPhaseB", buildText40FlashPhaseB},
@@ -218,6 +238,7 @@ const GoldenScreen goldenScreens[] = {
     {"doubleLores", buildDoubleLores},
     {"mixedHires", buildMixed},
     {"text80", buildText80},
+    {"nationalSets", buildNationalSets, true},
 };
 
 class GoldenScreenTest : public ::testing::TestWithParam<GoldenScreen> {};
@@ -225,7 +246,7 @@ class GoldenScreenTest : public ::testing::TestWithParam<GoldenScreen> {};
 TEST_P(GoldenScreenTest, MatchesGolden) {
     resetDisplayForTest();
     GetParam().build();
-    renderAllLines();
+    if (!GetParam().drawsItself) renderAllLines();
     EXPECT_TRUE(frameMatchesGolden(GetParam().name));
 }
 
