@@ -507,3 +507,39 @@ TEST(Renderer, DrawGlyphUsesBothColours) {
 }
 
 }  // namespace
+
+namespace {
+
+// Drawing any mode from any memory leaves the border alone: every mode writes whole pixel
+// words, and none may spill past dot 279 into the right border.
+TEST(Renderer, EveryModeKeepsToItsLines) {
+    struct { const char* name; uint16_t flags; bool col80, dhr; uint8_t colorMode; } cases[] = {
+        {"text40", 0, false, false, 0}, {"text80", 0, true, false, 0}, {"lores", fullLores, false, false, 0},
+        {"doubleLores", fullLores, true, true, 0}, {"hiresColour", fullHires, false, false, 0},
+        {"hiresMono", fullHires, false, false, 1}, {"doubleHires", fullHires, true, true, 0},
+        {"mixedHires80", textHiresMixed, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetDisplayForTest();
+        setColorMode(c.colorMode);
+        for (uint32_t a = 0x0400; a < 0x6000; ++a) {
+            const uint8_t v = static_cast<uint8_t>(a * 37 + (a >> 8));
+            loadMainRam(static_cast<uint16_t>(a), {v});
+            loadAuxRam(static_cast<uint16_t>(a), {static_cast<uint8_t>(~v)});
+        }
+        showMode(c.flags, c.col80, c.dhr);
+        renderAllLines();
+        for (int y = 0; y < frameHeight; ++y) {
+            for (int x = 0; x < frameWidth; ++x) {
+                const bool picture = y >= frameTopRow && y < frameTopRow + visibleLines &&
+                                     x >= frameLeftColumn && x < frameLeftColumn + lineDots;
+                if (!picture) {
+                    ASSERT_EQ(displayState().frame[frameWidth * y + x], 0) << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
