@@ -27,7 +27,7 @@ inline uint16_t readZpPointer(uint8_t t) {
 }
 
 // The effective address of a memory operand, fetching the operand bytes at pc. The program
-// counter travels through the routines in a register; the slice loop stores it.
+// counter travels through the routines in a register; each routine stores it when done.
 template <Mode mode> inline uint16_t effectiveAddress(uint16_t& pc) {
     uint16_t e = 0;
     if constexpr (mode == Mode::Zp) {
@@ -69,7 +69,8 @@ template <Mode mode> inline uint8_t readOperand(uint16_t& pc) {
     return m;
 }
 
-// V and C of a sum t of two bytes whose signs agreed (V is already 1 then).
+// C from the sum t, and V withdrawn where t shows no overflow after all (V comes in as 1
+// when the operands' signs allow one).
 inline void settleCarryAndOverflow(uint32_t t, uint32_t carryAt) {
     if (t >= carryAt) {
         cpu.flagC = 1;
