@@ -333,13 +333,14 @@ constexpr IoWrite ioWriteGroups[16] = {
     ignoreWrite,       writeFloppyCard, writeDiskII,  writeMassStorage,   // C0Cx C0Dx C0Ex C0Fx
 };
 
-uint8_t readIo(uint8_t offset) {
+// Kept out of line so the RAM paths of busRead and busWrite stay a few instructions.
+[[gnu::noinline]] uint8_t readIo(uint8_t offset) {
     if (offset < 0x10) return static_cast<uint8_t>(keyboardLatch() & 0xFF);   // the latch, even guarded
     if (guard) return guardedRead;
     return ioReadGroups[offset >> 4](offset);
 }
 
-void writeSlow(uint16_t address, uint8_t value) {
+[[gnu::noinline]] void writeSlow(uint16_t address, uint8_t value) {
     const uint16_t page = address >> 8;
     if (page == ioPage) {
         if (!guard) ioWriteGroups[(address >> 4) & 0x0F](static_cast<uint8_t>(address & 0xFF), value);
