@@ -2,6 +2,7 @@
 // compared pixel for pixel with the PNG files under tests/golden/.
 #include <gtest/gtest.h>
 #include <cstring>
+#include <ostream>
 #include "display/displayTestSupport.h"
 #include "support/golden.h"
 
@@ -227,6 +228,7 @@ void buildNationalSets() {
 }
 
 struct GoldenScreen { const char* name; void (*build)(); bool drawsItself = false; };
+void PrintTo(const GoldenScreen& screen, std::ostream* out) { *out << screen.name; }
 const GoldenScreen goldenScreens[] = {
     {"text40", buildText40},
     {"text40FlashPhaseB", buildText40FlashPhaseB},
