@@ -89,9 +89,63 @@ BUTN0   = $C061
 .endmacro
 
 .ifdef IIE
-; The //e's internal $C100-$CFFF. Empty: no 80-column firmware, so ProDOS stays in 40 columns.
+; The //e's internal $C100-$CFFF: no 80-column firmware (no Pascal signature at $C305, so ProDOS
+; stays in 40 columns), only the two routines that move between main and auxiliary memory.
         .org    $C100
-        .res    $0F00, $00
+        at      $C311
+AUXMOVE:
+        jmp     auxMove
+XFER:   jmp     transfer        ; $C314
+
+; A1 to A2 (inclusive) copied to A4: C set main to auxiliary, C clear auxiliary to main.
+auxMove:
+        pha
+        phy
+        bcc     @toMain
+        sta     $C002           ; read main
+        sta     $C005           ; write auxiliary
+        bra     @copy
+@toMain:
+        sta     $C003           ; read auxiliary
+        sta     $C004           ; write main
+@copy:  ldy     #0
+@next:  lda     (A1L),y
+        sta     (textPtr),y     ; A4
+        lda     A1L
+        cmp     A2L
+        lda     A1H
+        sbc     A2H
+        bcs     @done
+        inc     A1L
+        bne     @dest
+        inc     A1H
+@dest:  inc     textPtr
+        bne     @next
+        inc     textPtr+1
+        bra     @next
+@done:  sta     $C002
+        sta     $C004
+        ply
+        pla
+        rts
+
+; Jumps to the address in $03ED/$03EE: C set runs it in auxiliary memory, V set with the
+; auxiliary zero page and stack. A, X and Y pass through untouched.
+transfer:
+        bcc     @main
+        sta     $C003
+        sta     $C005
+        bcs     @page
+@main:  sta     $C002
+        sta     $C004
+@page:  bvc     @mainPage
+        sta     $C009
+        jmp     ($03ED)
+@mainPage:
+        sta     $C008
+        jmp     ($03ED)
+        .assert XFER = $C314, error
+        at      $D000
 .endif
 
         .org    $D000
@@ -558,7 +612,7 @@ powerUp:
 
 ; The page-3 vectors a cold start sets; $03F4 is made valid afterwards.
 pageThree:
-        .word   brkHandler      ; $03F0 BRK
+        .word   OLDBRK          ; $03F0 BRK
         .word   warmStart       ; $03F2 reset
         .byte   0               ; $03F4 power-up byte
         jmp     noBasic         ; $03F5 Applesoft "&"
@@ -811,15 +865,6 @@ hexDigit:
 @no:    clc
         rts
 
-irqBrk: sta     ACC
-        pla
-        pha
-        asl     a
-        asl     a
-        asl     a               ; B of the stacked P into bit 7
-        bmi     @brk
-        jmp     (irqVector)
-@brk:   jmp     (brkVector)
 
 ; ===================== The fixed entry points, $F800-$FFFF =====================
         at      $F800
@@ -854,6 +899,19 @@ PRNTAX: jsr     PRBYTE          ; $F941
 PRBLNK: ldx     #3
 PRBL2:  jmp     prBlanks        ; $F94A
 
+        at      $FA40
+; IRQ and BRK; ProDOS jumps here directly too.
+IRQ:    sta     ACC
+        pla
+        pha
+        asl     a
+        asl     a
+        asl     a               ; B of the stacked P into bit 7
+        bmi     @brk
+        jmp     (irqVector)
+@brk:   jmp     (brkVector)
+        at      $FA59
+OLDBRK: jmp     brkHandler      ; where ProDOS points $03F0 back to
         at      $FA62
 RESET:  jmp     resetImpl
         at      $FAA6
@@ -1010,10 +1068,13 @@ MONZ:   jmp     monitor         ; $FF69
 
 nmi:    jmp     nmiJump
 
+        at      $FFCB
+        rts                     ; ProDOS calls this on the //e for a known RTS
+
         at      $FFFA
         .word   nmi
         .word   RESET
-        .word   irqBrk
+        .word   IRQ
 
 ; Entry points that follow on from the one before them rather than from an "at".
         .assert PRNTAX = $F941, error
