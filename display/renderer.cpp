@@ -256,16 +256,30 @@ void drawHiResColour(uint8_t* out, const uint8_t* source) {
     }
 }
 
+// Two 4-dot patterns (one byte of the dot stream) as four pixels.
+struct PatternPairs { uint32_t pixels[256]; };
+constexpr PatternPairs buildPatternPairs() {
+    PatternPairs p{};
+    for (int v = 0; v < 256; ++v) {
+        const uint32_t first = doubleHiresColours[v & 0x0F], second = doubleHiresColours[v >> 4];
+        p.pixels[v] = first * 0x0101u | (second * 0x0101u) << 16;
+    }
+    return p;
+}
+constexpr PatternPairs patternPairs = buildPatternPairs();
+
 void drawDoubleHiRes(uint8_t* out, const uint8_t* mainSource, const uint8_t* auxSource) {
     for (int group = 0; group < 20; ++group) {
         const uint32_t dots = (auxSource[2 * group] & 0x7Fu) | ((mainSource[2 * group] & 0x7Fu) << 7) |
                               ((auxSource[2 * group + 1] & 0x7Fu) << 14) |
                               ((mainSource[2 * group + 1] & 0x7Fu) << 21);
-        for (int pattern = 0; pattern < 7; ++pattern) {
-            const uint8_t colour = doubleHiresColours[(dots >> (4 * pattern)) & 0x0F];
-            *out++ = colour;
-            *out++ = colour;
-        }
+        // 28 dots are seven patterns of two pixels each: three pairs and a last one alone.
+        const uint32_t pairs[3] = {patternPairs.pixels[dots & 0xFF], patternPairs.pixels[(dots >> 8) & 0xFF],
+                                   patternPairs.pixels[(dots >> 16) & 0xFF]};
+        const uint16_t last = static_cast<uint16_t>(patternPairs.pixels[dots >> 24]);
+        std::memcpy(out, pairs, 12);
+        std::memcpy(out + 12, &last, 2);
+        out += 14;
     }
 }
 
