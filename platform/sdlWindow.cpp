@@ -111,14 +111,28 @@ HostKey hostKeyOf(SDL_Scancode scancode) {
     return HostKey::None;
 }
 
+// The emulator may set Caps Lock and Num Lock (start-up turns both on), but the host's own lock
+// state wins inside SDL whenever the window gains the focus. So we keep our locks as the host's
+// turned over where the emulator asked for the other state: the real lock keys still toggle
+// them, and leaving the program leaves the host's keyboard as it was.
+struct Locks {
+    int flip;            // KMOD_CAPS and KMOD_NUM bits to turn over
+    int wanted;          // the state last asked for
+    bool settleOnFocus;  // asked before the window had the focus: the host's state comes then
+};
+Locks locks;
+
+int hostLocks() { return SDL_GetModState() & (KMOD_CAPS | KMOD_NUM); }
+int ourLocks(int mod) { return (mod & (KMOD_CAPS | KMOD_NUM)) ^ locks.flip; }
+
 // Alt is left out on purpose: the PC's keyboard hook keeps Alt from the BIOS, so Alt+letter
 // arrives as the plain letter while the Alt held flag tells the game port.
 uint8_t modifiersOf(uint16_t mod) {
     uint8_t modifiers = 0;
     if (mod & KMOD_SHIFT) modifiers |= hostShift;
     if (mod & KMOD_CTRL) modifiers |= hostCtrl;
-    if (mod & KMOD_CAPS) modifiers |= hostCapsLock;
-    if (mod & KMOD_NUM) modifiers |= hostNumLock;
+    if (ourLocks(mod) & KMOD_CAPS) modifiers |= hostCapsLock;
+    if (ourLocks(mod) & KMOD_NUM) modifiers |= hostNumLock;
     return modifiers;
 }
 
@@ -168,6 +182,7 @@ void handleEvent(const SDL_Event& event) {
         platformRequestQuit();
         break;
     case SDL_KEYDOWN:
+        locks.settleOnFocus = false;   // a key came, so the window has the focus
         if (event.key.keysym.scancode == SDL_SCANCODE_LALT || event.key.keysym.scancode == SDL_SCANCODE_RALT) {
             setAlt(event.key.keysym.scancode, true);
             break;
@@ -182,6 +197,10 @@ void handleEvent(const SDL_Event& event) {
         break;
     case SDL_WINDOWEVENT:
         // A key released while another window had the focus never reports its release.
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && locks.settleOnFocus) {
+            locks.flip = locks.wanted ^ hostLocks();
+            locks.settleOnFocus = false;
+        }
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             win.leftAlt = win.rightAlt = false;
             hostSetAltHeld(false, false);
@@ -266,7 +285,9 @@ void showSpeedInTitle() {
 
 void pumpWindowEvents() {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) handleEvent(event);
+    // One key at a time: the Alt flags read with a key word must be those of its moment, so
+    // while a word waits to be taken, the events after it wait in SDL's queue.
+    while (hostKeyQueueEmpty() && SDL_PollEvent(&event)) handleEvent(event);
     showSpeedInTitle();
     present(false);
 }
@@ -305,17 +326,16 @@ uint8_t windowKeyboardStatus() {
     if (mod & KMOD_LSHIFT) status |= 0x02;
     if (mod & KMOD_CTRL) status |= 0x04;
     // Bit 3 (Alt) stays clear: the keyboard hook keeps Alt from the BIOS.
-    if (mod & KMOD_NUM) status |= 0x20;
-    if (mod & KMOD_CAPS) status |= 0x40;
+    if (ourLocks(mod) & KMOD_NUM) status |= 0x20;
+    if (ourLocks(mod) & KMOD_CAPS) status |= 0x40;
     return status;
 }
 
 // Only the lock states can be set; the shift keys are whatever the user holds.
 void setWindowKeyboardStatus(uint8_t status) {
-    int mod = SDL_GetModState() & ~(KMOD_CAPS | KMOD_NUM);
-    if (status & 0x40) mod |= KMOD_CAPS;
-    if (status & 0x20) mod |= KMOD_NUM;
-    SDL_SetModState(SDL_Keymod(mod));
+    locks.wanted = ((status & 0x40) ? KMOD_CAPS : 0) | ((status & 0x20) ? KMOD_NUM : 0);
+    locks.flip = locks.wanted ^ hostLocks();
+    locks.settleOnFocus = (SDL_GetWindowFlags(win.window) & SDL_WINDOW_INPUT_FOCUS) == 0;
 }
 
 void windowWaitMilliseconds(uint16_t ms) {
@@ -421,6 +441,7 @@ const PlatformBackend* openWindowBackend() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) windowAudioOpen();
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) openJoystick();
     pacing = Pacing{};
+    locks = Locks{};
     present(true);
     return &windowBackend;
 }
