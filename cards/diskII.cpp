@@ -56,6 +56,12 @@ constexpr DiskController powerOnController() {
 DiskDrive drives[2] = {emptyDrive(), emptyDrive()};
 DriveFile files[2];
 DiskController controller = powerOnController();
+// The processor's state lives as long as the program: its clock is read on every access.
+const CpuState* clock = &cpuState();
+// Set when a read of $C0EC may take the short way: the selected drive's motor runs, it reads
+// data (Q6 and Q7 off) in timed mode, and its head is on the loaded whole track. Every operation that
+// can change one of these recomputes it.
+bool pollReady = false;
 uint8_t lightShown[2] = {lightUnknown, lightUnknown};
 // Scratch for conversions, fixed so that no track load or save allocates.
 uint8_t trackBytes[diskTrackBytes];
@@ -354,6 +360,42 @@ void writeWord(uint8_t* at, uint16_t value) {
 
 uint16_t readWord(const uint8_t* at) { return uint16_t(at[0] | at[1] << 8); }
 
+void refreshPollReady() {
+    const DiskDrive& d = drives[controller.currentDrive];
+    pollReady = !controller.oneNibblePerAccess && d.motorOn && !d.q6 && !d.q7 && !d.trackStale && onWholeTrack(d);
+}
+
+// Every access but the common poll: the whole sequence of stream, action, data path, head.
+__attribute__((noinline)) uint8_t fullAccess(uint8_t n, uint32_t now) {
+    const int index = controller.currentDrive;
+    DiskDrive& d = drives[index];
+    if (!controller.oneNibblePerAccess && onWholeTrack(d)) advanceStream(index, now);
+    const int16_t oldPosition = d.headPosition;
+    int16_t newPosition = oldPosition;
+    if (n < 8) {
+        if (n & 1) {
+            const uint16_t p = uint16_t((n - 1) / 2);
+            if (d.motorOn) {
+                if (p == ((d.phase + 1) & 3)) ++newPosition;
+                else if (p == ((d.phase + 3) & 3)) --newPosition;
+                d.phase = p;
+            }
+        }
+    } else if (n == 8) {
+        stopMotor(index);
+    } else if (n == 9) {
+        d.motorOn = 1;
+    } else if (n < 12) {
+        selectDrive(n - 10);
+    } else {
+        dataAccess(index, n, now);
+    }
+    if (newPosition != oldPosition) moveHead(index, newPosition);
+    updateLights(false);
+    refreshPollReady();
+    return controller.dataLatch;
+}
+
 }  // namespace
 
 void diskInit() {
@@ -370,6 +412,7 @@ void diskInit() {
     controller.currentDrive = 0;
     controller.dataLatch = 0;
     controller.streamPosition = 0;
+    refreshPollReady();
 }
 
 int openDrive(int drive) {
@@ -438,6 +481,7 @@ int openDrive(int drive) {
     d.q6 = 0;
     d.motorOn = 0;
     d.q7 = 0;
+    refreshPollReady();
     return handle >= 0 ? 0 : -1;
 }
 
@@ -448,6 +492,7 @@ void closeDrive(int drive) {
     if (drives[index].fileHandle >= 0) close(drives[index].fileHandle);
     clearDrive(index);
     if (controller.bufferDrive == index) controller.bufferDrive = -1;
+    refreshPollReady();
 }
 
 void closeAllDrives() {
@@ -462,43 +507,41 @@ void diskReset() {
         drives[i].q7 = 0;
     }
     updateLights(true);
+    refreshPollReady();
 }
 
 uint8_t diskAccess(uint16_t address) {
     const uint8_t n = uint8_t(address & 0x0F);
-    const int index = controller.currentDrive;
-    DiskDrive& d = drives[index];
-    const uint32_t now = cpuState().cycles;
-    if (!controller.oneNibblePerAccess && onWholeTrack(d)) advanceStream(index, now);
-    const int16_t oldPosition = d.headPosition;
-    int16_t newPosition = oldPosition;
-    if (n < 8) {
-        if (n & 1) {
-            const uint16_t p = uint16_t((n - 1) / 2);
-            if (d.motorOn) {
-                if (p == ((d.phase + 1) & 3)) ++newPosition;
-                else if (p == ((d.phase + 3) & 3)) --newPosition;
-                d.phase = p;
+    const uint32_t now = clock->cycles;
+    // A read loop polls $C0EC every few cycles: that case takes the short way, with the same
+    // result as the full one below.
+    if (n == 12 && pollReady) {
+        const int32_t passed = int32_t(now - controller.cycleReference);
+        if (passed >= 0 && passed < int32_t(2 * cyclesPerNibble)) {
+            uint32_t elapsed = uint32_t(passed);
+            if (elapsed == cyclesPerNibble - 1) elapsed = cyclesPerNibble;
+            controller.elapsed = elapsed;
+            if (elapsed < cyclesPerNibble) {
+                controller.leftover = elapsed;
+                controller.dataLatch = 0x00;
+                return 0x00;
             }
+            controller.leftover = elapsed - cyclesPerNibble;
+            uint16_t position = uint16_t(controller.streamPosition + 1);
+            if (position >= controller.trackLength) position = 0;
+            controller.streamPosition = position;
+            controller.dataLatch = controller.trackBuffer[position];
+            controller.cycleReference = now - controller.leftover;
+            return controller.dataLatch;
         }
-    } else if (n == 8) {
-        stopMotor(index);
-    } else if (n == 9) {
-        d.motorOn = 1;
-    } else if (n < 12) {
-        selectDrive(n - 10);
-    } else {
-        dataAccess(index, n, now);
     }
-    if (newPosition != oldPosition) moveHead(index, newPosition);
-    updateLights(false);
-    return controller.dataLatch;
+    return fullAccess(n, now);
 }
 
 void diskWrite(uint16_t address, uint8_t value) {
     controller.writeAccess = 1;
     if ((address & 0x0C) == 0x0C) controller.dataLatch = value;
-    diskAccess(address);
+    fullAccess(uint8_t(address & 0x0F), clock->cycles);
     controller.writeAccess = 0;
 }
 
@@ -526,6 +569,7 @@ void setDriveImageKind(int drive, uint8_t kind) {
     }
     d.trackStale = 1;
     if (controller.bufferDrive == index) controller.bufferDrive = -1;
+    refreshPollReady();
 }
 
 ImageKind driveImageKind(int drive) { return validDrive(drive) ? drives[drive - 1].imageKind : ImageKind::Undetermined; }
@@ -540,6 +584,7 @@ void setDiskTrackLength(uint16_t length) {
     controller.trackLength = length;
     controller.oneNibblePerAccess = length == otherEmulatorsTrackLength ? 1 : 0;
     controller.streamPosition = uint16_t(controller.streamPosition % length);
+    refreshPollReady();
 }
 
 uint16_t diskTrackLength() { return controller.trackLength; }
@@ -589,4 +634,5 @@ void diskLoadDriveRecord(int drive, const uint8_t* record) {
     d.q7 = readWord(record + 104) ? 1 : 0;
     d.trackStale = 1;
     updateLights(true);
+    refreshPollReady();
 }

@@ -121,15 +121,13 @@ uint16_t nibblizeSector(const uint8_t* sector, uint8_t volume, uint8_t track, ui
         *address++ = uint8_t((field >> 1) | 0xAA);
         *address++ = uint8_t(field | 0xAA);
     }
+    // Each low bit pair goes on the disk swapped.
+    constexpr uint8_t swapPair[4] = {0, 2, 1, 3};
     uint8_t values[dataValues];
-    auto byteAt = [sector](int index) -> uint8_t { return index < 256 ? sector[index] : 0; };
     for (int i = 0; i < auxValues; ++i) {
-        uint8_t aux = 0;
-        for (int k = 0; k < 3; ++k) {
-            const uint8_t b = byteAt(i + k * auxValues);
-            aux |= uint8_t((((b & 1) << 1) | ((b >> 1) & 1)) << (2 * k));
-        }
-        values[i] = aux;
+        const uint8_t third = i + 2 * auxValues < 256 ? sector[i + 2 * auxValues] : 0;
+        values[i] = uint8_t(swapPair[sector[i] & 3] | swapPair[sector[i + auxValues] & 3] << 2 |
+                            swapPair[third & 3] << 4);
     }
     for (int i = 0; i < 256; ++i) values[auxValues + i] = uint8_t(sector[i] >> 2);
     uint8_t previous = 0;

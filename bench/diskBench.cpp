@@ -1,0 +1,272 @@
+// bench/diskBench.cpp: what the Disk II costs the host: a register read at $C0EC through the
+// bus, a track load and a track save, and a 140K boot against the processor alone running the
+// same kind of polling loop on RAM for the same emulated time.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include "bus/bus.h"
+#include "cards/diskII.h"
+#include "cpu/cpu.h"
+#include "display/display.h"
+#include "platform/platform.h"
+#include "shell/machine.h"
+#include "shell/shell.h"
+
+namespace {
+
+constexpr uint16_t motorOff = 0xC0E8;
+constexpr uint16_t motorOn = 0xC0E9;
+constexpr uint16_t readData = 0xC0EC;
+constexpr uint16_t writeModeOff = 0xC0EE;
+constexpr uint16_t writeModeOn = 0xC0EF;
+
+// A scratch directory for the bench's image files, removed at exit.
+const std::string& scratchDirectory() {
+    static std::string path;
+    if (path.empty()) {
+        char pattern[] = "/tmp/tandrelDiskBenchXXXXXX";
+        if (mkdtemp(pattern) != nullptr) path = pattern;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        });
+    }
+    return path;
+}
+
+std::string writeImage(const char* name, const std::vector<uint8_t>& bytes) {
+    const std::string path = scratchDirectory() + "/" + name;
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    return path;
+}
+
+std::vector<uint8_t> patternImage() {
+    std::vector<uint8_t> bytes(sectorImageLength);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t((i * 131 + (i >> 8) * 7) & 0xFF);
+    return bytes;
+}
+
+void powerOnMachine() {
+    platformInit(false);
+    setMachineModel(MachineModel::IIe);
+    clearMemory();
+    resetSoftSwitches();
+    initDisplay();
+    cpuReset();
+}
+
+void mountDrive1(const std::string& path, uint8_t kind) {
+    diskInit();
+    closeAllDrives();
+    setDriveFileName(1, path.c_str());
+    openDrive(1);
+    if (kind != 0) setDriveImageKind(1, kind);
+}
+
+void prepareDisk(uint16_t trackLength) {
+    powerOnMachine();
+    mountDrive1(writeImage("bench.dsk", patternImage()), 0);
+    setDiskTrackLength(trackLength);
+    busRead(motorOn);
+    busRead(readData);   // loads track 0
+}
+
+// One register read through the bus. With one nibble per access every read delivers the next
+// nibble; in timed mode the clock stands still here, so this is the cost of a poll that finds
+// no nibble yet, which is most of what a read loop does.
+void BM_DiskReadC0EC(benchmark::State& state) {
+    prepareDisk(uint16_t(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(busRead(readData));
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(state.range(0) == 6656 ? "one nibble per read" : "timed, no nibble due");
+    closeAllDrives();
+}
+BENCHMARK(BM_DiskReadC0EC)->Arg(6656)->Arg(6250);
+
+// The same read of plain RAM and of an empty slot's register through the bus, for scale.
+void BM_OtherReadThroughBus(benchmark::State& state) {
+    powerOnMachine();
+    const uint16_t address = uint16_t(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(busRead(address));
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(address == 0x2000 ? "RAM" : "empty slot register");
+}
+BENCHMARK(BM_OtherReadThroughBus)->Arg(0x2000)->Arg(0xC0AC);
+
+// A track load as the Apple causes it: a step onto the other track and the first data read
+// (file read of 4,096 bytes and conversion into 6,656 nibbles).
+void BM_DiskLoadTrack(benchmark::State& state) {
+    prepareDisk(6250);
+    int phase = 0;
+    for (auto _ : state) {
+        phase = (phase + 1) & 3;   // one half-track inward each time; the head comes back at 70
+        busRead(uint16_t(0xC0E1 + 2 * phase));
+        phase = (phase + 1) & 3;
+        busRead(uint16_t(0xC0E1 + 2 * phase));
+        if (diskDrive(1).headPosition >= 68) {
+            for (int i = 0; i < 68; ++i) {
+                phase = (phase + 3) & 3;
+                busRead(uint16_t(0xC0E1 + 2 * phase));
+            }
+        }
+        benchmark::DoNotOptimize(busRead(readData));
+    }
+    closeAllDrives();
+}
+BENCHMARK(BM_DiskLoadTrack);
+
+// A track save: one nibble written (the track is now modified), then the motor stops, which
+// decodes the 16 sectors and writes them to the file.
+void BM_DiskSaveTrack(benchmark::State& state) {
+    prepareDisk(6656);
+    for (auto _ : state) {
+        busWrite(writeModeOn, 0xFF);
+        busRead(writeModeOff);
+        busRead(motorOff);
+        busRead(motorOn);
+    }
+    closeAllDrives();
+}
+BENCHMARK(BM_DiskSaveTrack);
+
+// The conversions alone, without the file.
+void BM_NibblizeTrack(benchmark::State& state) {
+    const std::vector<uint8_t> image = patternImage();
+    static uint8_t ring[trackBufferSize];
+    for (auto _ : state) {
+        nibblizeTrack(image.data(), false, 0, ring);
+        benchmark::DoNotOptimize(ring);
+    }
+}
+BENCHMARK(BM_NibblizeTrack);
+
+void BM_DenibblizeTrack(benchmark::State& state) {
+    const std::vector<uint8_t> image = patternImage();
+    static uint8_t ring[trackBufferSize];
+    static DecodedTrack decoded;
+    nibblizeTrack(image.data(), false, 0, ring);
+    for (auto _ : state) {
+        denibblizeTrack(ring, realTrackLength, decoded);
+        benchmark::DoNotOptimize(decoded);
+    }
+}
+BENCHMARK(BM_DenibblizeTrack);
+
+// Where the build put our firmware, and the shared ProDOS disk, found from this source file.
+std::string firmwareFile(const char* name) {
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return {};
+    return (std::filesystem::path(self).parent_path().parent_path() / "firmware" / name).string();
+}
+
+std::string prodosDisk() {
+    return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "testdata" /
+            "prodos-2.4.3.po")
+        .string();
+}
+
+constexpr int bootFrames = 120;   // two emulated seconds: ProDOS is loading for all of it
+
+bool bootMachine(bool withDisk) {
+    const std::string rom = firmwareFile("system2e.rom");
+    const std::string diskRom = firmwareFile("disk.rom");
+    FILE* f = std::fopen(diskRom.c_str(), "rb");
+    if (f == nullptr) return false;
+    uint8_t bytes[256];
+    const size_t got = std::fread(bytes, 1, sizeof bytes, f);
+    std::fclose(f);
+    if (got != sizeof bytes) return false;
+    platformInit(false);
+    if (!initMachine(rom.c_str())) return false;
+    std::memcpy(memoryImageForLoading().diskRom, bytes, sizeof bytes);
+    diskInit();
+    closeAllDrives();
+    if (withDisk) {
+        setDriveFileName(1, prodosDisk().c_str());
+        setDriveImageKind(1, 0);
+        if (openDrive(1) != 0) return false;
+        setDriveImageKind(1, 3);
+    }
+    cpuReset();
+    cpuSetDelay(0);
+    return true;
+}
+
+void runFrames(int frames) {
+    for (int i = 0; i < frames; ++i) {
+        const uint8_t before = cpuState().frameCount;
+        while (cpuState().frameCount == before) cpuRunSlice();
+    }
+}
+
+// Booting the ProDOS disk with our ROMs for a fixed emulated time.
+void BM_Boot140K(benchmark::State& state) {
+    if (!bootMachine(true)) {
+        state.SkipWithError("needs the built firmware and ../shared/testdata/prodos-2.4.3.po");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        bootMachine(true);
+        state.ResumeTiming();
+        runFrames(bootFrames);
+    }
+    char screen[24 * 81];
+    appleTextScreen(screen, sizeof screen);
+    state.SetLabel(std::string("frames=") + std::to_string(bootFrames) +
+                   (std::strstr(screen, "PRODOS") || std::strstr(screen, "ProDOS") ? " ProDOS on screen" : ""));
+    closeAllDrives();
+}
+BENCHMARK(BM_Boot140K)->Unit(benchmark::kMillisecond);
+
+// A read loop for the same emulated time, polling either the Disk II ($C0EC, motor on, timed
+// mode, a nibble every 32 cycles) or an empty slot's register ($C0AC), which the bus answers
+// at once: the processor alone. The instruction stream is the same in both (no branch on the
+// value), so the difference is the disk code. A boot spends most of its time in such a loop
+// and the rest in work that does not touch the disk, so its share there is smaller still.
+void BM_ReadLoop(benchmark::State& state) {
+    const bool disk = state.range(0) != 0;
+    const uint8_t page = disk ? 0xEC : 0xAC;
+    const uint8_t loop[] = {
+        0xA0, 0x00,               // LDY #0
+        0xAD, page, 0xC0, 0xEA,   // LDA $C0xC, NOP
+        0xAD, page, 0xC0, 0xEA,
+        0xAD, page, 0xC0, 0xEA,
+        0xAD, page, 0xC0, 0xEA,
+        0xAD, page, 0xC0, 0xEA,
+        0x99, 0x00, 0x30,         // STA $3000,Y
+        0xC8,                     // INY
+        0x4C, 0x02, 0x08,         // JMP $0802
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        powerOnMachine();
+        mountDrive1(writeImage("loop.dsk", patternImage()), 0);
+        busRead(motorOn);
+        busRead(readData);
+        for (size_t i = 0; i < sizeof loop; ++i) busWrite(uint16_t(0x0800 + i), loop[i]);
+        cpuSetTrace(true);   // take the reset request and one instruction, then go to the loop
+        cpuRunSlice();
+        cpuSetTrace(false);
+        cpuSetPC(0x0800);
+        state.ResumeTiming();
+        runFrames(bootFrames);
+    }
+    state.SetLabel(disk ? "polling the Disk II" : "processor alone (empty slot)");
+    closeAllDrives();
+}
+BENCHMARK(BM_ReadLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
