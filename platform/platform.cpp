@@ -173,7 +173,7 @@ Backend platformInit(bool wantWindow) {
         }
     }
 #else
-    (void)wantWindow;
+    if (wantWindow) std::fprintf(stderr, "Built without SDL2: running without a window.\n");
 #endif
     screenChanged();
     return activeKind;

@@ -53,7 +53,7 @@ struct Speaker {
 Speaker speaker;
 EdgeRing edges;
 ToneRing tones;
-int16_t samples[sampleRate + padSamples];   // one second of sound at most per slice
+int16_t samples[sampleRate + padSamples + 16];   // one second of sound at most per slice
 
 bool reached(uint32_t stamp, uint32_t cycle) { return int32_t(stamp - cycle) <= 0; }
 

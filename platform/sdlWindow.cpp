@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -408,6 +409,11 @@ void paceWindow(uint32_t cycles) {
     pumpWindowEvents();
 }
 
+// Without this a user on a machine with no display would see nothing at all happen.
+void noWindow() {
+    std::fprintf(stderr, "No window could be opened (%s): running without one.\n", SDL_GetError());
+}
+
 const PlatformBackend windowBackend = {
     closeWindow, windowScreenChanged, pumpWindowEvents, waitWindowKey,
     windowKeyboardStatus, setWindowKeyboardStatus,
@@ -421,7 +427,19 @@ const PlatformBackend* openWindowBackend() {
     // Our own handlers for SIGTERM, SIGHUP and SIGINT stay: they run the normal shutdown.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");   // sharp pixels
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        noWindow();
+        return nullptr;
+    }
+    // With no display SDL falls back on drivers that draw nowhere: that is our headless backend's
+    // job, without the pacing and with the key scripts.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+        SDL_SetError("no display");
+        noWindow();
+        SDL_Quit();
+        return nullptr;
+    }
     win = Window{};
     win.window = SDL_CreateWindow("Tandrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
                                   SDL_WINDOW_RESIZABLE);
@@ -433,6 +451,7 @@ const PlatformBackend* openWindowBackend() {
                                                consolePixelWidth, consolePixelHeight);
     }
     if (win.frameTexture == nullptr || win.consoleTexture == nullptr) {
+        noWindow();
         closeWindow();
         return nullptr;
     }

@@ -79,11 +79,17 @@ TEST(Headless, PastedTextIsFilteredAndTakenInPieces) {
 }
 
 TEST(Headless, AWindowThatCannotOpenFallsBackToHeadless) {
-    // No display to open: the emulator still runs, headless.
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    // No display to open, or only a host driver that draws nowhere: the emulator still runs,
+    // headless (unpaced, keys from scripts) rather than in a window nobody can see.
     unsetenv("DISPLAY");
-    EXPECT_EQ(platformInit(true), Backend::Headless);
-    EXPECT_EQ(platformBackend(), Backend::Headless);
+    unsetenv("WAYLAND_DISPLAY");
+    for (const char* driver : {"x11", "offscreen", "dummy"}) {
+        SCOPED_TRACE(driver);
+        setenv("SDL_VIDEODRIVER", driver, 1);
+        EXPECT_EQ(platformInit(true), Backend::Headless);
+        EXPECT_EQ(platformBackend(), Backend::Headless);
+    }
+    unsetenv("SDL_VIDEODRIVER");
     EXPECT_EQ(platformInit(false), Backend::Headless);
     platformShutdown();
 }
