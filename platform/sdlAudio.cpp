@@ -45,6 +45,7 @@ struct Speaker {
     bool toneOn;
     uint16_t toneHertz;
     uint32_t toneStart;          // cycle at which the tone began
+    uint64_t toneOnWallNs;       // wall time of the last tone start, for how long it sounded
     uint64_t sampleUnits;        // progress into the current sample, in cycles x sampleRate
     int64_t sampleSum;           // sum of levels x sampleRate over the current sample
     float lastInput, lastOutput;
@@ -57,8 +58,6 @@ int16_t samples[sampleRate + padSamples + 16];   // one second of sound at most 
 
 bool reached(uint32_t stamp, uint32_t cycle) { return int32_t(stamp - cycle) <= 0; }
 
-void clearEvents();
-
 // Tone clicks carry no cycle stamp. A click starts where the slice's emulation had got to,
 // in proportion to the wall time it had run (waits left out); it lasts as long as the tone
 // really sounded, and at least long enough to be heard at this sample rate.
@@ -70,6 +69,12 @@ struct PlacedTone {
 PlacedTone placedTones[2 * toneCapacity];   // those of this slice and any carried over
 int placedCount;                              // placed but not yet reached
 
+void clearEvents() {
+    edges.head = edges.count = 0;
+    tones.head = tones.count = 0;
+    placedCount = 0;
+}
+
 uint64_t runningNsNow(uint64_t nowNs) {
     const uint64_t into = nowNs > speaker.sliceStartNs ? nowNs - speaker.sliceStartNs : 0;
     return into > speaker.waitedNs ? into - speaker.waitedNs : 0;
@@ -78,13 +83,12 @@ uint64_t runningNsNow(uint64_t nowNs) {
 void placeToneEvents(uint32_t sliceStart, uint32_t sliceCycles, uint64_t nowNs) {
     const uint64_t runningSpan = runningNsNow(nowNs) > 0 ? runningNsNow(nowNs) : 1;
     int& placed = placedCount;
-    uint64_t onWallNs = 0;
     for (; tones.count > 0; tones.count--, tones.head = (tones.head + 1) % toneCapacity) {
         const ToneEvent& e = tones.events[tones.head];
         const PlacedTone* before = placed > 0 ? &placedTones[placed - 1] : nullptr;
         uint32_t at;
         if (!e.on && before != nullptr && before->on) {
-            const uint64_t sounded = e.wallNs > onWallNs ? e.wallNs - onWallNs : 0;
+            const uint64_t sounded = e.wallNs > speaker.toneOnWallNs ? e.wallNs - speaker.toneOnWallNs : 0;
             const uint64_t cycles = sounded * cyclesPerSecond / 1000000000ull;
             at = before->cycle + uint32_t(cycles > minimumPulseCycles ? cycles : minimumPulseCycles);
         } else {
@@ -92,15 +96,9 @@ void placeToneEvents(uint32_t sliceStart, uint32_t sliceCycles, uint64_t nowNs) 
             at = sliceStart + uint32_t(into * sliceCycles / runningSpan);
             if (before != nullptr && int32_t(at - before->cycle) < 0) at = before->cycle;   // keep order
         }
-        if (e.on) onWallNs = e.wallNs;
+        if (e.on) speaker.toneOnWallNs = e.wallNs;
         if (placed < 2 * toneCapacity) placedTones[placed++] = {at, e.on, e.hertz};
     }
-}
-
-void clearEvents() {
-    edges.head = edges.count = 0;
-    tones.head = tones.count = 0;
-    placedCount = 0;
 }
 
 void emit(int& count, float input) {
