@@ -288,7 +288,13 @@ void dataAccess(int index, uint8_t n, uint32_t now) {
         d.q7 = 0;
         break;
     default:
-        if (!d.q7) controller.leftover = 0;
+        // The first nibble written starts a fresh cell: otherwise a writer that switches on
+        // soon after its last read would find two cells passed at its second store and leave
+        // a $00 nibble after its first.
+        if (!d.q7) {
+            controller.leftover = 0;
+            controller.cycleReference = now;
+        }
         d.q7 = 1;
         break;
     }

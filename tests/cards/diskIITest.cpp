@@ -22,6 +22,8 @@
 #include "cpu/cpu.h"
 #include "display/display.h"
 #include "platform/platform.h"
+#include "shell/machine.h"
+#include "shell/shell.h"
 #include "support/machineForTest.h"
 
 namespace {
@@ -830,6 +832,92 @@ TEST_F(DiskII, UnwritableFileOpensReadOnly) {
     ioctl(fd, FS_IOC_SETFLAGS, &flags);
     close(fd);
     EXPECT_EQ(readFile(path), image);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> firmwareFile(const char* name) { return readFile(std::string(TANDREL_FIRMWARE_DIR) + "/" + name); }
+
+// The real ProDOS disk boots to its banner with our own firmware, in both timing modes, and
+// the image is not changed by it.
+TEST_F(DiskII, ProdosBootsWithOurFirmware) {
+    const std::vector<uint8_t> prodos = readFile(std::string(TANDREL_TESTDATA_DIR) + "/prodos-2.4.3.po");
+    const std::vector<uint8_t> diskRom = firmwareFile("disk.rom");
+    const std::string systemRom = std::string(TANDREL_FIRMWARE_DIR) + "/system2e.rom";
+    if (prodos.size() != sectorImageLength) GTEST_SKIP() << "no 140K ProDOS disk in the shared test data";
+    if (diskRom.size() != 256 || firmwareFile("system2e.rom").empty()) GTEST_SKIP() << "firmware not built";
+    for (uint16_t trackLength : {uint16_t(6250), uint16_t(6656)}) {
+        SCOPED_TRACE(trackLength);
+        const std::string path = dir.file("boot.po");
+        writeFile(path, prodos);
+        ASSERT_TRUE(initMachine(systemRom.c_str()));
+        loadDiskRom(diskRom.data());
+        diskInit();
+        closeAllDrives();
+        mount(1, path, 3);
+        setDiskTrackLength(trackLength);
+        cpuReset();
+        std::string screen;
+        for (int frames = 0; frames < 1200 && screen.find("ProDOS 8 v2.4.3") == std::string::npos; frames += 30) {
+            runFrames(30);
+            char text[24 * 81];
+            appleTextScreen(text, sizeof text);
+            screen = text;
+        }
+        EXPECT_NE(screen.find("ProDOS 8 v2.4.3"), std::string::npos) << screen;
+        closeAllDrives();
+        EXPECT_EQ(readFile(path), prodos);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A 65C02 write loop through the bus, one store every 32 cycles, switched to writing soon after
+// a read: the nibbles lie on the track one after another. They overwrite sector 0's address field, so at the save that sector is
+// not found and keeps its old bytes: the file does not change.
+TEST_F(DiskII, WriteLoopOnTheProcessor) {
+    const std::vector<uint8_t> image = patternBytes(sectorImageLength, 28);
+    writeFile(dir.file("a.dsk"), image);
+    mount(1, dir.file("a.dsk"));
+    const uint8_t nibbles[16] = {0x96, 0x97, 0x9A, 0x9B, 0x9D, 0x9E, 0x9F, 0xA6,
+                                 0xA7, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF, 0xB2, 0xB3};
+    loadMainRam(0x0380, nibbles, sizeof nibbles);
+    loadMainRam(0x0300, {0xAD, 0xE9, 0xC0,          // LDA $C0E9   motor on
+                         0xAD, 0xEC, 0xC0,          // LDA $C0EC   loads the track
+                         0xAD, 0xED, 0xC0,          // LDA $C0ED
+                         0xAD, 0xEE, 0xC0,          // LDA $C0EE   protection sense
+                         0xA2, 0x00,                // LDX #0
+                         0xAD, 0x80, 0x03,          // LDA $0380
+                         0x8D, 0xEF, 0xC0,          // STA $C0EF   write mode, first nibble
+                         0xEA, 0xEA, 0xA4, 0x00,    // NOP NOP LDY $00: 34 cycles to the next store
+                         0xE8,                      // loop: INX
+                         0xBD, 0x80, 0x03,          // LDA $0380,X
+                         0xEA, 0xEA, 0xEA, 0xEA,    // 17 cycles of padding
+                         0xEA, 0xEA, 0xEA, 0xA4, 0x00,
+                         0x8D, 0xED, 0xC0,          // STA $C0ED
+                         0xE0, 0x0F,                // CPX #15
+                         0xD0, 0xEC,                // BNE loop
+                         0xEA, 0xEA,                // the last cell's time
+                         0xAD, 0xEE, 0xC0,          // LDA $C0EE   write mode off
+                         0xAD, 0xEC, 0xC0,          // LDA $C0EC
+                         0x4C, 0x34, 0x03});        // JMP $0334
+    cpuSetPC(0x0300);
+    runFrames(1);
+    ASSERT_EQ(cpuGetPC(), 0x0334);
+    const uint8_t* buffer = diskController().trackBuffer;
+    // write mode ended within the last nibble's time: that cell became sync
+    const uint8_t expected[17] = {0x96, 0x97, 0x9A, 0x9B, 0x9D, 0x9E, 0x9F, 0xA6, 0xA7,
+                                  0xAB, 0xAC, 0xAD, 0xAE, 0xAF, 0xB2, 0xFF};
+    const auto found = std::search(buffer, buffer + 6250, expected, expected + 16);
+    EXPECT_NE(found, buffer + 6250) << "the nibbles in a row";
+    EXPECT_EQ(diskDrive(1).trackDirty, 1);
+    diskAccess(motorOff);
+    EXPECT_EQ(diskDrive(1).trackDirty, 0);
+    EXPECT_EQ(readFile(dir.file("a.dsk")), image);
 }
 
 }  // namespace
