@@ -12,7 +12,7 @@ constexpr int diskDriveRecordSize = 106;      // one drive in a machine-state im
 // One drive. The state image stores it in a fixed 106-byte layout (diskSaveDriveRecord).
 struct DiskDrive {
     char fileName[diskFileNameSize];
-    int32_t fileHandle;        // diskNoHandle when no image is open
+    int32_t fileHandle;        // diskNoHandle when no image is open (0 is a valid descriptor)
     uint32_t fileLength;       // raised to 143,360 when smaller
     ImageKind imageKind;
     uint16_t writeProtected;   // 1: nothing is ever written to the image
@@ -41,10 +41,25 @@ struct DiskController {
     uint16_t bufferTrack;
 };
 
+// Start-up: both drives get their default names ("disk6a.dsk", "disk6b.dsk") and are opened;
+// drives already open are closed first, and the controller returns to its power-on state.
 void diskInit();
-int openDrive(int drive);       // drive 1 or 2; 0 on success, negative when no image is open
+// Opens the image named by the drive's file name (drive 1 or 2): 0 on success, negative when
+// the drive is left without an image. The file is never created or changed by opening.
+//  - Refused, with a message: not a regular file, larger than 1 MiB, or a 2MG header that
+//    does not describe a 140K sector image.
+//  - Read-only, with a message: a length that is no whole image of its kind (shorter than
+//    35 tracks, more than 40, or not whole tracks; SimSystem exactly 143,390 bytes), or a
+//    file that cannot be opened for writing although its permissions allow it.
+//  - Read-only, silently: no write permission bits, or a 2MG header's write-protect flag.
+// A missing file leaves the drive empty without a message. An empty drive senses as
+// write-protected and shows sixteen sectors of zeros. Messages go to the console.
+// The kind, when undetermined, comes from the length, or is 2MG when the file starts "2IMG".
+int openDrive(int drive);
+// Writes back a modified track, then closes the file.
 void closeDrive(int drive);
 void closeAllDrives();
+// The reset key: both motors stop (a modified track is written back), Q6 and Q7 off.
 void diskReset();
 uint8_t diskAccess(uint16_t address);                // a read of $C0E0-$C0EF
 void diskWrite(uint16_t address, uint8_t value);     // a write of $C0E0-$C0EF
