@@ -116,8 +116,13 @@ std::string textPage() {
     for (int row = 0; row < 24; ++row) {
         const uint16_t base = static_cast<uint16_t>(0x0400 + 0x80 * (row % 8) + 0x28 * (row / 8));
         for (int column = 0; column < 40; ++column) {
-            uint8_t c = m.mainRam[base + column] & 0x7F;
-            if (c < 0x20) c = static_cast<uint8_t>(c + 0x40);   // inverse and flashing capitals
+            uint8_t c = m.mainRam[base + column];
+            if (c < 0x80) {
+                c &= 0x3F;   // inverse and flashing: capitals and punctuation only
+                if (c < 0x20) c = static_cast<uint8_t>(c + 0x40);
+            } else {
+                c &= 0x7F;
+            }
             out.push_back(static_cast<char>(c));
         }
         out.push_back('\n');

@@ -1,0 +1,24 @@
+// tests/firmware/demoDiskTest.cpp: the demo disk the build makes boots on our firmware into
+// its text screen, and a key apart shows lo-res and hi-res, each compared with its picture.
+#include <gtest/gtest.h>
+
+#include "firmwareHarness.h"
+#include "support/golden.h"
+#include "support/machineForTest.h"
+
+TEST(DemoDisk, BootsIntoItsThreeScreens) {
+    ScratchDir dir;
+    resetMachineOnOurFirmware(MachineModel::II);
+    insertFloppy(dir.write("demo.dsk", firmwareFile("demo.dsk")), 2);
+    ASSERT_GE(runUntilText("TANDREL DEMONSTRATION DISK", 60), 0) << machineReport();
+    runFrames(4);   // the rest of the page, and whole frames of it
+    EXPECT_TRUE(frameMatchesGolden("firmwareDemoText"));
+    ASSERT_TRUE(typeKeys(" "));
+    ASSERT_GE(runUntilText("LO-RES: SIXTEEN COLOURS", 30), 0) << machineReport();
+    runFrames(4);
+    EXPECT_TRUE(frameMatchesGolden("firmwareDemoLoRes"));
+    ASSERT_TRUE(typeKeys(" "));
+    ASSERT_GE(runUntilText("PRESS A KEY TO START AGAIN.", 30), 0) << machineReport();
+    runFrames(4);
+    EXPECT_TRUE(frameMatchesGolden("firmwareDemoHiRes"));
+}

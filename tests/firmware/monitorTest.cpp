@@ -1,0 +1,37 @@
+// tests/firmware/monitorTest.cpp: our system ROM's start-up and monitor prompt, and the
+// message that stands in for BASIC, as the text screen shows them.
+#include <gtest/gtest.h>
+
+#include "bus/bus.h"
+#include "firmwareHarness.h"
+
+namespace {
+constexpr int promptFrames = 60;
+}
+
+// With nothing in the drive the Disk II boots sixteen zero bytes, so a BRK at $0801 lands in
+// the monitor, which shows where and the registers. Then a few commands: store a routine,
+// show a byte and a range, run it, and ask for BASIC.
+TEST(Monitor, AnswersTypedCommands) {
+    resetMachineOnOurFirmware(MachineModel::II);
+    ASSERT_GE(runUntilText("0801- BRK", promptFrames), 0) << machineReport();
+    ASSERT_TRUE(typeKeys("300: A9 C1 20 ED FD 60\n"
+                         "300\n"
+                         "300.305\n"
+                         "300G\n"
+                         "C600.C607\n"
+                         "E000G\n"));
+    EXPECT_TRUE(textPageMatchesGolden("firmwareMonitor"));
+}
+
+// Backspace takes back a character, Ctrl-X cancels the line.
+TEST(Monitor, LineEditing) {
+    resetMachineOnOurFirmware(MachineModel::II);
+    ASSERT_GE(runUntilText("0801- BRK", promptFrames), 0) << machineReport();
+    ASSERT_TRUE(typeKeys("3X\b00: 42\n"   // "300: 42" after the backspace
+                         "301: 99\x18"    // cancelled: nothing stored
+                         "300.301\n"));
+    EXPECT_EQ(memoryImage().mainRam[0x0300], 0x42);
+    EXPECT_EQ(memoryImage().mainRam[0x0301], 0x00);
+    EXPECT_NE(textPage().find("0300- 42 00"), std::string::npos) << machineReport();
+}
