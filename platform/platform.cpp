@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/platformInternal.h"
+#include "platform/speakerWave.h"
 
 namespace {
 
@@ -345,6 +346,7 @@ void platformReset() {
     flags = HostFlags{};
     quitSignal = 0;
     platformSetScriptedJoystick(false, 0, 0, 0);
+    speakerWaveReset();
 }
 
 namespace {
