@@ -1,12 +1,13 @@
 // bench/platformBench.cpp: what the platform layer costs per emulated frame: taking the frame
-// and turning it into the window's pixels through the colour registers, and a menu's worth
-// of console output.
+// and turning it into the window's pixels through the colour registers, a frame of speaker
+// sound, and a menu's worth of console output.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 
 #include "platform/platform.h"
 #include "platform/platformInternal.h"
+#include "platform/speakerWave.h"
 
 namespace {
 
@@ -32,5 +33,18 @@ void printMenuScreen(benchmark::State& state) {
     }
 }
 BENCHMARK(printMenuScreen);
+
+// One emulated frame of sound with a click every 100 cycles, as busy music clicks.
+void speakerFrame(benchmark::State& state) {
+    platformReset();
+    static int16_t samples[speakerSampleRate];
+    uint32_t cycles = 0;
+    for (auto _ : state) {
+        for (uint32_t c = 0; c < 17355; c += 100) speakerWaveEdge(cycles + c);
+        cycles += 17355;
+        benchmark::DoNotOptimize(speakerWaveRender(cycles, samples, speakerSampleRate));
+    }
+}
+BENCHMARK(speakerFrame);
 
 }  // namespace
