@@ -57,10 +57,10 @@ DiskDrive drives[2] = {emptyDrive(), emptyDrive()};
 DriveFile files[2];
 DiskController controller = powerOnController();
 // The processor's state lives as long as the program: its clock is read on every access.
-const CpuState* clock = &cpuState();
+const CpuState* processor = &cpuState();
 // Set when a read of $C0EC may take the short way: the selected drive's motor runs, it reads
-// data (Q6 and Q7 off) in timed mode, and its head is on the loaded whole track. Every operation that
-// can change one of these recomputes it.
+// data (Q6 and Q7 off) in timed mode, and its head is on the loaded whole track. Every
+// operation that can change one of these recomputes it.
 bool pollReady = false;
 uint8_t lightShown[2] = {lightUnknown, lightUnknown};
 // Scratch for conversions, fixed so that no track load or save allocates.
@@ -69,12 +69,15 @@ DecodedTrack decodedTrack;
 
 bool validDrive(int drive) { return drive == 1 || drive == 2; }
 
+// The last problem reported for each drive's image, for the disk menu to show again.
+char driveMessages[2][160];
+
 // Problems with an image file go to the console, where the disk menu and start-up show them.
-__attribute__((format(printf, 1, 2))) void report(const char* format, ...) {
-    char line[256];
+__attribute__((format(printf, 2, 3))) void report(int index, const char* format, ...) {
+    char* line = driveMessages[index];
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(line, sizeof line, format, arguments);
+    std::vsnprintf(line, sizeof driveMessages[index], format, arguments);
     va_end(arguments);
     consolePrint(line);
     consolePrint("\r\n");
@@ -142,14 +145,16 @@ size_t readAt(int handle, uint8_t* bytes, size_t count, uint32_t offset) {
     return done;
 }
 
-void writeAt(int handle, const uint8_t* bytes, size_t count, uint32_t offset) {
+// False when the file took less than all of it (a full disk, an I/O error).
+bool writeAt(int handle, const uint8_t* bytes, size_t count, uint32_t offset) {
     size_t done = 0;
     while (done < count) {
         const ssize_t put = pwrite(handle, bytes + done, count - done, off_t(offset) + off_t(done));
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return;   // a failed write is dropped, as the Apple cannot be told
+        if (put <= 0) return false;
         done += size_t(put);
     }
+    return true;
 }
 
 void readTwoMgHeader(int index) {
@@ -187,17 +192,20 @@ void saveTrack(int index) {
     if (!trackInImage(index, track)) return;
     uint8_t* buffer = controller.trackBuffer;
     for (uint16_t p = controller.trackLength; p < trackBufferSize; ++p) buffer[p] = 0xFF;
+    bool written = true;
     if (d.imageKind == ImageKind::Nibble) {
-        writeAt(d.fileHandle, buffer, nibbleTrackLength, uint32_t(track) * nibbleTrackLength);
+        written = writeAt(d.fileHandle, buffer, nibbleTrackLength, uint32_t(track) * nibbleTrackLength);
     } else {
         denibblizeTrack(buffer, controller.trackLength, decodedTrack);
         const uint8_t* order = sectorInterleave(prodosOrder(index));
         const uint32_t start = trackStart(index, track);
         for (uint16_t s = 0; s < diskSectorsPerTrack; ++s) {
             if (decodedTrack.found[s])
-                writeAt(d.fileHandle, decodedTrack.bytes[s], diskSectorSize, start + order[s] * diskSectorSize);
+                written &= writeAt(d.fileHandle, decodedTrack.bytes[s], diskSectorSize, start + order[s] * diskSectorSize);
         }
     }
+    // the Apple cannot be told, but the user can
+    if (!written) report(index, "Drive %d: track %u of %s could not be written.", index + 1, track, d.fileName);
     struct stat info{};
     if (fstat(d.fileHandle, &info) == 0) files[index].actualLength = uint32_t(info.st_size);
     d.fileLength = files[index].actualLength < sectorImageLength ? sectorImageLength : files[index].actualLength;
@@ -427,6 +435,7 @@ int openDrive(int drive) {
     DiskDrive& d = drives[index];
     if (d.fileHandle >= 0) closeDrive(drive);
     clearDrive(index);
+    driveMessages[index][0] = '\0';
     if (controller.bufferDrive == index) controller.bufferDrive = -1;
     int handle = diskNoHandle;
     bool readOnly = false;
@@ -436,7 +445,7 @@ int openDrive(int drive) {
         // a file with the read-only attribute; one we still cannot open for writing, too.
         const bool exists = stat(d.fileName, &info) == 0;
         if (exists && !S_ISREG(info.st_mode)) {
-            report("Drive %d: %s is not a disk image file.", drive, d.fileName);
+            report(index, "Drive %d: %s is not a disk image file.", drive, d.fileName);
         } else {
             readOnly = exists && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
             const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
@@ -444,14 +453,14 @@ int openDrive(int drive) {
             if (handle < 0 && (readOnly || errno != ENOENT)) {
                 handle = open(d.fileName, O_RDONLY | flags);
                 if (handle >= 0 && !readOnly)
-                    report("Drive %d: %s cannot be written; opened read-only.", drive, d.fileName);
+                    report(index, "Drive %d: %s cannot be written; opened read-only.", drive, d.fileName);
                 readOnly = true;
             }
-            if (handle < 0 && errno != ENOENT) report("Drive %d: cannot open %s.", drive, d.fileName);
+            if (handle < 0 && errno != ENOENT) report(index, "Drive %d: cannot open %s.", drive, d.fileName);
         }
     }
     if (handle >= 0 && (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > off_t(largestImageFile))) {
-        report("Drive %d: %s is not a disk image file.", drive, d.fileName);
+        report(index, "Drive %d: %s is not a disk image file.", drive, d.fileName);
         close(handle);
         handle = diskNoHandle;
     }
@@ -471,13 +480,13 @@ int openDrive(int drive) {
         readTwoMgHeader(index);
     }
     if (handle >= 0 && d.imageKind == ImageKind::TwoMg && files[index].twoMg.present && !files[index].twoMg.valid) {
-        report("Drive %d: %s is not a 140K 2MG disk image.", drive, d.fileName);
+        report(index, "Drive %d: %s is not a 140K 2MG disk image.", drive, d.fileName);
         close(handle);
         clearDrive(index);
         handle = diskNoHandle;
     }
     if (handle >= 0 && !lengthFits(index))
-        report("Drive %d: %s is not a whole disk image of its kind; opened read-only.", drive, d.fileName);
+        report(index, "Drive %d: %s is not a whole disk image of its kind; opened read-only.", drive, d.fileName);
     updateProtection(index);
     d.trackDirty = 0;
     d.trackStale = 1;
@@ -518,7 +527,7 @@ void diskReset() {
 
 uint8_t diskAccess(uint16_t address) {
     const uint8_t n = uint8_t(address & 0x0F);
-    const uint32_t now = clock->cycles;
+    const uint32_t now = processor->cycles;
     // A read loop polls $C0EC every few cycles: that case takes the short way, with the same
     // result as the full one below.
     if (n == 12 && pollReady) {
@@ -547,7 +556,7 @@ uint8_t diskAccess(uint16_t address) {
 void diskWrite(uint16_t address, uint8_t value) {
     controller.writeAccess = 1;
     if ((address & 0x0C) == 0x0C) controller.dataLatch = value;
-    fullAccess(uint8_t(address & 0x0F), clock->cycles);
+    fullAccess(uint8_t(address & 0x0F), processor->cycles);
     controller.writeAccess = 0;
 }
 
@@ -581,6 +590,8 @@ void setDriveImageKind(int drive, uint8_t kind) {
 ImageKind driveImageKind(int drive) { return validDrive(drive) ? drives[drive - 1].imageKind : ImageKind::Undetermined; }
 
 bool driveHasImage(int drive) { return validDrive(drive) && drives[drive - 1].fileHandle >= 0; }
+
+const char* driveMessage(int drive) { return validDrive(drive) ? driveMessages[drive - 1] : ""; }
 
 void setDiskTrackLength(uint16_t length) {
     if (length != realTrackLength && length != otherEmulatorsTrackLength) return;

@@ -70,6 +70,8 @@ const char* driveFileName(int drive);
 void setDriveImageKind(int drive, uint8_t kind);
 ImageKind driveImageKind(int drive);
 bool driveHasImage(int drive);
+// The last problem reported for the drive's image since it was opened, "" when none.
+const char* driveMessage(int drive);
 // "Like real drives" (6250) or "Like other emulators" (6656); other values are ignored.
 void setDiskTrackLength(uint16_t length);
 uint16_t diskTrackLength();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -633,6 +635,7 @@ TEST_F(DiskII, FilesThatAreNoImage) {
         EXPECT_EQ(driveHasImage(1), c.opens);
         EXPECT_EQ(diskDrive(1).writeProtected, 1);
         EXPECT_NE(consoleText().find(c.message), std::string::npos) << consoleText();
+        EXPECT_NE(std::string(driveMessage(1)).find(c.message), std::string::npos) << driveMessage(1);
         setDiskTrackLength(6656);
         diskAccess(motorOn);
         diskAccess(q6Off);
@@ -917,6 +920,34 @@ TEST_F(DiskII, WriteLoopOnTheProcessor) {
     EXPECT_EQ(diskDrive(1).trackDirty, 1);
     diskAccess(motorOff);
     EXPECT_EQ(diskDrive(1).trackDirty, 0);
+    EXPECT_EQ(readFile(dir.file("a.dsk")), image);
+}
+
+}  // namespace
+
+namespace {
+
+// A write the file system refuses (here: past the file-size limit) is reported, not hidden.
+TEST_F(DiskII, FailedWriteIsReported) {
+    const std::vector<uint8_t> image = patternBytes(sectorImageLength, 29);
+    writeFile(dir.file("a.dsk"), image);
+    mount(1, dir.file("a.dsk"));
+    EXPECT_STREQ(driveMessage(1), "");
+    setDiskTrackLength(6656);
+    diskAccess(motorOn);
+    seekHalfTrack(70);   // track 35 lies past the end: saving it would make the file longer
+    writeSector(35, 0, patternBytes(256, 94).data());
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limit = old;
+    limit.rlim_cur = sectorImageLength;
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    diskAccess(motorOff);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_NE(std::string(driveMessage(1)).find("could not be written"), std::string::npos) << driveMessage(1);
+    closeDrive(1);
     EXPECT_EQ(readFile(dir.file("a.dsk")), image);
 }
 
