@@ -105,9 +105,18 @@ constexpr ScancodeKey scancodeKeys[] = {
     {SDL_SCANCODE_PAUSE, HostKey::Pause},
 };
 
-HostKey hostKeyOf(SDL_Scancode scancode) {
+constexpr HostKey letterKeys[26] = {
+    HostKey::A, HostKey::B, HostKey::C, HostKey::D, HostKey::E, HostKey::F, HostKey::G,
+    HostKey::H, HostKey::I, HostKey::J, HostKey::K, HostKey::L, HostKey::M, HostKey::N,
+    HostKey::O, HostKey::P, HostKey::Q, HostKey::R, HostKey::S, HostKey::T, HostKey::U,
+    HostKey::V, HostKey::W, HostKey::X, HostKey::Y, HostKey::Z};
+
+// Letters follow the host's layout (a QWERTZ or AZERTY user gets the letter on the key cap,
+// as a PC keyboard driver would give it); every other key goes by its place.
+HostKey hostKeyOf(const SDL_Keysym& keysym) {
+    if (keysym.sym >= SDLK_a && keysym.sym <= SDLK_z) return letterKeys[keysym.sym - SDLK_a];
     for (const ScancodeKey& entry : scancodeKeys) {
-        if (entry.scancode == scancode) return entry.key;
+        if (entry.scancode == keysym.scancode) return entry.key;
     }
     return HostKey::None;
 }
@@ -188,7 +197,7 @@ void handleEvent(const SDL_Event& event) {
             setAlt(event.key.keysym.scancode, true);
             break;
         }
-        if (hostKeyPressed(hostKeyOf(event.key.keysym.scancode), modifiersOf(event.key.keysym.mod)) ==
+        if (hostKeyPressed(hostKeyOf(event.key.keysym), modifiersOf(event.key.keysym.mod)) ==
             HostHotKey::Paste) {
             pasteClipboard();
         }
