@@ -952,3 +952,67 @@ TEST_F(DiskII, FailedWriteIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// The kind comes from the length, never from the name; what a sector image's first track
+// shows follows from the kind.
+TEST_F(DiskII, KindComesFromTheLength) {
+    struct Case {
+        const char* name;
+        size_t length;
+        ImageKind kind;
+        uint32_t sector0;   // file position of physical sector 0 of track 0
+        uint16_t writeProtected;
+    };
+    const Case cases[] = {
+        {"a.po", 143360, ImageKind::DosOrder, 0, 0},
+        {"b.2mg", 143424, ImageKind::TwoMg, 64, 0},
+        {"c.dsk", 143390, ImageKind::SimSystem, 30, 0},
+        {"d.dsk", 199999, ImageKind::DosOrder, 0, 1},
+        {"e.dsk", 200000, ImageKind::Nibble, 0, 1},
+        {"f.nib", 147456, ImageKind::DosOrder, 0, 0},   // 36 tracks, as a write of track 35 leaves it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> bytes = patternBytes(c.length, 30);
+        writeFile(dir.file(c.name), bytes);
+        mount(1, dir.file(c.name));
+        EXPECT_EQ(driveImageKind(1), c.kind);
+        EXPECT_EQ(diskDrive(1).writeProtected, c.writeProtected);
+        if (c.kind == ImageKind::Nibble) continue;
+        setDiskTrackLength(6656);
+        diskAccess(motorOn);
+        const std::vector<uint8_t> ring = captureTrack();
+        DecodedTrack decoded;
+        denibblizeTrack(ring.data(), trackBufferSize, decoded);
+        ASSERT_TRUE(decoded.found[0]);
+        EXPECT_EQ(std::memcmp(decoded.bytes[0], bytes.data() + c.sector0, 256), 0);
+        setDiskTrackLength(6250);
+    }
+}
+
+// A short file opens as a DOS-order image of 143,360 bytes, read-only; what lies past its
+// end reads as zeros.
+TEST_F(DiskII, ShortFileReadsZerosPastItsEnd) {
+    const std::vector<uint8_t> bytes = patternBytes(100000, 31);
+    writeFile(dir.file("short.dsk"), bytes);
+    mount(1, dir.file("short.dsk"));
+    EXPECT_EQ(driveImageKind(1), ImageKind::DosOrder);
+    EXPECT_EQ(diskDrive(1).fileLength, 143360u);
+    setDiskTrackLength(6656);
+    diskAccess(motorOn);
+    seekHalfTrack(48);   // track 24 starts at 98,304: its file positions 0 and 1 are in the file
+    const std::vector<uint8_t> ring = captureTrack();
+    DecodedTrack decoded;
+    denibblizeTrack(ring.data(), trackBufferSize, decoded);
+    ASSERT_TRUE(decoded.found[0] && decoded.found[3] && decoded.found[15]);
+    const uint8_t zeros[256] = {};
+    EXPECT_EQ(std::memcmp(decoded.bytes[0], bytes.data() + 98304, 256), 0);
+    // physical sector 3 is file position 6, across the end: 160 bytes of file, then zeros
+    EXPECT_EQ(std::memcmp(decoded.bytes[3], bytes.data() + 98304 + 6 * 256, 160), 0);
+    EXPECT_EQ(std::memcmp(decoded.bytes[3] + 160, zeros, 96), 0);
+    EXPECT_EQ(std::memcmp(decoded.bytes[15], zeros, 256), 0);   // file position 15, past the end
+}
+
+}  // namespace
