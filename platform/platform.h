@@ -67,7 +67,11 @@ bool platformPollKey(uint16_t& word);
 // Waits for a key word. Returns false when no key can ever come (end of a key script,
 // no console): the menus then act as if ESC was pressed.
 bool platformWaitKey(uint16_t& word);
-// The keyboard status byte: bit 6 Caps Lock, bit 5 Num Lock, bits 0-3 shifts, Ctrl, Alt.
+// The keyboard status byte: bit 6 Caps Lock, bit 5 Num Lock, bit 2 Ctrl, bit 1 left Shift,
+// bit 0 right Shift. Bit 3 (Alt) stays clear in the window: Alt is kept from the BIOS there,
+// as the PC's keyboard hook keeps it. Setting it in the window changes only the two locks
+// (for this program: the host keyboard's own lock lights are left alone, and the lock keys
+// still toggle them); headless keeps the byte as given.
 uint8_t platformKeyboardStatus();
 void platformSetKeyboardStatus(uint8_t status);
 // The two Alt keys, held or not (the //e's Open Apple and Solid Apple keys).
@@ -92,6 +96,7 @@ void platformSpeakerTone(bool on, uint16_t hertz);
 void platformWaitMilliseconds(uint16_t ms);
 
 // --- Joystick, as the PC BIOS joystick service reports it. false when none is attached.
+// The window's game controller reads 0 to 255 on each axis, centre near 128.
 bool platformJoystickButtons(uint8_t& pressedMask);          // bit 0 button 1, bit 1 button 2
 bool platformJoystickPosition(uint16_t& x, uint16_t& y);
 // Headless only: a joystick that reports fixed readings, for tests of the game port.
@@ -102,7 +107,9 @@ void platformSetScriptedJoystick(bool attached, uint16_t x, uint16_t y, uint8_t 
 // Called by the run loop after every slice with the processor's cycle count: the window
 // backend waits until that much emulated time (at 1,020,484 cycles a second) has passed on the
 // wall clock since pacing began, unless full speed is on, and handles the window's events.
-// Headless runs are unpaced.
+// The count may wrap; a jump of more than a second (a processor reset) or falling more than
+// 0.2 s behind (after a menu) starts the clock again rather than racing. Headless runs are
+// unpaced.
 void platformPace(uint32_t cycles);
 bool platformFullSpeed();
 void platformSetFullSpeed(bool on);
