@@ -285,6 +285,7 @@ uint8_t platformKeyboardStatus() { return active->keyboardStatus(); }
 void platformSetKeyboardStatus(uint8_t status) { active->setKeyboardStatus(status); }
 bool platformLeftAltHeld() { return flags.leftAlt; }
 bool platformRightAltHeld() { return flags.rightAlt; }
+void platformSetAltHeld(bool left, bool right) { hostSetAltHeld(left, right); }
 
 void platformPushKey(uint16_t word) {
     if (keys.count == keyQueueSize) return;

@@ -77,6 +77,9 @@ void platformSetKeyboardStatus(uint8_t status);
 // The two Alt keys, held or not (the //e's Open Apple and Solid Apple keys).
 bool platformLeftAltHeld();
 bool platformRightAltHeld();
+// Holds or releases the Alt keys as if pressed (headless scripts and tests; the window's own
+// key events set them too).
+void platformSetAltHeld(bool left, bool right);
 // Queues a key word as if typed (headless scripts and tests). The queue holds 256 words;
 // a key pushed into a full queue is dropped.
 void platformPushKey(uint16_t word);

@@ -40,6 +40,9 @@ TEST(HostKeys, AltHeldFlagsFollowTheWindow) {
     hostSetAltHeld(false, true);
     EXPECT_FALSE(platformLeftAltHeld());
     EXPECT_TRUE(platformRightAltHeld());
+    platformSetAltHeld(true, true);
+    EXPECT_TRUE(platformLeftAltHeld());
+    EXPECT_TRUE(platformRightAltHeld());
     platformReset();
     EXPECT_FALSE(platformRightAltHeld());
 }
