@@ -58,10 +58,11 @@ DriveFile files[2];
 DiskController controller = powerOnController();
 // The processor's state lives as long as the program: its clock is read on every access.
 const CpuState* processor = &cpuState();
-// Set when a read of $C0EC may take the short way: the selected drive's motor runs, it reads
-// data (Q6 and Q7 off) in timed mode, and its head is on the loaded whole track. Every
+// Whether a read of $C0EC may take the short way, and which: the selected drive's motor
+// runs, it reads data (Q6 and Q7 off) and its head is on the loaded whole track. Every
 // operation that can change one of these recomputes it.
-bool pollReady = false;
+enum class Poll : uint8_t { Full, Timed, OneNibble };
+Poll pollReady = Poll::Full;
 uint8_t lightShown[2] = {lightUnknown, lightUnknown};
 // Scratch for conversions, fixed so that no track load or save allocates.
 uint8_t trackBytes[diskTrackBytes];
@@ -197,11 +198,26 @@ void saveTrack(int index) {
         written = writeAt(d.fileHandle, buffer, nibbleTrackLength, uint32_t(track) * nibbleTrackLength);
     } else {
         denibblizeTrack(buffer, controller.trackLength, decodedTrack);
+        // Sectors in file order, so that each run of found sectors is one write; a sector
+        // not found is left as it is in the file.
         const uint8_t* order = sectorInterleave(prodosOrder(index));
-        const uint32_t start = trackStart(index, track);
+        uint8_t foundAt[diskSectorsPerTrack] = {};
         for (uint16_t s = 0; s < diskSectorsPerTrack; ++s) {
-            if (decodedTrack.found[s])
-                written &= writeAt(d.fileHandle, decodedTrack.bytes[s], diskSectorSize, start + order[s] * diskSectorSize);
+            if (!decodedTrack.found[s]) continue;
+            foundAt[order[s]] = 1;
+            std::memcpy(trackBytes + order[s] * diskSectorSize, decodedTrack.bytes[s], diskSectorSize);
+        }
+        const uint32_t start = trackStart(index, track);
+        for (uint32_t first = 0; first < diskSectorsPerTrack;) {
+            if (!foundAt[first]) {
+                ++first;
+                continue;
+            }
+            uint32_t end = first;
+            while (end < diskSectorsPerTrack && foundAt[end]) ++end;
+            written &= writeAt(d.fileHandle, trackBytes + first * diskSectorSize, (end - first) * diskSectorSize,
+                               start + first * diskSectorSize);
+            first = end;
         }
     }
     // the Apple cannot be told, but the user can
@@ -376,7 +392,8 @@ uint16_t readWord(const uint8_t* at) { return uint16_t(at[0] | at[1] << 8); }
 
 void refreshPollReady() {
     const DiskDrive& d = drives[controller.currentDrive];
-    pollReady = !controller.oneNibblePerAccess && d.motorOn && !d.q6 && !d.q7 && !d.trackStale && onWholeTrack(d);
+    const bool reading = d.motorOn && !d.q6 && !d.q7 && !d.trackStale && onWholeTrack(d);
+    pollReady = !reading ? Poll::Full : (controller.oneNibblePerAccess ? Poll::OneNibble : Poll::Timed);
 }
 
 // Every access but the common poll: the whole sequence of stream, action, data path, head.
@@ -530,7 +547,13 @@ uint8_t diskAccess(uint16_t address) {
     const uint32_t now = processor->cycles;
     // A read loop polls $C0EC every few cycles: that case takes the short way, with the same
     // result as the full one below.
-    if (n == 12 && pollReady) {
+    if (n == 12 && pollReady == Poll::OneNibble) {
+        const uint16_t position = controller.streamPosition;
+        controller.dataLatch = controller.trackBuffer[position];
+        controller.streamPosition = uint16_t(position + 1 >= controller.trackLength ? 0 : position + 1);
+        return controller.dataLatch;
+    }
+    if (n == 12 && pollReady == Poll::Timed) {
         const int32_t passed = int32_t(now - controller.cycleReference);
         if (passed >= 0 && passed < int32_t(2 * cyclesPerNibble)) {
             uint32_t elapsed = uint32_t(passed);

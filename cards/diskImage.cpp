@@ -4,6 +4,7 @@
 #include "cards/diskImage.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -51,11 +52,15 @@ uint32_t le32(const uint8_t* bytes) {
 
 uint8_t decode44(uint8_t odd, uint8_t even) { return uint8_t(((odd << 1) | 0x55) & even); }
 
-// Reads on the ring wrap around the track's end.
+// The ring laid out twice in a row, so that reads past the track's end need no wrapping:
+// a sector starting near the end is read straight on.
+uint8_t twoTurns[2 * trackBufferSize];
+
 struct Ring {
-    const uint8_t* buffer;
     uint16_t length;
-    uint8_t at(uint32_t position) const { return buffer[position % length]; }
+    uint8_t at(uint32_t position) const {
+        return position < 2u * length ? twoTurns[position] : twoTurns[position % length];
+    }
 };
 
 // Decodes the data field whose first data nibble is at `start`. False when a nibble is not
@@ -153,7 +158,9 @@ void nibblizeTrack(const uint8_t* trackBytes, bool prodosOrder, uint8_t track, u
 void denibblizeTrack(const uint8_t* buffer, uint16_t trackLength, DecodedTrack& decoded) {
     for (uint8_t& flag : decoded.found) flag = 0;
     if (trackLength == 0 || trackLength > trackBufferSize) return;
-    const Ring ring{buffer, trackLength};
+    std::memcpy(twoTurns, buffer, trackLength);
+    std::memcpy(twoTurns + trackLength, buffer, trackLength);
+    const Ring ring{trackLength};
     // Every address field on the ring is seen once, whatever position the track started at.
     for (uint32_t p = 0; p < trackLength; ++p) {
         if (ring.at(p) != 0xD5 || ring.at(p + 1) != 0xAA || ring.at(p + 2) != 0x96) continue;
