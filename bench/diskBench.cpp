@@ -177,7 +177,7 @@ std::string prodosDisk() {
         .string();
 }
 
-constexpr int bootFrames = 120;   // two emulated seconds: ProDOS is loading for all of it
+constexpr int bootFrames = 120;   // two emulated seconds
 
 bool bootMachine(bool withDisk) {
     const std::string rom = firmwareFile("system2e.rom");
@@ -211,25 +211,31 @@ void runFrames(int frames) {
     }
 }
 
-// Booting the ProDOS disk with our ROMs for a fixed emulated time.
+bool bannerShown() {
+    char screen[24 * 81];
+    appleTextScreen(screen, sizeof screen);
+    return std::strstr(screen, "ProDOS 8") != nullptr;
+}
+
+// Booting the ProDOS disk with our ROMs until its banner shows, in either timing mode.
 void BM_Boot140K(benchmark::State& state) {
     if (!bootMachine(true)) {
         state.SkipWithError("needs the built firmware and ../shared/testdata/prodos-2.4.3.po");
         return;
     }
+    int frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
         bootMachine(true);
+        setDiskTrackLength(uint16_t(state.range(0)));
         state.ResumeTiming();
-        runFrames(bootFrames);
+        for (frames = 0; frames < 2000 && !bannerShown(); frames += 10) runFrames(10);
     }
-    char screen[24 * 81];
-    appleTextScreen(screen, sizeof screen);
-    state.SetLabel(std::string("frames=") + std::to_string(bootFrames) +
-                   (std::strstr(screen, "PRODOS") || std::strstr(screen, "ProDOS") ? " ProDOS on screen" : ""));
+    state.counters["frames"] = frames;
+    state.SetLabel(frames < 2000 ? "to the ProDOS banner" : "banner not reached");
     closeAllDrives();
 }
-BENCHMARK(BM_Boot140K)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Boot140K)->Arg(6250)->Arg(6656)->Unit(benchmark::kMillisecond);
 
 // A read loop for the same emulated time, polling either the Disk II ($C0EC, motor on, timed
 // mode, a nibble every 32 cycles) or an empty slot's register ($C0AC), which the bus answers
