@@ -1,7 +1,5 @@
-// ui/ui.cpp: the text-mode menus, the file selector and the debugger monitor, in their least
-// form until they are built: each returns at once, so the emulation simply carries on. None
-// reads the console yet, so none can wait or spin on a console that has ended. The
-// disassembler is the real one: it reads the processor's opcode rows.
+// ui/disassembler.cpp: one line of 65C02 disassembly, read through the bus for the processor
+// variant in use. It reads the processor's own opcode rows, so the two never disagree.
 #include "ui/ui.h"
 
 #include <cstdio>
@@ -45,17 +43,6 @@ void operandText(char* out, size_t capacity, Mode mode, uint16_t address, uint8_
 }
 
 }  // namespace
-
-void runMainMenu() {}
-
-void runMonitor() {}
-
-void selectFile(const char* title, char result[128], const char* filter, bool allowNewFile) {
-    (void)title;
-    (void)filter;
-    (void)allowNewFile;
-    result[0] = '\0';   // nothing chosen: the caller treats it as a cancelled selection
-}
 
 uint16_t disassembleOne(char* text, uint16_t address) {
     const uint8_t opcode = busRead(address);
