@@ -6,3 +6,7 @@ void readSettingsFile();
 void writeSettingsFile();
 int saveStateImage(const char* name);
 int loadStateImage(const char* name);
+
+// The import/export menu: true when the user started a loaded program (the main menu then
+// leaves at once), false on ESC.
+bool runImportExportMenu();
