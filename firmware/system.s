@@ -697,7 +697,7 @@ registerNames:
         .byte   'A' | $80, 'X' | $80, 'Y' | $80, 'P' | $80, 'S' | $80
 
 ; --- The monitor: "addr" shows a byte, "addr.addr" a range, "addr: bytes" stores,
-; "addrG" runs a routine, "n" Ctrl-P boots slot n.
+; "addrG" runs a routine, "n" Ctrl-P sends the output to slot n (0: the screen again).
 monitor:
         cld
         ldx     #$FF
@@ -747,12 +747,11 @@ runLine:
         jsr     @call
         bra     @token
 @call:  jmp     (A1L)
-@boot:  lda     A1L
+@boot:  stz     pending         ; output to slot n, as PR#n: the next character enters
+        lda     A1L             ; $Cn00, which boots a disk card and turns on a printer
         and     #$07
-        ora     #$C0
-        sta     $01
-        stz     $00
-        jmp     ($0000)
+        jsr     OUTPORT
+        bra     @token
 @end:   lda     pending
         beq     @done
         jmp     showLone
