@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 
+#include "bus/devices.h"
 #include "cards/diskII.h"
 #include "cpu/cpu.h"
 #include "firmwareHarness.h"
@@ -52,4 +53,17 @@ TEST(ProDosBoot, ReachesTheProgramSelectorOnOurRom) {
         ASSERT_GE(runAligned("QUIT.SYSTEM", selectorFrames), 0) << machineReport();
         EXPECT_NE(textPage().find("S6,D1:/PRODOS.2.4.3"), std::string::npos) << machineReport();
     }
+}
+
+// Choosing BASIC.SYSTEM: it looks for Applesoft, which our ROM has not, and the ROM says so.
+TEST(ProDosBoot, BasicSystemFindsNoBasic) {
+    if (!std::filesystem::exists(proDosDisk)) GTEST_SKIP() << "no ProDOS disk at " << proDosDisk;
+    resetMachineOnOurFirmware(MachineModel::II);
+    insertFloppy(proDosDisk, 3);
+    ASSERT_GE(runAligned("QUIT.SYSTEM", selectorFrames), 0) << machineReport();
+    for (uint8_t key : {0x0A, 0x0A, 0x0A, 0x0D}) {   // down to the fourth file, BASIC.SYSTEM; Return
+        setKeyboardLatch(static_cast<uint16_t>(key | 0x80));
+        runAligned("never", 20);
+    }
+    EXPECT_GE(runAligned("APPLESOFT BASIC IS NOT PROVIDED.", selectorFrames), 0) << machineReport();
 }
