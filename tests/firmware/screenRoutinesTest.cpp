@@ -1,0 +1,74 @@
+// tests/firmware/screenRoutinesTest.cpp: our system ROM's Monitor routines keep their contracts:
+// character output inside a text window (wrap, scroll, inverse) and WAIT's exact delay.
+#include <gtest/gtest.h>
+
+#include "bus/bus.h"
+#include "cpu/cpu.h"
+#include "firmwareHarness.h"
+#include "support/machineForTest.h"
+
+namespace {
+uint8_t ram(uint16_t address) { return memoryImage().mainRam[address]; }
+std::string row(int r) { return textPage().substr(static_cast<size_t>(r) * 41, 40); }
+}
+
+// A window of 10 columns from column 5, rows 2-4: 36 characters wrap three times and scroll
+// the window once; nothing outside it moves. Then an inverse "I".
+TEST(ScreenRoutines, OutputStaysInTheWindow) {
+    resetMachineOnOurFirmware(MachineModel::II);
+    std::vector<uint8_t> code = {
+        0x20, 0x93, 0xFE, 0x20, 0x84, 0xFE,   // SETVID; SETNORM
+        0xA9, 0xAA, 0x8D, 0x04, 0x05, 0x8D, 0x0F, 0x05,   // "*" at row 2, columns 4 and 15
+        0x8D, 0x85, 0x04, 0x8D, 0x85, 0x06,   // and at row 1 and row 5, column 5
+        0xA9, 0x05, 0x85, 0x20, 0xA9, 0x0A, 0x85, 0x21,   // WNDLFT 5, WNDWDTH 10
+        0xA9, 0x02, 0x85, 0x22, 0xA9, 0x05, 0x85, 0x23,   // WNDTOP 2, WNDBTM 5
+        0x20, 0x58, 0xFC,                     // HOME
+        0xA2, 0x00,                           // LDX #0
+        0xBD, 0x60, 0x03,                     // LDA $0360,X
+        0xF0, 0x06,                           // BEQ done
+        0x20, 0xED, 0xFD,                     // JSR COUT
+        0xE8, 0x80, 0xF5,                     // INX; BRA
+        0x20, 0x80, 0xFE,                     // SETINV
+        0xA9, 0xC9, 0x20, 0xED, 0xFD,         // "I"
+        0x86, 0x06,                           // STX $06: COUT kept X
+        0x80, 0xFE,
+    };
+    loadProgram(0x0300, std::initializer_list<uint8_t>{});
+    loadMainRam(0x0300, code.data(), code.size());
+    std::vector<uint8_t> text = appleText("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    text.push_back(0);
+    loadMainRam(0x0360, text.data(), text.size());
+    runFrames(2);
+    EXPECT_EQ(row(1).substr(5, 1), "*");
+    EXPECT_EQ(row(2).substr(4, 12), "*KLMNOPQRST*") << machineReport();
+    EXPECT_EQ(row(3).substr(5, 10), "UVWXYZ0123");
+    EXPECT_EQ(row(4).substr(5, 10), "456789I   ");
+    EXPECT_EQ(row(5).substr(5, 1), "*");
+    EXPECT_EQ(ram(0x0400 + 0x80 * 4 + 11), 0x09) << "inverse I";
+    EXPECT_EQ(ram(0x06), 36);
+    EXPECT_EQ(ram(0x24), 7) << "CH";
+    EXPECT_EQ(ram(0x25), 4) << "CV";
+}
+
+// WAIT lasts (26 + 27A + 5A^2) / 2 cycles, JSR and RTS included. A = 0 counts as 256 but for
+// the borrow of its first subtraction, which ends the passes for 256 and 255 one round early
+// each: 10 cycles short of the formula, as in the routine's classic form.
+TEST(ScreenRoutines, WaitTakesItsCycles) {
+    struct WaitCase {
+        uint8_t a;
+        uint32_t cycles;
+    };
+    constexpr WaitCase cases[] = {{1, 29}, {10, 398}, {0, 167309 - 10}};
+    for (const WaitCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.a));
+        resetMachineOnOurFirmware(MachineModel::II);
+        loadProgram(0x0300, {0xA9, c.a, 0x20, 0xA8, 0xFC, 0x80, 0xFE});   // LDA #a; JSR WAIT; BRA *
+        for (int i = 0; i < 4 && cpuGetPC() != 0x0302; ++i) stepInstructions(1);   // the reset and LDA
+        ASSERT_EQ(cpuGetPC(), 0x0302);
+        const uint32_t start = cpuState().cycles;
+        int steps = 0;
+        while (cpuGetPC() != 0x0305 && steps++ < 200000) stepInstructions(1);
+        EXPECT_EQ(cpuState().cycles - start, c.cycles);
+        EXPECT_EQ(cpuGetA(), 0);
+    }
+}
