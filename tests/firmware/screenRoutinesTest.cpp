@@ -72,3 +72,34 @@ TEST(ScreenRoutines, WaitTakesItsCycles) {
         EXPECT_EQ(cpuGetA(), 0);
     }
 }
+
+// Lo-res: SETCOL, PLOT, HLINE and VLINE put colour nibbles where the blocks are (even rows in
+// the low nibble), and SCRN reads them back.
+TEST(ScreenRoutines, LoResBlocks) {
+    resetMachineOnOurFirmware(MachineModel::II);
+    loadProgram(0x0300, {
+        0xA9, 0x05, 0x20, 0x64, 0xF8,         // SETCOL 5
+        0xA0, 0x03, 0xA9, 0x04, 0x20, 0x00, 0xF8,   // PLOT x 3, y 4
+        0xA9, 0x0C, 0x20, 0x64, 0xF8,         // SETCOL 12
+        0xA9, 0x09, 0x85, 0x2C,               // H2 = 9
+        0xA0, 0x06, 0xA9, 0x01, 0x20, 0x19, 0xF8,   // HLINE x 6-9, y 1
+        0xA9, 0x03, 0x20, 0x64, 0xF8,         // SETCOL 3
+        0xA9, 0x07, 0x85, 0x2D,               // V2 = 7
+        0xA0, 0x14, 0xA9, 0x02, 0x20, 0x28, 0xF8,   // VLINE x 20, y 2-7
+        0xA0, 0x03, 0xA9, 0x04, 0x20, 0x71, 0xF8, 0x85, 0x06,   // SCRN(3, 4) to $06
+        0xA0, 0x07, 0xA9, 0x01, 0x20, 0x71, 0xF8, 0x85, 0x07,   // SCRN(7, 1) to $07
+        0x80, 0xFE,
+    });
+    runFrames(2);
+    const uint8_t* m = memoryImage().mainRam;
+    EXPECT_EQ(m[0x0500 + 3], 0x05) << "row 4: text row 2, low nibble";
+    for (int x = 6; x <= 9; ++x) EXPECT_EQ(m[0x0400 + x], 0xC0) << "row 1: text row 0, high nibble, x " << x;
+    EXPECT_EQ(m[0x0400 + 5], 0x00);
+    EXPECT_EQ(m[0x0400 + 10], 0x00);
+    EXPECT_EQ(m[0x0480 + 20], 0x33) << "rows 2 and 3";
+    EXPECT_EQ(m[0x0500 + 20], 0x33) << "rows 4 and 5";
+    EXPECT_EQ(m[0x0580 + 20], 0x33) << "rows 6 and 7";
+    EXPECT_EQ(m[0x0600 + 20], 0x00) << "row 8 untouched";
+    EXPECT_EQ(m[0x06], 5);
+    EXPECT_EQ(m[0x07], 12);
+}
