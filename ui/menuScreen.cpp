@@ -1,0 +1,118 @@
+// ui/menuScreen.cpp: the shared manners of the text screens: how they are cleared, how keys
+// and typed lines are read and how the screen goes back to the emulation. Keys come only
+// through shellWaitKey, so typed-ahead keys reach the menus and an ended script ends them.
+#include "ui/menuScreen.h"
+
+#include "display/display.h"
+#include "platform/platform.h"
+#include "shell/shell.h"
+
+namespace {
+constexpr uint8_t backspaceKey = 0x08;
+constexpr uint8_t lineFeedKey = 0x0A;
+constexpr uint8_t greyKeyCharacter = 0xE0;
+
+// Rubs out the character left of the cursor, going back over a line the echo wrapped.
+void rubOut() {
+    const int column = consoleCursorColumn();
+    const int row = consoleCursorRow();
+    if (column > 0) {
+        consolePrint("\b \b");
+    } else if (row > 0) {
+        consoleGotoXY(consoleColumns - 1, row - 1);
+        consolePutChar(' ');
+        consoleGotoXY(consoleColumns - 1, row - 1);
+    }
+}
+}
+
+void menuBeginScreen() {
+    enterTextMode();
+    menuClearScreen();
+    consoleSetCursor(CursorShape::Normal);
+}
+
+void menuClearScreen() {
+    consoleSetAttribute(menuAttribute);
+    consoleClear();
+}
+
+void menuWriteBanner() {
+    consolePrintf("             Tandrel v%s\r\n", programVersion);
+    consolePrint("      An Apple ][, ][ Plus and //e emulator\r\n");
+    consolePrint("      Written for this machine from the hardware's behaviour\r\n");
+}
+
+char menuMark(bool chosen) { return chosen ? '*' : ' '; }
+
+bool menuIsExtendedKey(uint16_t word) {
+    const uint8_t character = uint8_t(word & 0xFF);
+    return character == 0 || (character == greyKeyCharacter && (word >> 8) != 0);
+}
+
+uint8_t menuReadKey() {
+    uint16_t word = 0;
+    while (shellWaitKey(word)) {
+        if (menuIsExtendedKey(word)) continue;
+        uint8_t character = uint8_t(word & 0xFF);
+        if (character >= 'a' && character <= 'z') character = uint8_t(character - 'a' + 'A');
+        return character;
+    }
+    return menuEscapeKey;
+}
+
+bool menuWaitAnyKey() {
+    uint16_t word = 0;
+    return shellWaitKey(word);
+}
+
+void menuReadLine(char* line, size_t capacity) {
+    if (capacity == 0) return;
+    size_t length = 0;
+    line[0] = '\0';
+    uint16_t word = 0;
+    while (shellWaitKey(word)) {
+        if (menuIsExtendedKey(word)) continue;
+        const uint8_t character = uint8_t(word & 0xFF);
+        if (character == menuEnterKey || character == lineFeedKey) {
+            consolePrint("\r\n");
+            line[length] = '\0';
+            return;
+        }
+        if (character == backspaceKey) {
+            if (length > 0) {
+                --length;
+                rubOut();
+            }
+        } else if (character == menuEscapeKey) {
+            while (length > 0) {
+                --length;
+                rubOut();
+            }
+        } else if (character >= 0x20 && length + 1 < capacity) {
+            line[length++] = char(character);
+            consolePutChar(character);
+        }
+    }
+    // the keys ran out before Enter: the line counts as empty
+    line[0] = '\0';
+}
+
+bool menuConfirm(const char* question) {
+    consolePrint(question);
+    const uint8_t key = menuReadKey();
+    return key == 'Y';
+}
+
+void menuPressAnyKey(const char* message) {
+    if (message != nullptr) consolePrint(message);
+    consolePrint("Press any key to continue... ");
+    menuWaitAnyKey();
+}
+
+void menuLeave() {
+    consoleSetCursor(CursorShape::Hidden);
+    menuClearScreen();
+    enterGraphicsMode();
+    setFrameDirty();
+}
