@@ -44,7 +44,16 @@ const PlatformBackend* active = &headlessBackend;
 Backend activeKind = Backend::Headless;
 const std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now();
 
-extern "C" void onQuitSignal(int) { quitSignal = 1; }
+// The first signal asks for the normal shutdown; a second one, should that shutdown hang,
+// ends the program the default way, so Ctrl+C twice always gets the user out.
+extern "C" void onQuitSignal(int signalNumber) {
+    if (quitSignal != 0) {
+        std::signal(signalNumber, SIG_DFL);
+        std::raise(signalNumber);
+        return;
+    }
+    quitSignal = 1;
+}
 
 void installQuitSignals() {
     struct sigaction action;

@@ -106,6 +106,20 @@ TEST(Headless, TermHangUpAndInterruptAskToQuit) {
     platformReset();
 }
 
+TEST(HeadlessDeathTest, ASecondSignalEndsTheProgramAtOnce) {
+    // For a shutdown that hangs: the user's second Ctrl+C still gets out.
+    EXPECT_EXIT(
+        {
+            platformInit(false);
+            platformReset();
+            std::raise(SIGINT);
+            if (!platformQuitRequested()) std::exit(3);
+            std::raise(SIGINT);
+            std::exit(4);
+        },
+        ::testing::KilledBySignal(SIGINT), "");
+}
+
 TEST(Headless, JoystickIsAbsentUnlessScripted) {
     platformReset();
     uint8_t buttons = 0xAA;
