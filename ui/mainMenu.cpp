@@ -1,5 +1,98 @@
-// ui/mainMenu.cpp: the main menu, in its least form until it is built: it returns at once, so
-// the emulation simply carries on.
+// ui/mainMenu.cpp: the main menu, opened by F10 and at start-up while the emulation is frozen.
+// It owns nothing between openings: each command hands over to the menu or operation that
+// serves it, and only leaving through ESC (or a started program) gives the screen back.
 #include "ui/ui.h"
 
-void runMainMenu() {}
+#include "cpu/cpu.h"
+#include "persist/persist.h"
+#include "platform/platform.h"
+#include "shell/shell.h"
+#include "ui/menuScreen.h"
+#include "ui/optionMenus.h"
+
+namespace {
+constexpr uint16_t delayLimitMask = 0x7FFF;   // the busy-wait count never has its top bit set
+constexpr int delayDigits = 4;
+
+constexpr const char* commandList =
+    "\r\n[ESC] - Resume emulation\r\n\r\n[B] - BIOS select\r\n[C] - Character set select\r\n"
+    "[D] - Disk select\r\n[F] - File import/export\r\n[K] - Keyboard options\r\n[L] - Load image\r\n"
+    "[N] - Sound options\r\n[P] - Port options\r\n[S] - Save image\r\n[V] - Video options\r\n"
+    "[W] - Wait states\r\n[Q] - Quit to DOS\r\n\r\n";
+constexpr const char* stateImageTitle = "Name of image (*.PGX)";
+constexpr const char* stateImageFilter = ".PGX";
+
+void drawMainMenu() {
+    menuBeginScreen();
+    menuWriteBanner();
+    consolePrint(commandList);
+}
+
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Leading blanks, then at most four hex digits; false when there is no digit at all.
+bool parseDelay(const char* text, uint16_t& value) {
+    while (*text == ' ' || *text == '\t') ++text;
+    uint32_t parsed = 0;
+    int digits = 0;
+    for (; digits < delayDigits && hexDigitValue(text[digits]) >= 0; ++digits)
+        parsed = parsed * 16 + uint32_t(hexDigitValue(text[digits]));
+    if (digits == 0) return false;
+    value = uint16_t(parsed);
+    return true;
+}
+
+void askForDelay(char* line) {
+    consolePrintf("Enter delay in hex (ENTER keeps current $%04X): ", cpuGetDelay());
+    consoleSetCursor(CursorShape::Normal);
+    menuReadLine(line, menuLineSize);
+    uint16_t value = 0;
+    if (parseDelay(line, value)) cpuSetDelay(value & delayLimitMask);
+}
+}
+
+void runMainMenu() {
+    char line[menuLineSize] = {};
+    drawMainMenu();
+    for (;;) {
+        switch (menuReadKey()) {
+        case menuEscapeKey: menuLeave(); return;
+        case 'B': runBiosMenu(); break;
+        case 'C': runCharsetMenu(); break;
+        case 'D': runDiskMenu(); break;
+        case 'F':
+            if (runImportExportMenu()) {
+                menuLeave();
+                return;
+            }
+            break;
+        case 'K': runKeyboardMenu(); break;
+        case 'L':
+            selectFile(stateImageTitle, line, stateImageFilter, false);
+            if (line[0] != '\0') loadStateImage(line);
+            break;
+        case 'N': runSoundMenu(); break;
+        case 'P': runPortMenu(); break;
+        case 'Q':
+            // the program is about to end: shutdown gives the console back, not us
+            if (menuConfirm("Quit to DOS: Are you sure? (y/n) ")) {
+                requestQuit();
+                return;
+            }
+            break;
+        case 'S':
+            selectFile(stateImageTitle, line, stateImageFilter, true);
+            if (line[0] != '\0') saveStateImage(line);
+            break;
+        case 'V': runVideoMenu(); break;
+        case 'W': askForDelay(line); break;
+        default: continue;   // not a command: read the next key without drawing again
+        }
+        drawMainMenu();
+    }
+}

@@ -1,11 +1,316 @@
-// ui/optionMenus.cpp: the option menus, in their least form until they are built: each
-// returns at once, changing nothing.
+// ui/optionMenus.cpp: the option menus. Each draws its whole text from the top-left corner,
+// changes one setting per key through its owner's setter and draws itself again; the values
+// live with the modules that use them, so nothing here outlives an opening.
 #include "ui/optionMenus.h"
 
-void runBiosMenu() {}
-void runCharsetMenu() {}
-void runDiskMenu() {}
-void runKeyboardMenu() {}
-void runSoundMenu() {}
-void runPortMenu() {}
-void runVideoMenu() {}
+#include <cstdio>
+#include <cstring>
+#include "bus/bus.h"
+#include "bus/devices.h"
+#include "cards/diskII.h"
+#include "cards/printer.h"
+#include "display/display.h"
+#include "platform/platform.h"
+#include "shell/machine.h"
+#include "shell/shell.h"
+#include "ui/menuScreen.h"
+#include "ui/ui.h"
+
+namespace {
+constexpr uint16_t realDriveTrackLength = 6250;
+constexpr uint16_t otherEmulatorsTrackLength = 6656;
+
+const char* yesNo(bool yes) { return yes ? "Yes" : "No"; }
+const char* onOff(bool on) { return on ? "On" : "Off"; }
+
+// --- Disk drives.
+const char* kindLabel(ImageKind kind) {
+    switch (kind) {
+    case ImageKind::Nibble: return "Nibble   ";
+    case ImageKind::DosOrder: return "DOS Order";
+    case ImageKind::SimSystem: return "SimSystem";
+    case ImageKind::TwoMg: return "2MG/XGS";
+    default: return "ProDOS Order";
+    }
+}
+
+const char* shownDriveName(int drive) { return driveHasImage(drive) ? driveFileName(drive) : "(Empty)"; }
+
+void drawDiskMenu() {
+    menuClearScreen();
+    consolePrintf("[ESC] - Return to main menu\r\n\r\n[1] - Drive 1: %-20s\r\n[C] - Disk type: %s\r\n\n"
+                  "[2] - Drive 2: %-20s\r\n[D] - Disk type: %s\r\n\n",
+                  shownDriveName(1), kindLabel(driveImageKind(1)), shownDriveName(2), kindLabel(driveImageKind(2)));
+}
+
+// Nibble, DOS Order, ProDOS Order in turn; the two kinds with a header keep theirs.
+void stepDriveKind(int drive) {
+    const ImageKind kind = driveImageKind(drive);
+    if (kind == ImageKind::SimSystem || kind == ImageKind::TwoMg) return;
+    ImageKind next = ImageKind::Nibble;
+    if (kind == ImageKind::Nibble) next = ImageKind::DosOrder;
+    if (kind == ImageKind::DosOrder) next = ImageKind::ProdosOrder;
+    setDriveImageKind(drive, uint8_t(next));
+}
+
+void chooseDriveImage(int drive) {
+    char title[64];
+    std::snprintf(title, sizeof title, "Drive %d (*.DSK, *.NIB, *.IIE, *.DO, *.PO, *.2MG)", drive);
+    char name[menuLineSize] = {};
+    selectFile(title, name, "._img_", true);
+    if (name[0] == '\0') return;
+    // A name the drive cannot hold is refused before the image in the drive is touched.
+    if (std::strlen(name) >= size_t(diskFileNameSize)) {
+        drawDiskMenu();
+        consolePrintf("That name is too long for a drive (at most %d characters).\r\n", diskFileNameSize - 1);
+        menuPressAnyKey(nullptr);
+        return;
+    }
+    closeDrive(drive);
+    if (!setDriveFileName(drive, name)) {
+        openDrive(drive);   // the old name is kept: put its image back as it was
+        return;
+    }
+    setDriveImageKind(drive, uint8_t(ImageKind::Undetermined));
+    openDrive(drive);
+    if (driveMessage(drive)[0] != '\0') {
+        drawDiskMenu();
+        consolePrintf("%s\r\n", driveMessage(drive));
+        menuPressAnyKey(nullptr);
+    }
+}
+
+// --- Ports.
+void drawPortMenu() {
+    menuClearScreen();
+    consolePrintf("[ESC] - Return to main menu\r\n\r\n[1] - Parallel Port File: %-20s\r\n"
+                  "[6] - Disk ][ emulation mode: %s\r\n[7] - Hard Disk Interface: %s\r\n"
+                  "[A] - Preserve High Parallel: %s\r\n[J] - Joystick: %s\r\n[S] - Shift Key Modification: %s\r\n\n",
+                  printerFileName(),
+                  diskTrackLength() == realDriveTrackLength ? "Like real drives" : "Like other emulators",
+                  onOff(hardDiskEnabled()), yesNo(highParallel()), joystickEnabled() ? "Enabled" : "Disabled",
+                  onOff(!shiftModDisabled()));
+}
+
+void choosePrinterFile() {
+    char name[menuLineSize] = {};
+    selectFile("Parallel Port: (Device may be entered as new file) (*.PRN)", name, ".PRN", true);
+    if (name[0] == '\0') return;
+    if (!setPrinterFileName(name)) {
+        drawPortMenu();
+        menuPressAnyKey("That name is too long for the parallel port.\r\n");
+    }
+}
+
+// --- Keyboard.
+void drawKeyboardMenu() {
+    const KeyboardOptions& options = keyboardOptions();
+    menuClearScreen();
+    consolePrintf("[ESC] - Return to main menu\r\n\r\n[C] - Reverse Caps Lock: %s\r\n[M] - Manipulate Caps Lock: %s\r\n"
+                  "[S] - Switch keys 'Y' and 'Z': %s\r\n[B] - Backspace is Apple DELETE key: %s\r\n"
+                  "[P] - Print screen on F8: %s\r\n\r\nCaps Lock manipulation settings will not\r\n"
+                  "take effect until the next time Tandrel\r\nis run.\r\n\r\n",
+                  yesNo(options.reverseCapsLock != 0), yesNo(capsLockManipulationDisabled() == 0),
+                  yesNo(options.swapYZ != 0), yesNo(options.backspaceIsDelete != 0),
+                  yesNo(options.printScreenF8Disabled == 0));
+}
+
+// --- ROM image (BIOS).
+struct RomModel {
+    uint8_t key;
+    const char* fileName;
+};
+constexpr RomModel romModels[] = {
+    {'1', "apple2m.rom"}, {'2', "apple2o.rom"}, {'3', "apple.rom"}, {'4', "apple2eo.rom"}, {'5', "apple2ee.rom"},
+};
+
+char romMark(int model) { return menuMark(std::strstr(romFileName(), romModels[model].fileName) != nullptr); }
+
+void drawBiosMenu() {
+    menuClearScreen();
+    consolePrintf("[ESC] - Return to main menu\r\n\r\n[S] - Select ROM file (%s)\r\n"
+                  "[1] - Apple ][ - Monitor    %c\r\n[2] - Apple ][ - Autostart  %c\r\n"
+                  "[3] - Apple ][ Plus         %c\r\n[4] - Apple //e - ][ Title  %c\r\n"
+                  "[5] - Apple //e Enhanced    %c\r\n\r\n[M] - Maximum ][/][+ RAM [%s]\r\n\r\n"
+                  "(RAM in //e mode is always 128K)\r\n\r\n",
+                  romFileName(), romMark(0), romMark(1), romMark(2), romMark(3), romMark(4),
+                  languageCardDisabled() ? "48K" : "64K");
+}
+
+// --- Video.
+void drawVideoMenu() {
+    const uint8_t mode = colorMode();
+    const uint8_t rgb = hiresDisplay();
+    const uint8_t palette = currentPalette();
+    menuClearScreen();
+    consolePrintf("[ESC] - Return to main menu\r\n\n[C] - Color screen                  %c\r\n"
+                  "[G] - Green screen                  %c\r\n[M] - Monochrome screen (white)     %c\r\n"
+                  "[A] - Amber screen                  %c\r\nNote: Lo-res graphics remain in color.\r\n\n"
+                  "      Hi-res mode:\r\n[S] - Standard hires display        %c\r\n"
+                  "[R] - RGB hires display             %c\r\n\n      Lo-res/Hi-res color palette:\r\n"
+                  "[0] - Palette 0 (Apple IIgs)        %c\r\n[1] - Palette 1 (Standard)          %c\r\n"
+                  "[2] - Palette 2 (ApplePC-like)      %c\r\n[3] - Palette 3 (MESS-like)         %c\r\n"
+                  "[4] - Palette 4 (PC-like 16-color)  %c\r\n",
+                  menuMark(mode == 0), menuMark(mode == 2), menuMark(mode == 1), menuMark(mode == 3),
+                  menuMark(rgb == 0), menuMark(rgb != 0), menuMark(palette == 0), menuMark(palette == 1),
+                  menuMark(palette == 2), menuMark(palette == 3), menuMark(palette == 4));
+}
+
+// --- Sound.
+const char* speakerTypeLabel(uint8_t type) {
+    switch (type) {
+    case 0: return "Tandrel Standard (fast, raspy)";
+    case 1: return "Tandrel TC2 (slower but cleaner)";
+    case 2: return "Velmorn's speaker code";
+    default: return "??? - Invalid code specified!";
+    }
+}
+
+void drawSoundMenu() {
+    menuClearScreen();
+    consolePrintf("[ESC] - Return to main menu\r\n\r\n[S] - Speaker      (%s)\r\n[Q] - Speaker Type (%s)  \r\n",
+                  speakerEnabled() ? "enabled" : "disabled", speakerTypeLabel(speakerType()));
+}
+
+// --- National character sets, in the order of their values.
+constexpr uint8_t charsetKeys[charsetCount] = {'A', 'F', 'G', 'E', 'D', 'W', 'I', 'S', 'J', 'N', 'K'};
+
+void drawCharsetMenu() {
+    char marks[charsetCount];
+    for (int set = 0; set < charsetCount; ++set) marks[set] = menuMark(displayState().charset == set);
+    menuClearScreen();
+    consolePrintf("[ESC] - Return to main menu\r\n\r\n[A] - USA        %c\r\n[F] - France     %c\r\n"
+                  "[G] - Germany    %c\r\n[E] - UK         %c\r\n[D] - Denmark 1  %c\r\n[W] - Sweden     %c\r\n"
+                  "[I] - Italy      %c\r\n[S] - Spain      %c\r\n[J] - Japan      %c\r\n[N] - Norway     %c\r\n"
+                  "[K] - Denmark 2  %c\r\n\r\n",
+                  marks[0], marks[1], marks[2], marks[3], marks[4], marks[5], marks[6], marks[7], marks[8],
+                  marks[9], marks[10]);
+}
+}
+
+void runBiosMenu() {
+    for (;;) {
+        drawBiosMenu();
+        uint8_t key = 0;
+        do key = menuReadKey();
+        while (key != menuEscapeKey && key != 'S' && key != 'M' && !(key >= '1' && key <= '5'));
+        if (key == menuEscapeKey) return;
+        if (key == 'M') {
+            setLanguageCardDisabled(!languageCardDisabled());
+        } else if (key == 'S') {
+            char name[menuLineSize] = {};
+            selectFile("BIOS Image (*.ROM)", name, ".ROM", true);
+            if (name[0] != '\0') {
+                drawBiosMenu();
+                initMachine(name);
+            }
+        } else {
+            initMachine(romModels[key - '1'].fileName);
+        }
+    }
+}
+
+void runCharsetMenu() {
+    for (;;) {
+        drawCharsetMenu();
+        for (;;) {
+            const uint8_t key = menuReadKey();
+            if (key == menuEscapeKey) return;
+            const uint8_t* listed = static_cast<const uint8_t*>(std::memchr(charsetKeys, key, sizeof charsetKeys));
+            if (listed == nullptr) continue;
+            setCharset(uint16_t(listed - charsetKeys));
+            break;
+        }
+    }
+}
+
+void runDiskMenu() {
+    for (;;) {
+        drawDiskMenu();
+        uint8_t key = 0;
+        do key = menuReadKey();
+        while (key != menuEscapeKey && key != '1' && key != '2' && key != 'C' && key != 'D');
+        switch (key) {
+        case menuEscapeKey: return;
+        case '1': chooseDriveImage(1); break;
+        case '2': chooseDriveImage(2); break;
+        case 'C': stepDriveKind(1); break;
+        case 'D': stepDriveKind(2); break;
+        }
+    }
+}
+
+void runKeyboardMenu() {
+    for (;;) {
+        drawKeyboardMenu();
+        uint8_t key = 0;
+        do key = menuReadKey();
+        while (key != menuEscapeKey && std::strchr("CMSBP", key) == nullptr);
+        if (key == menuEscapeKey) return;
+        if (key == 'M') {
+            setCapsLockManipulationDisabled(capsLockManipulationDisabled() == 0 ? 1 : 0);
+            continue;
+        }
+        KeyboardOptions options = keyboardOptions();
+        if (key == 'C') options.reverseCapsLock = options.reverseCapsLock == 0 ? 1 : 0;
+        if (key == 'S') options.swapYZ = options.swapYZ == 0 ? 1 : 0;
+        if (key == 'B') options.backspaceIsDelete = options.backspaceIsDelete == 0 ? 1 : 0;
+        if (key == 'P') options.printScreenF8Disabled = options.printScreenF8Disabled == 0 ? 1 : 0;
+        setKeyboardOptions(options);
+    }
+}
+
+void runSoundMenu() {
+    for (;;) {
+        drawSoundMenu();
+        uint8_t key = 0;
+        do key = menuReadKey();
+        while (key != menuEscapeKey && key != 'S' && key != 'Q');
+        if (key == menuEscapeKey) return;
+        if (key == 'S') setSpeakerEnabled(!speakerEnabled());
+        if (key == 'Q') {
+            const uint8_t next = uint8_t(speakerType() + 1);
+            setSpeakerType(next > 2 ? 0 : next);
+        }
+    }
+}
+
+void runPortMenu() {
+    for (;;) {
+        drawPortMenu();
+        uint8_t key = 0;
+        do key = menuReadKey();
+        while (key != menuEscapeKey && std::strchr("167AJS", key) == nullptr);
+        switch (key) {
+        case menuEscapeKey: return;
+        case '1': choosePrinterFile(); break;
+        case '6':
+            setDiskTrackLength(diskTrackLength() == realDriveTrackLength ? otherEmulatorsTrackLength
+                                                                          : realDriveTrackLength);
+            break;
+        case '7': setHardDiskEnabled(!hardDiskEnabled()); break;
+        case 'A': setHighParallel(!highParallel()); break;
+        case 'J': setJoystickEnabled(!joystickEnabled()); break;
+        case 'S': setShiftModDisabled(!shiftModDisabled()); break;
+        }
+    }
+}
+
+void runVideoMenu() {
+    for (;;) {
+        drawVideoMenu();
+        for (;;) {
+            const uint8_t key = menuReadKey();
+            if (key == menuEscapeKey) return;
+            if (key == 'C') setColorMode(0);
+            else if (key == 'M') setColorMode(1);
+            else if (key == 'G') setColorMode(2);
+            else if (key == 'A') setColorMode(3);
+            else if (key == 'S') setHiresDisplay(0);
+            else if (key == 'R') setHiresDisplay(1);
+            else if (key >= '0' && key <= '4') selectPalette(uint8_t(key - '0'));
+            else continue;
+            break;
+        }
+    }
+}
