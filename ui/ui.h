@@ -7,6 +7,10 @@
 // Returns when the user resumes the emulation or confirms Quit (the quit request tells which).
 void runMainMenu();
 void runMonitor();
+// One cell of the console as the monitor left it, just before it cleared the screen to hand
+// back (character low, attribute high, as consoleCell gives it; 0 outside the screen), so a
+// session driven by typed keys can be looked at afterwards.
+uint16_t monitorLastScreenCell(int column, int row);
 // An empty result means nothing was chosen.
 void selectFile(const char* title, char result[128], const char* filter, bool allowNewFile);
 // One line of disassembly into `text` (at most 128 bytes) for the processor variant in use,
