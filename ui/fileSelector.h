@@ -1,0 +1,18 @@
+// ui/fileSelector.h: the file selector as a machine that takes one key at a time. selectFile
+// (ui/ui.h) is this machine fed from shellWaitKey; tests feed it directly to look at the screen
+// between keys.
+#pragma once
+#include <cstdint>
+
+// The entry table, the two fixed entries included; items beyond it are not listed.
+constexpr int fileSelectorMaxEntries = 2048;
+constexpr const char* fileSelectorNewFileEntry = "(New File)";
+// Linux has no drive letters: this entry asks for a folder to go to instead ("/", "~", a path).
+constexpr const char* fileSelectorGoToFolderEntry = "(Select Path)";
+
+// Remembers the current folder, lists it and draws the screen. `result` (128 bytes) holds the
+// chosen path, the typed name or an empty string once the selector has closed.
+void fileSelectorOpen(const char* title, char result[128], const char* filter, bool allowNewFile);
+// Acts on one key word as the selector does; false once it has closed (the screen cleared, the
+// cursor shown and the folder of entry current again), and for every key after that.
+bool fileSelectorTakeKey(uint16_t word);
