@@ -1,5 +1,382 @@
-// persist/importExport.cpp: program import and export, in its least form until it is built:
-// the menu returns at once, having started nothing.
-#include "persist/persist.h"
+// persist/importExport.cpp: program files in and out of the Apple's memory, and their menu.
+// Every byte goes through the bus, so the banks, ROM and screen marks apply, but never on the
+// I/O page: a file's bytes there would flip switches and drive the cards' disks.
+#include "persist/importExport.h"
 
-bool runImportExportMenu() { return false; }
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "bus/bus.h"
+#include "cpu/cpu.h"
+#include "persist/persist.h"
+#include "platform/platform.h"
+#include "shell/shell.h"
+#include "ui/ui.h"
+
+namespace {
+constexpr uint16_t ioPage = 0xC0;
+constexpr size_t addressSpaceSize = 0x10000;
+constexpr size_t pg2HeaderSize = 4;
+constexpr size_t fpHeaderSize = 2;
+constexpr size_t lineSize = 128;
+constexpr uint8_t escapeKey = 0x1B;
+constexpr char bell = 7;
+
+// A file is read whole before any byte reaches memory, so a failed read changes nothing, and
+// built whole before it is written. Room for a header, a whole address space and one byte more,
+// which tells a file too long to load.
+uint8_t fileBytes[pg2HeaderSize + addressSpaceSize + 1];
+
+// The last failure, one screen line, shown again on the bottom row whenever the menu is drawn.
+char message[consoleColumns];
+
+bool onIoPage(uint16_t address) { return address >> 8 == ioPage; }
+
+// A save reads $00 for the I/O page rather than reading a switch (which can flip it).
+uint8_t readApple(uint16_t address) { return onIoPage(address) ? 0 : busRead(address); }
+
+void writeApple(uint16_t address, uint8_t value) {
+    if (!onIoPage(address)) busWrite(address, value);
+}
+
+uint16_t readAppleWord(uint16_t address) {
+    return static_cast<uint16_t>(readApple(address) | readApple(static_cast<uint16_t>(address + 1)) << 8);
+}
+
+uint16_t fileWord(size_t offset) { return static_cast<uint16_t>(fileBytes[offset] | fileBytes[offset + 1] << 8); }
+
+void putFileWord(size_t offset, uint16_t value) {
+    fileBytes[offset] = static_cast<uint8_t>(value & 0xFF);
+    fileBytes[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void showMessage(bool ring) {
+    if (message[0] == '\0') return;
+    const int column = consoleCursorColumn();
+    const int row = consoleCursorRow();
+    consoleGotoXY(0, consoleRows - 1);
+    consolePrintf("%s%s\r", message, ring ? "\a" : "");
+    consoleGotoXY(column, row);   // a prompt or the menu's own message carries on where it was
+}
+
+// "name: reason" on the bottom row, with the bell. A long name loses its front so that the line
+// fits without scrolling the menu away.
+void report(const char* name, const char* reason) {
+    char line[PATH_MAX + 128];
+    std::snprintf(line, sizeof line, "%s: %s", name, reason);
+    const size_t length = std::strlen(line);
+    const size_t fits = sizeof message - 1;
+    if (length <= fits) {
+        std::memcpy(message, line, length + 1);
+    } else {
+        std::memcpy(message, "...", 3);
+        std::memcpy(message + 3, line + length - (fits - 3), fits - 3 + 1);
+    }
+    showMessage(true);
+}
+
+// Reads at most `limit` bytes into fileBytes; `count` tells how many there were.
+bool readWholeFile(const char* name, size_t limit, size_t& count) {
+    std::FILE* file = std::fopen(name, "rb");
+    if (file == nullptr) {
+        report(name, std::strerror(errno));
+        return false;
+    }
+    count = std::fread(fileBytes, 1, limit, file);
+    const int error = std::ferror(file) ? errno : 0;
+    std::fclose(file);
+    if (error != 0) {   // a folder opens, then fails to read with EISDIR
+        report(name, std::strerror(error));
+        return false;
+    }
+    return true;
+}
+
+// The file that a save replaces: the one a symbolic link leads to, so the link stays a link.
+// false when the name is something other than a plain file (a folder, a device).
+bool saveTarget(const char* name, char (&target)[PATH_MAX]) {
+    struct stat status;
+    if (lstat(name, &status) != 0) {
+        if (errno != ENOENT) {
+            report(name, std::strerror(errno));
+            return false;
+        }
+        if (std::snprintf(target, sizeof target, "%s", name) >= static_cast<int>(sizeof target)) {
+            report(name, std::strerror(ENAMETOOLONG));
+            return false;
+        }
+        return true;
+    }
+    if (S_ISLNK(status.st_mode)) {
+        if (realpath(name, target) == nullptr || stat(target, &status) != 0) {
+            report(name, std::strerror(errno));
+            return false;
+        }
+    } else {
+        std::snprintf(target, sizeof target, "%s", name);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        report(name, "not a plain file");
+        return false;
+    }
+    return true;
+}
+
+// Writes `count` bytes of fileBytes as the file `name`: into a fresh file beside it, which takes
+// the old one's place only once every byte is safely down, so a failed save leaves the old file.
+int writeWholeFile(const char* name, size_t count) {
+    if (name[0] == '\0') {
+        report("(no name)", std::strerror(ENOENT));
+        return -1;
+    }
+    char target[PATH_MAX];
+    if (!saveTarget(name, target)) return -1;
+    struct stat old;
+    const bool replacing = stat(target, &old) == 0;
+
+    char temporary[PATH_MAX + 32];
+    int fd = -1;
+    int error = 0;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        std::snprintf(temporary, sizeof temporary, "%s.%ld-%d.tmp", target, static_cast<long>(getpid()), attempt);
+        fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        error = errno;
+        if (fd < 0 && error != EEXIST) break;
+    }
+    if (fd < 0) {
+        report(name, std::strerror(error));
+        return -1;
+    }
+    error = 0;
+    if (replacing) (void)fchmod(fd, old.st_mode & 07777);   // the new copy keeps the old one's permissions
+    size_t done = 0;
+    while (error == 0 && done < count) {
+        const ssize_t written = write(fd, fileBytes + done, count - done);
+        if (written < 0) {
+            if (errno != EINTR) error = errno;
+        } else {
+            done += static_cast<size_t>(written);
+        }
+    }
+    if (error == 0 && fsync(fd) != 0) error = errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && std::rename(temporary, target) != 0) error = errno;
+    if (error != 0) {
+        unlink(temporary);
+        report(name, std::strerror(error));
+        return -1;
+    }
+    return 0;
+}
+
+// Decimal as the prompts take it: blanks, an optional sign, digits up to the first other
+// character, no digits giving 0; the low 16 bits of the number.
+uint16_t parseDecimal(const char* text) {
+    while (*text == ' ' || *text == '\t') ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
+    uint16_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) value = static_cast<uint16_t>(value * 10 + (*text - '0'));
+    return negative ? static_cast<uint16_t>(0 - value) : value;
+}
+
+// One line typed with echo into `line` (at most lineSize - 1 characters), without its Enter.
+// Backspace takes back a character, ESC the whole line; when no key can come the line is empty.
+void readLine(char (&line)[lineSize]) {
+    size_t length = 0;
+    consoleSetCursor(CursorShape::Normal);
+    for (;;) {
+        uint16_t word;
+        if (!shellWaitKey(word)) {
+            length = 0;
+            break;
+        }
+        const uint8_t c = static_cast<uint8_t>(word & 0xFF);
+        if (c == '\r' || c == '\n') break;
+        if (c == '\b') {
+            if (length > 0) {
+                --length;
+                consolePrint("\b \b");
+            }
+        } else if (c == escapeKey) {
+            for (; length > 0; --length) consolePrint("\b \b");
+        } else if (c >= 0x20 && c < 0x7F && length < lineSize - 1) {   // function keys bring 0 or $E0
+            line[length++] = static_cast<char>(c);
+            consolePutChar(c);
+        }
+    }
+    line[length] = '\0';
+    consolePrint("\r\n");
+}
+
+uint8_t upperCase(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
+
+void drawMenu() {
+    consoleSetAttribute(0x07);
+    consoleClear();
+    consolePrint(
+        "[ESC] - Return to main menu\r\n\r\n"
+        "[R] - BLOAD PG2 file\r\n"
+        "[W] - BSAVE PG2 or BIN file\r\n"
+        "[X] - Execute last PG2 file loaded\r\n"
+        "[L] - LOAD FP file (imperfect)\r\n"
+        "[S] - SAVE FP file (imperfect)\r\n\r\n");
+    showMessage(false);
+}
+
+// The file selector's answer, or false when nothing was chosen.
+bool chooseFile(const char* title, const char* filter, bool allowNewFile, char (&name)[lineSize]) {
+    selectFile(title, name, filter, allowNewFile);
+    return name[0] != '\0';
+}
+}
+
+uint16_t bloadPg2(const char* name) {
+    message[0] = '\0';
+    size_t count = 0;
+    if (!readWholeFile(name, pg2HeaderSize + addressSpaceSize + 1, count)) return nothingLoaded;
+    if (count < pg2HeaderSize) {
+        report(name, "shorter than its 4-byte header");
+        return nothingLoaded;
+    }
+    if (count > pg2HeaderSize + addressSpaceSize) {
+        report(name, "more than 64K of data");
+        return nothingLoaded;
+    }
+    const uint16_t address = fileWord(0);
+    // The length field is not trusted: every byte after the header is the data.
+    for (size_t i = pg2HeaderSize; i < count; ++i)
+        writeApple(static_cast<uint16_t>(address + (i - pg2HeaderSize)), fileBytes[i]);
+    return address;
+}
+
+int bsavePg2(const char* name, uint16_t address, uint16_t length, bool withHeader) {
+    message[0] = '\0';
+    size_t count = 0;
+    if (withHeader) {
+        putFileWord(0, address);
+        putFileWord(2, length);
+        count = pg2HeaderSize;
+    }
+    for (uint32_t i = 0; i < length; ++i) fileBytes[count++] = readApple(static_cast<uint16_t>(address + i));
+    return writeWholeFile(name, count);
+}
+
+int bsaveAuto(const char* name) {
+    return bsavePg2(name, readAppleWord(dosLastBloadAddress), readAppleWord(dosLastBloadLength), true);
+}
+
+int loadFp(const char* name) {
+    message[0] = '\0';
+    size_t count = 0;
+    // The data holds the program's length plus one byte; anything after that is not read.
+    if (!readWholeFile(name, fpHeaderSize + addressSpaceSize, count)) return -1;
+    if (count < fpHeaderSize) {
+        report(name, "shorter than its 2-byte length");
+        return -1;
+    }
+    const uint16_t length = fileWord(0);
+    const uint16_t start = readAppleWord(applesoftStartPointer);
+    const uint16_t end = static_cast<uint16_t>(start + length);
+    writeApple(applesoftEndPointer, static_cast<uint8_t>(end & 0xFF));
+    writeApple(applesoftEndPointer + 1, static_cast<uint8_t>(end >> 8));
+    if (end < start) return 0;   // the sum passed $FFFF: the pointer says so, and nothing loads
+    // A file cut short leaves the memory past its last byte as it was.
+    for (uint32_t i = 0; i <= length && fpHeaderSize + i < count; ++i)
+        writeApple(static_cast<uint16_t>(start + i), fileBytes[fpHeaderSize + i]);
+    return 0;
+}
+
+void saveFp(const char* name) {
+    message[0] = '\0';
+    const uint16_t start = readAppleWord(applesoftStartPointer);
+    const uint16_t end = readAppleWord(applesoftEndPointer);
+    putFileWord(0, static_cast<uint16_t>(end - start));
+    size_t count = fpHeaderSize;
+    if (end >= start)
+        for (uint32_t address = start; address <= end; ++address)
+            fileBytes[count++] = readApple(static_cast<uint16_t>(address));
+    (void)writeWholeFile(name, count);
+}
+
+void runBsaveDialogue(const char* name) {
+    char line[lineSize];
+    consolePrint("Enter address (or 'AUTO' to ask DOS 3.3): ");
+    readLine(line);
+    // An empty answer backs out rather than replacing the chosen file with an empty one.
+    if (line[0] == '\0') return;
+    if (strcasecmp(line, "AUTO") == 0) {
+        (void)bsaveAuto(name);
+        return;
+    }
+    const uint16_t address = parseDecimal(line);
+    consolePrint("Enter length: ");
+    readLine(line);
+    if (line[0] == '\0') return;
+    const uint16_t length = parseDecimal(line);
+    consolePrint("Add PG2 header? (y/n) ");
+    bool withHeader = false;
+    for (;;) {
+        uint16_t word;
+        if (!shellWaitKey(word)) return;   // no answer can come: nothing is written
+        const uint8_t key = upperCase(static_cast<uint8_t>(word & 0xFF));
+        if (key == 'Y' || key == 'N') {
+            withHeader = key == 'Y';
+            break;
+        }
+    }
+    consolePrint("\r\n");
+    (void)bsavePg2(name, address, length, withHeader);
+}
+
+const char* importExportMessage() { return message; }
+
+bool runImportExportMenu() {
+    uint16_t loaded = nothingLoaded;   // Execute starts only what this visit loaded
+    message[0] = '\0';
+    char name[lineSize];
+    for (;;) {
+        drawMenu();
+        uint8_t key = 0;
+        for (;;) {
+            uint16_t word;
+            if (!shellWaitKey(word)) return false;
+            key = upperCase(static_cast<uint8_t>(word & 0xFF));
+            if (key != 'X') break;
+            if (loaded != nothingLoaded) {
+                cpuSetPC(loaded);
+                return true;
+            }
+            // \r and no redraw: pressed again, the message writes over itself
+            consolePrint("A file must first be loaded.\r");
+        }
+        switch (key) {
+        case escapeKey:
+            return false;
+        case 'R':
+            if (chooseFile("Name of image (*.PG2)", ".PG2", false, name)) loaded = bloadPg2(name);
+            break;
+        case 'W':
+            if (chooseFile("Name of image (*.PG2)", ".PG2", true, name)) {
+                drawMenu();
+                runBsaveDialogue(name);
+            }
+            break;
+        case 'L':
+            if (chooseFile("Name of program (*.FP)", ".FP", false, name)) (void)loadFp(name);
+            break;
+        case 'S':
+            if (chooseFile("Name of program (*.FP)", ".FP", true, name)) saveFp(name);
+            break;
+        default:
+            break;
+        }
+    }
+}

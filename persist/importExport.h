@@ -1,0 +1,39 @@
+// persist/importExport.h: program files in and out of the Apple's memory: binary images (PG2,
+// a load address and a length before the bytes; BIN, the bytes alone) and Applesoft programs (FP,
+// the program's length before it). The menu that offers them is runImportExportMenu (persist.h).
+#pragma once
+#include <cstdint>
+
+// What bloadPg2 answers, and what the menu remembers, when nothing was loaded.
+constexpr uint16_t nothingLoaded = 0xFAA6;
+
+// Where Applesoft and DOS 3.3 keep what these operations need, low byte first.
+constexpr uint16_t applesoftStartPointer = 0x67;
+constexpr uint16_t applesoftEndPointer = 0xAF;
+constexpr uint16_t dosLastBloadAddress = 0xAA72;
+constexpr uint16_t dosLastBloadLength = 0xAA60;
+
+// Every byte after the four-byte header goes to the load address onwards (wrapping past $FFFF);
+// the header's length field is not read. Returns the load address, or nothingLoaded when the
+// file cannot be read, is shorter than its header or holds more than 64K of data (memory is then
+// unchanged). Bytes that fall on the I/O page ($C000-$C0FF) are skipped.
+uint16_t bloadPg2(const char* name);
+// Writes `length` bytes from `address` onwards, after the header when asked. 0, or -1 when the
+// file cannot be written (an existing file is then left as it was).
+int bsavePg2(const char* name, uint16_t address, uint16_t length, bool withHeader);
+// bsavePg2 with the header, for the address and length of DOS 3.3's last BLOAD.
+int bsaveAuto(const char* name);
+// Sets the end-of-program pointer to the start pointer plus the file's length and loads the
+// program from the start pointer on. 0, or -1 when the file cannot be read or is shorter than
+// its length field (memory is then unchanged).
+int loadFp(const char* name);
+// Writes the program between the start and end pointers, end byte included.
+void saveFp(const char* name);
+
+// The BSAVE questions for a chosen file name: address (or AUTO), length, header. An empty line
+// at either question cancels, and then no file is touched.
+void runBsaveDialogue(const char* name);
+
+// The last failure as the menu shows it on the bottom row; empty when the last operation
+// succeeded or none failed since the menu opened.
+const char* importExportMessage();
