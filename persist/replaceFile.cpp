@@ -1,0 +1,69 @@
+// persist/replaceFile.cpp: writing a file so that a failure never costs the old one. The new
+// bytes go to a fresh file beside it, which is renamed over the old only once it is complete.
+// It never writes through the old file, and never replaces anything but a plain file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "persist/persist.h"
+
+namespace {
+
+constexpr char tempSuffix[] = ".XXXXXX";
+
+// The mode the new file takes: the old file's, or what a freshly created file would get.
+mode_t modeFor(const struct stat& old, bool exists) {
+    if (exists) return old.st_mode & 07777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+std::FILE* beginFileReplacement(const char* path, FileReplacement& replacement) {
+    replacement.file = nullptr;
+    replacement.finalPath[0] = '\0';
+    replacement.tempPath[0] = '\0';
+    if (path == nullptr || path[0] == '\0') return nullptr;
+    const size_t length = std::strlen(path);
+    if (length + sizeof tempSuffix > replacementPathSize) return nullptr;
+    struct stat old {};
+    const bool exists = stat(path, &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) return nullptr;   // a directory or a device is never replaced
+    std::memcpy(replacement.finalPath, path, length + 1);
+    std::memcpy(replacement.tempPath, path, length);
+    std::memcpy(replacement.tempPath + length, tempSuffix, sizeof tempSuffix);
+    const int handle = mkostemp(replacement.tempPath, O_CLOEXEC);
+    if (handle < 0) {
+        replacement.tempPath[0] = '\0';
+        return nullptr;
+    }
+    std::FILE* file = fchmod(handle, modeFor(old, exists)) == 0 ? fdopen(handle, "wb") : nullptr;
+    if (file == nullptr) {
+        close(handle);
+        unlink(replacement.tempPath);
+        replacement.tempPath[0] = '\0';
+        return nullptr;
+    }
+    replacement.file = file;
+    return file;
+}
+
+bool finishFileReplacement(FileReplacement& replacement, bool writesSucceeded) {
+    if (replacement.file == nullptr) return false;
+    bool ok = writesSucceeded;
+    ok = std::fflush(replacement.file) == 0 && ok;
+    // On disk before it takes the name, so a crash leaves the old file or the whole new one.
+    ok = fsync(fileno(replacement.file)) == 0 && ok;
+    ok = std::fclose(replacement.file) == 0 && ok;
+    replacement.file = nullptr;
+    if (ok) ok = std::rename(replacement.tempPath, replacement.finalPath) == 0;
+    if (!ok) unlink(replacement.tempPath);
+    replacement.tempPath[0] = '\0';
+    return ok;
+}
