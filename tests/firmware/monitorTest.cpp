@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "bus/bus.h"
+#include "cpu/cpu.h"
+#include "platform/platform.h"
+#include "support/machineForTest.h"
 #include "firmwareHarness.h"
 
 namespace {
@@ -48,4 +51,35 @@ TEST(Monitor, ControlPBootsASlot) {
     insertFloppy(dir.write("later.dsk", floppyImage(SectorOrder::Dos, sectors)), 2);
     ASSERT_TRUE(typeKeys("6\x10\n"));
     EXPECT_GE(runUntilText("BOOTED FROM THE PROMPT", promptFrames), 0) << machineReport();
+}
+
+// A reset once the power-up byte is valid is a warm start: the monitor prompt comes back and
+// the disk is not booted again. On the //e, Open-Apple (left Alt) held forces a cold start.
+TEST(Monitor, ResetIsWarmUnlessOpenAppleIsHeld) {
+    struct ResetCase {
+        const char* name;
+        MachineModel model;
+        bool openApple;
+        bool cold;
+    };
+    constexpr ResetCase cases[] = {
+        {"twoPlusWarm", MachineModel::II, false, false},
+        {"iieWarm", MachineModel::IIe, false, false},
+        {"iieOpenAppleCold", MachineModel::IIe, true, true},
+    };
+    for (const ResetCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetMachineOnOurFirmware(c.model);
+        ASSERT_GE(runUntilText("0801- BRK", promptFrames), 0) << machineReport();
+        const std::vector<uint8_t> mark = appleText("MARK");   // the cold start's HOME clears it
+        loadMainRam(0x0628, mark.data(), mark.size());   // row 12: a warm start only scrolls it
+        platformSetAltHeld(c.openApple, false);
+        cpuRequestReset();
+        runFrames(20);
+        platformSetAltHeld(false, false);
+        const std::string page = textPage();
+        EXPECT_EQ(page.find("MARK") == std::string::npos, c.cold) << machineReport();
+        EXPECT_EQ(page.find("TANDREL FREE ROM") != std::string::npos, c.cold) << machineReport();
+        EXPECT_NE(page.find("*"), std::string::npos);
+    }
 }
