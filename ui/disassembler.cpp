@@ -10,6 +10,15 @@
 namespace {
 
 constexpr size_t lineCapacity = 128;
+constexpr uint16_t variant65C02 = 1;
+constexpr uint16_t lastKnownVariant = 2;
+
+// There are opcode lists for three variants only. Any other value shows the 65C02's set, the
+// one this processor executes, rather than taking the never-used rows for instructions.
+uint16_t listedVariant() {
+    const uint16_t variant = cpuGetVariant();
+    return variant <= lastKnownVariant ? variant : variant65C02;
+}
 
 // The operand as the instruction is written, filled with its bytes; `address` is the opcode's.
 void operandText(char* out, size_t capacity, Mode mode, uint16_t address, uint8_t low, uint8_t high) {
@@ -47,7 +56,7 @@ void operandText(char* out, size_t capacity, Mode mode, uint16_t address, uint8_
 uint16_t disassembleOne(char* text, uint16_t address) {
     const uint8_t opcode = busRead(address);
     const OpcodeRow& row = opcodeRows[opcode];
-    if (!opcodeInVariant(opcode, cpuGetVariant())) {
+    if (!opcodeInVariant(opcode, listedVariant())) {
         std::snprintf(text, lineCapacity, "%04X:  %02X            ???", static_cast<unsigned>(address), opcode);
         return static_cast<uint16_t>(address + 1);
     }
