@@ -269,16 +269,18 @@ lineFeed:
         jmp     scroll
 backSpace:
         dec     CH
-        bpl     @done
+        bpl     cursorDone
         lda     WNDWDTH
         dec     a
         sta     CH
+cursorUp:
         lda     CV
         cmp     WNDTOP
-        beq     @done
+        beq     cursorDone
         dec     CV
         bra     vtabImpl
-@done:  rts
+cursorDone:
+        rts
 
 vtabImpl:
         lda     CV
@@ -435,6 +437,24 @@ getLn1: ldx     #0
 @end:   jsr     CLREOL
         jsr     COUT
         rts
+
+; The monitor's move: A1 to A2 (inclusive) copied to A4, lowest address first.
+move:   ldy     #0
+@next:  lda     (A1L),y
+        sta     (textPtr),y     ; A4
+        lda     A1L
+        cmp     A2L
+        lda     A1H
+        sbc     A2H
+        bcs     @done
+        inc     A1L
+        bne     @dest
+        inc     A1H
+@dest:  inc     textPtr
+        bne     @next
+        inc     textPtr+1
+        bra     @next
+@done:  rts
 
 ; --- Output ports: slot n's hook is $Cn00, slot 0 the screen and keyboard.
 inPort: and     #$0F
@@ -968,6 +988,10 @@ BELL1:  phy
         ply
         rts
 
+        at      $FC10
+BS:     jmp     backSpace
+        at      $FC1A
+UP:     jmp     cursorUp
         at      $FC22
 VTAB:   lda     CV
 VTABZ:  jmp     vtabzImpl       ; $FC24
@@ -1025,6 +1049,8 @@ COUT1:  jmp     cout1           ; $FDF0
 
         at      $FE1F
 IDCALL: rts                     ; leaves the carry set: not a IIgs
+        at      $FE2C
+MOVE:   jmp     move
         at      $FE80
 SETINV: ldy     #$3F
         bne     setFlag
@@ -1040,6 +1066,10 @@ SETVID: lda     #0
 OUTPORT:
         jmp     outPort         ; $FE95
 
+        at      $FF2D
+PRERR:  jsr     printText
+        text    "ERR"
+        jmp     BELL
         at      $FF3A
 BELL:   lda     #$87
         jmp     COUT

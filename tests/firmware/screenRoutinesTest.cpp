@@ -103,3 +103,24 @@ TEST(ScreenRoutines, LoResBlocks) {
     EXPECT_EQ(m[0x06], 5);
     EXPECT_EQ(m[0x07], 12);
 }
+
+// MOVE copies A1 to A2 inclusive to A4; PRERR prints "ERR".
+TEST(ScreenRoutines, MoveAndPrerr) {
+    resetMachineOnOurFirmware(MachineModel::II);
+    loadProgram(0x0300, {
+        0x20, 0x93, 0xFE, 0x20, 0x84, 0xFE, 0x20, 0x2F, 0xFB, 0x20, 0x58, 0xFC,   // SETVID SETNORM INIT HOME
+        0xA9, 0x00, 0x85, 0x3C, 0xA9, 0x10, 0x85, 0x3D,   // A1 = $1000
+        0xA9, 0x04, 0x85, 0x3E, 0xA9, 0x11, 0x85, 0x3F,   // A2 = $1104
+        0xA9, 0x00, 0x85, 0x42, 0xA9, 0x20, 0x85, 0x43,   // A4 = $2000
+        0x20, 0x2C, 0xFE,                     // MOVE
+        0x20, 0x2D, 0xFF,                     // PRERR
+        0x80, 0xFE,
+    });
+    std::vector<uint8_t> source(0x106);
+    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 3 + 1);
+    loadMainRam(0x1000, source.data(), source.size());
+    runFrames(10);
+    for (size_t i = 0; i < 0x105; ++i) ASSERT_EQ(ram(static_cast<uint16_t>(0x2000 + i)), source[i]) << i;
+    EXPECT_EQ(ram(0x2105), 0x00) << "one past A2 stays";
+    EXPECT_EQ(row(0).substr(0, 3), "ERR");
+}
