@@ -1009,7 +1009,8 @@ SCROLL: jmp     scroll
 CLREOL: ldy     CH
 CLEOLZ: jmp     clearFromY      ; $FC9E
         at      $FCA8
-; (26 + 27A + 5A^2) / 2 cycles, A = 0 counting as 256; returns A = 0.
+; (26 + 27A + 5A^2) / 2 cycles; A = 0 counts as 256, less 10 cycles for the borrow of its
+; first subtraction. Returns A = 0.
 WAIT:   sec
 @outer: pha
 @inner: sbc     #1
@@ -1098,7 +1099,7 @@ MONZ:   jmp     monitor         ; $FF69
 nmi:    jmp     nmiJump
 
         at      $FFCB
-        rts                     ; ProDOS calls this on the //e for a known RTS
+        rts                     ; ProDOS on the //e calls $FFCB and wants to come straight back
 
         at      $FFFA
         .word   nmi
