@@ -239,3 +239,28 @@ TEST(Monitor, LongLineIsCutToTheBuffer) {
 }
 
 }  // namespace
+
+// The run loop itself: a breakpoint stop opens the monitor, and so does F9; q ends the loop.
+TEST(Monitor, RunLoopOpensItAndQuitEndsTheRun) {
+    resetMachineForTest(MachineModel::IIe);
+    resetShell();
+    loadProgram(programAddress, program);
+    cpuSetBreakpoint(0x0304);
+    type("q\n");
+    runLoop();
+    EXPECT_TRUE(quitRequested());
+    EXPECT_EQ(cpuGetPC(), 0x0304);
+    EXPECT_EQ(shownRow(0), "0304:  8D0004        STA $0400");
+    EXPECT_EQ(shownRow(4), "{65C02} q");
+
+    resetMachineForTest(MachineModel::IIe);
+    resetShell();
+    loadProgram(programAddress, program);
+    platformPushKey(0x4300);   // F9, taken by the keyboard poll after the first frame
+    type("q\n");
+    runLoop();
+    EXPECT_TRUE(quitRequested());
+    EXPECT_EQ(cpuGetPC(), 0x0307);   // the program had reached its closing loop
+    EXPECT_EQ(shownRow(0), "0307:  4C0703        JMP $0307");
+    EXPECT_FALSE(debuggerGuard());
+}
