@@ -1,0 +1,183 @@
+// tests/ui/mainMenuTest.cpp: the main menu driven by typed keys on the headless console: the
+// commands it hands on, the wait-states and quit prompts, and the screen it leaves behind.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+#include "cpu/cpu.h"
+#include "shell/machine.h"
+#include "ui/ui.h"
+#include "menuTestSupport.h"
+
+namespace {
+struct DelayCase {
+    const char* name;
+    const char* typed;   // after W, up to and including Enter
+    uint16_t delay;      // expected, starting from $0042
+};
+const DelayCase delayCases[] = {
+    {"bareEnterKeeps", "\r", 0x0042},
+    {"largestValue", "7fff\r", 0x7FFF},
+    {"topBitCleared", "FFFF\r", 0x7FFF},
+    {"onlyFourDigitsRead", "12345\r", 0x1234},
+    {"noDigitKeeps", "zz\r", 0x0042},
+    {"leadingBlanks", "  1a\r", 0x001A},
+    {"digitsThenOther", "3g\r", 0x0003},
+    {"backspaceEdits", "12\b3\r", 0x0013},
+    {"escapeStartsAgain", "99\x1b" "7\r", 0x0007},
+    {"keysEndBeforeEnter", "123", 0x0042},
+};
+}
+
+TEST(MainMenu, WaitStatesPrompt) {
+    for (const DelayCase& c : delayCases) {
+        SCOPED_TRACE(c.name);
+        resetForMenuTest();
+        cpuSetDelay(0x0042);
+        pushKeys("W");
+        pushKeys(c.typed);
+        runMainMenu();
+        EXPECT_EQ(cpuGetDelay(), c.delay);
+        EXPECT_FALSE(quitRequested());
+        EXPECT_TRUE(platformInGraphicsMode());
+    }
+}
+
+TEST(MainMenu, WaitStatesPromptShowsTheCurrentDelay) {
+    resetForMenuTest();
+    cpuSetDelay(0x01AB);
+    pushKeys("w");
+    runMainMenu();   // the keys end at the prompt: an empty line, then ESC
+    EXPECT_EQ(cpuGetDelay(), 0x01AB);
+    resetForMenuTest();
+    cpuSetDelay(0x01AB);
+    pushKeys("wQY");   // the prompt takes "QY" as its line; keys end, delay kept
+    runMainMenu();
+    EXPECT_FALSE(quitRequested());
+}
+
+namespace {
+struct QuitCase {
+    const char* name;
+    std::vector<uint16_t> keys;
+    bool quits;
+};
+}
+
+// Only Y or y confirms; the function key at the y/n question is passed over as a whole.
+TEST(MainMenu, QuitPrompt) {
+    const QuitCase cases[] = {
+        {"upperY", {'Q', 'Y'}, true},
+        {"lowerY", {'q', 'y'}, true},
+        {"noRedraws", {'Q', 'n'}, false},
+        {"escapeRedraws", {'Q', escapeWord}, false},
+        {"functionKeyPassedOver", {'Q', f10Word, 'y'}, true},
+        {"keysEnd", {'Q'}, false},
+    };
+    for (const QuitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetForMenuTest();
+        for (uint16_t word : c.keys) pushKeyWord(word);
+        runMainMenu();
+        EXPECT_EQ(quitRequested(), c.quits);
+        // a confirmed quit leaves the text screen up for shutdown; anything else hands back
+        EXPECT_EQ(platformInGraphicsMode(), !c.quits);
+    }
+}
+
+// The menu as it stands when Quit is confirmed: banner, commands and the question below them.
+TEST(MainMenu, ScreenAtTheQuitQuestion) {
+    resetForMenuTest();
+    pushKeys("QY");
+    runMainMenu();
+    ASSERT_TRUE(quitRequested());
+    EXPECT_EQ(consoleAttribute(), 0x07);
+    EXPECT_EQ(consoleCell(0, 5) >> 8, 0x07);
+    EXPECT_TRUE(consoleMatchesGolden("mainMenu"));
+}
+
+// Function and cursor keys, and letters that are no command, do nothing; ESC hands back a
+// complete emulated screen at once, even though the Apple draws nothing new.
+TEST(MainMenu, EscapeGivesBackTheWholeFrame) {
+    resetForMenuTest();
+    for (uint16_t x = 20; x < 300; x += 7) plotPixel(x, 100, 0x0F);
+    presentFrame();
+    ASSERT_FALSE(displayState().frameDirty);
+    for (uint16_t word : {f10Word, downWord, pageDownWord, uint16_t('x'), uint16_t('7'), escapeWord})
+        pushKeyWord(word);
+    pushKeys("W5\r");   // never read: the menu left at ESC
+    runMainMenu();
+    EXPECT_FALSE(quitRequested());
+    EXPECT_TRUE(platformInGraphicsMode());
+    EXPECT_TRUE(displayState().frameDirty);
+    EXPECT_EQ(cpuGetDelay(), 0);
+    EXPECT_EQ(consoleCursorShape(), CursorShape::Hidden);
+    presentFrame();
+    EXPECT_EQ(std::memcmp(platformFrame(), displayState().frame, frameSize), 0);
+}
+
+// No key can ever come: the menu leaves as for ESC instead of waiting for ever.
+TEST(MainMenu, NoKeysLeavesAsForEscape) {
+    resetForMenuTest();
+    runMainMenu();
+    EXPECT_FALSE(quitRequested());
+    EXPECT_TRUE(platformInGraphicsMode());
+}
+
+namespace {
+struct RouteCase {
+    const char* name;
+    const char* keys;   // from the main menu; the option menu and the main menu end with the keys
+    bool (*changed)();
+};
+const RouteCase routeCases[] = {
+    {"biosLanguageCard", "bm", [] { return languageCardDisabled(); }},
+    {"charsetFrance", "Cf", [] { return displayState().charset == 1; }},
+    {"diskKind", "dc", [] { return driveImageKind(1) == ImageKind::Nibble; }},
+    {"keyboardReverseCaps", "kC", [] { return keyboardOptions().reverseCapsLock == 0; }},
+    {"soundType", "nq", [] { return speakerType() == 0; }},
+    {"portJoystick", "Pj", [] { return !joystickEnabled(); }},
+    {"videoGreen", "vg", [] { return colorMode() == 2; }},
+    {"typedAhead", nullptr, [] { return speakerType() == 0; }},
+};
+}
+
+// Each command letter, in either case, opens its menu, whose key then changes its setting.
+TEST(MainMenu, CommandsOpenTheirMenus) {
+    for (const RouteCase& c : routeCases) {
+        SCOPED_TRACE(c.name);
+        resetForMenuTest();
+        setDriveImageKind(1, 0);
+        ASSERT_FALSE(c.changed());
+        if (c.keys != nullptr) pushKeys(c.keys);
+        else ASSERT_TRUE(queueTypedText("NQ{ESC}{ESC}"));   // keys typed ahead reach menus too
+        runMainMenu();
+        EXPECT_TRUE(c.changed());
+        EXPECT_TRUE(platformInGraphicsMode());
+    }
+}
+
+// L, then ESC in the file selector: nothing is loaded and the menu takes keys again.
+TEST(MainMenu, LoadCancelledInTheSelector) {
+    MenuTestDir dir;
+    ASSERT_TRUE(dir.ok());
+    resetForMenuTest();
+    pushKeys("L\x1bW5\r");
+    runMainMenu();
+    EXPECT_EQ(cpuGetDelay(), 5);
+    EXPECT_TRUE(platformInGraphicsMode());
+}
+
+// S with a new name typed into the selector saves the machine under that name.
+TEST(MainMenu, SaveThroughTheSelector) {
+    MenuTestDir dir;
+    ASSERT_TRUE(dir.ok());
+    resetForMenuTest();
+    const std::string path = dir.file("SNAP.PGX");
+    pushKeys("S\r");   // Enter on "(New File)", the selector's first entry
+    pushKeys((path + "\r").c_str());
+    runMainMenu();
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_TRUE(platformInGraphicsMode());
+}

@@ -1,0 +1,359 @@
+// tests/ui/optionMenusTest.cpp: the option menus driven by typed keys: each screen against
+// golden text, each key's effect on the setting it owns, and the menus that open files or
+// bring the machine up again.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include "cpu/cpu.h"
+#include "shell/machine.h"
+#include "ui/optionMenus.h"
+#include "menuTestSupport.h"
+
+namespace {
+constexpr size_t sectorImageBytes = 143360;
+constexpr size_t iieRomBytes = 0x3F00;
+constexpr size_t iiRomBytes = 0x3000;
+
+struct ScreenCase {
+    const char* name;   // also the golden's name
+    void (*prepare)(const MenuTestDir& dir);
+    void (*run)();
+};
+
+const ScreenCase screenCases[] = {
+    {"biosMenu",
+     [](const MenuTestDir&) {
+         setRomFileName("apple2ee.rom");
+         setLanguageCardDisabled(true);
+     },
+     runBiosMenu},
+    {"charsetMenu", [](const MenuTestDir&) { setCharset(10); }, runCharsetMenu},
+    {"diskMenu",
+     [](const MenuTestDir& dir) {
+         dir.write("GAME.DSK", sectorImageBytes);
+         setDriveFileName(1, "GAME.DSK");
+         openDrive(1);
+         setDriveImageKind(1, uint8_t(ImageKind::Nibble));
+     },
+     runDiskMenu},
+    {"keyboardMenu", [](const MenuTestDir&) {}, runKeyboardMenu},
+    {"portMenu", [](const MenuTestDir&) {}, runPortMenu},
+    {"soundMenu", [](const MenuTestDir&) {}, runSoundMenu},
+    {"videoMenu",
+     [](const MenuTestDir&) {
+         setColorMode(3);
+         setHiresDisplay(1);
+         selectPalette(4);
+     },
+     runVideoMenu},
+};
+
+class OptionMenuScreen : public ::testing::TestWithParam<ScreenCase> {};
+}
+
+// Each menu as it is drawn, with the keys run out at once (which returns as ESC does).
+TEST_P(OptionMenuScreen, MatchesGolden) {
+    const ScreenCase& c = GetParam();
+    MenuTestDir dir;
+    ASSERT_TRUE(dir.ok());
+    resetForMenuTest();
+    c.prepare(dir);
+    c.run();
+    EXPECT_EQ(consoleCell(0, 0) >> 8, 0x07);
+    EXPECT_TRUE(consoleMatchesGolden(c.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Menus, OptionMenuScreen, ::testing::ValuesIn(screenCases),
+                         [](const ::testing::TestParamInfo<ScreenCase>& screen) { return std::string(screen.param.name); });
+
+TEST(SoundMenu, SpeakerTypeStepsRoundAndSpeakerToggles) {
+    struct SoundCase {
+        const char* keys;
+        uint8_t type;
+        bool enabled;
+        const char* line;
+    };
+    const SoundCase cases[] = {
+        {"q", 0, true, "[Q] - Speaker Type (Tandrel Standard (fast, raspy))"},
+        {"qQ", 1, true, "[Q] - Speaker Type (Tandrel TC2 (slower but cleaner))"},
+        {"qqq", 2, true, "[Q] - Speaker Type (Velmorn's speaker code)"},
+        {"s", 2, false, "[S] - Speaker      (disabled)"},
+        {"ss", 2, true, "[S] - Speaker      (enabled)"},
+    };
+    for (const SoundCase& c : cases) {
+        SCOPED_TRACE(c.keys);
+        resetForMenuTest();
+        pushKeys(c.keys);
+        runSoundMenu();
+        EXPECT_EQ(speakerType(), c.type);
+        EXPECT_EQ(speakerEnabled(), c.enabled);
+        EXPECT_TRUE(consoleShows(c.line)) << consoleText();
+    }
+}
+
+TEST(KeyboardMenu, EachKeyInvertsItsSetting) {
+    struct KeyCase {
+        const char* keys;
+        const char* line;   // as shown afterwards
+        bool (*changed)();
+    };
+    const KeyCase cases[] = {
+        {"c", "[C] - Reverse Caps Lock: No", [] { return keyboardOptions().reverseCapsLock == 0; }},
+        {"M", "[M] - Manipulate Caps Lock: No", [] { return capsLockManipulationDisabled() == 1; }},
+        {"s", "[S] - Switch keys 'Y' and 'Z': Yes", [] { return keyboardOptions().swapYZ == 1; }},
+        {"B", "[B] - Backspace is Apple DELETE key: Yes", [] { return keyboardOptions().backspaceIsDelete == 1; }},
+        {"p", "[P] - Print screen on F8: Yes", [] { return keyboardOptions().printScreenF8Disabled == 0; }},
+        {"cc", "[C] - Reverse Caps Lock: Yes", [] { return keyboardOptions().reverseCapsLock == 1; }},
+        {"MM", "[M] - Manipulate Caps Lock: Yes", [] { return capsLockManipulationDisabled() == 0; }},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.keys);
+        resetForMenuTest();
+        pushKeyWord(f10Word);   // a function key is no item
+        pushKeys("x");
+        pushKeys(c.keys);
+        runKeyboardMenu();
+        EXPECT_TRUE(c.changed());
+        EXPECT_TRUE(consoleShows(c.line)) << consoleText();
+    }
+}
+
+TEST(PortMenu, EachKeyChangesItsSetting) {
+    struct PortCase {
+        const char* keys;
+        const char* line;
+        bool (*changed)();
+    };
+    const PortCase cases[] = {
+        {"6", "[6] - Disk ][ emulation mode: Like other emulators",
+         [] { return diskTrackLength() == 6656 && diskController().oneNibblePerAccess == 1; }},
+        {"66", "[6] - Disk ][ emulation mode: Like real drives",
+         [] { return diskTrackLength() == 6250 && diskController().oneNibblePerAccess == 0; }},
+        {"7", "[7] - Hard Disk Interface: On", [] { return hardDiskEnabled(); }},
+        {"a", "[A] - Preserve High Parallel: Yes", [] { return highParallel(); }},
+        {"J", "[J] - Joystick: Disabled", [] { return !joystickEnabled(); }},
+        {"s", "[S] - Shift Key Modification: On", [] { return !shiftModDisabled(); }},
+        {"1\x1b", "[1] - Parallel Port File: PRN", [] { return std::strcmp(printerFileName(), "PRN") == 0; }},
+    };
+    for (const PortCase& c : cases) {
+        SCOPED_TRACE(c.keys);
+        resetForMenuTest();
+        pushKeys(c.keys);
+        runPortMenu();
+        EXPECT_TRUE(c.changed());
+        EXPECT_TRUE(consoleShows(c.line)) << consoleText();
+    }
+}
+
+// A device name typed as a new file becomes the printer's name as it stands.
+TEST(PortMenu, ParallelPortFileFromTheSelector) {
+    resetForMenuTest();
+    pushKeys("1\rLPT1\r");
+    runPortMenu();
+    EXPECT_STREQ(printerFileName(), "LPT1");
+    EXPECT_TRUE(consoleShows("[1] - Parallel Port File: LPT1")) << consoleText();
+}
+
+TEST(VideoMenu, KeysSetModeRuleAndPalette) {
+    struct VideoCase {
+        char key;
+        uint8_t mode, rgb, palette;
+    };
+    const VideoCase cases[] = {
+        {'M', 1, 0, 1}, {'g', 2, 0, 1}, {'A', 3, 0, 1}, {'r', 0, 1, 1},
+        {'0', 0, 0, 0}, {'2', 0, 0, 2}, {'3', 0, 0, 3}, {'4', 0, 0, 4},
+    };
+    for (const VideoCase& c : cases) {
+        SCOPED_TRACE(c.key);
+        resetForMenuTest();
+        const char keys[] = {c.key, '\0'};
+        pushKeys(keys);
+        runVideoMenu();
+        EXPECT_EQ(colorMode(), c.mode);
+        EXPECT_EQ(hiresDisplay(), c.rgb);
+        EXPECT_EQ(currentPalette(), c.palette);
+    }
+    // and back: colour and standard hi-res from amber and RGB
+    resetForMenuTest();
+    setColorMode(3);
+    setHiresDisplay(1);
+    pushKeys("cS");
+    runVideoMenu();
+    EXPECT_EQ(colorMode(), 0);
+    EXPECT_EQ(hiresDisplay(), 0);
+    EXPECT_TRUE(consoleShows("[C] - Color screen                  *")) << consoleText();
+    EXPECT_TRUE(consoleShows("[A] - Amber screen")) << consoleText();
+}
+
+TEST(CharsetMenu, EachKeyChoosesItsSet) {
+    const char keys[] = "AFGEDWISJNK";
+    for (uint16_t set = 0; set < charsetCount; ++set) {
+        SCOPED_TRACE(keys[set]);
+        resetForMenuTest();
+        setCharset(set == 0 ? 1 : 0);
+        const char typed[] = {char(keys[set] + ('a' - 'A')), '\0'};   // lower case works too
+        pushKeys(typed);
+        runCharsetMenu();
+        EXPECT_EQ(displayState().charset, set);
+    }
+}
+
+TEST(BiosMenu, ModelMarksFollowTheRomName) {
+    struct MarkCase {
+        const char* romName;
+        int marked;   // 1 to 5, 0 for none
+    };
+    const MarkCase cases[] = {
+        {"apple.rom", 3}, {"apple2ee.rom", 5}, {"apple2m.rom", 1}, {"roms/apple2o.rom", 2},
+        {"/HOME/APPLE.ROM", 0}, {"apple2eo.rom.bak", 4},
+    };
+    const char* const lines[] = {
+        "[1] - Apple ][ - Monitor    ", "[2] - Apple ][ - Autostart  ", "[3] - Apple ][ Plus         ",
+        "[4] - Apple //e - ][ Title  ", "[5] - Apple //e Enhanced    ",
+    };
+    for (const MarkCase& c : cases) {
+        SCOPED_TRACE(c.romName);
+        resetForMenuTest();
+        ASSERT_TRUE(setRomFileName(c.romName));
+        runBiosMenu();
+        for (int model = 1; model <= 5; ++model) {
+            std::string line = std::string(lines[model - 1]) + (model == c.marked ? "*" : "");
+            while (line.back() == ' ') line.pop_back();   // rows are read without trailing blanks
+            EXPECT_TRUE(consoleShows(line)) << line << "\n" << consoleText();
+        }
+    }
+}
+
+TEST(BiosMenu, MaximumRamToggles) {
+    resetForMenuTest();
+    pushKeys("m");
+    runBiosMenu();
+    EXPECT_TRUE(languageCardDisabled());
+    EXPECT_TRUE(consoleShows("[M] - Maximum ][/][+ RAM [48K]")) << consoleText();
+    pushKeys("M");
+    runBiosMenu();
+    EXPECT_FALSE(languageCardDisabled());
+    EXPECT_TRUE(consoleShows("[M] - Maximum ][/][+ RAM [64K]")) << consoleText();
+}
+
+// A model key or a chosen file brings the machine up from that ROM: memory cleared, model by
+// length, the name kept. A file that cannot be opened, or a cancelled choice, changes nothing.
+TEST(BiosMenu, InitialisesTheMachineFromTheChosenRom) {
+    MenuTestDir dir;
+    ASSERT_TRUE(dir.ok());
+    dir.write("apple2ee.rom", iieRomBytes, 0xEA);
+    dir.write("apple2m.rom", iiRomBytes, 0xEA);
+    const std::string other = dir.write("OTHER.ROM", iieRomBytes, 0xEA);
+    struct RomCase {
+        const char* name;
+        MachineModel startModel;
+        std::string keys;
+        bool initialised;
+        MachineModel model;
+        std::string romName;
+    };
+    const RomCase cases[] = {
+        {"enhancedIIe", MachineModel::II, "5", true, MachineModel::IIe, "apple2ee.rom"},
+        {"monitorII", MachineModel::IIe, "1", true, MachineModel::II, "apple2m.rom"},
+        {"missingFile", MachineModel::II, "2", false, MachineModel::II, "apple.rom"},
+        {"selectorCancelled", MachineModel::II, "S\x1b", false, MachineModel::II, "apple.rom"},
+        {"selectorTypedName", MachineModel::II, "s\r" + other + "\r", true, MachineModel::IIe, other},
+    };
+    for (const RomCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetForMenuTest(c.startModel);
+        loadMainRam(0x0300, {0x5A});
+        pushKeys(c.keys.c_str());
+        runBiosMenu();
+        EXPECT_EQ(machineModel(), c.model);
+        EXPECT_EQ(busRead(0x0300) == 0x00, c.initialised);
+        EXPECT_EQ(romFileName(), c.romName);
+        EXPECT_EQ(busRead(0xFFF0), c.initialised ? 0xEA : 0x00);
+    }
+}
+
+TEST(DiskMenu, KindKeyCyclesTheSectorKinds) {
+    struct KindCase {
+        const char* name;
+        ImageKind before, after;
+        const char* line;
+    };
+    const KindCase cases[] = {
+        {"nibbleToDos", ImageKind::Nibble, ImageKind::DosOrder, "[C] - Disk type: DOS Order"},
+        {"dosToProdos", ImageKind::DosOrder, ImageKind::ProdosOrder, "[C] - Disk type: ProDOS Order"},
+        {"prodosToNibble", ImageKind::ProdosOrder, ImageKind::Nibble, "[C] - Disk type: Nibble"},
+        {"undeterminedToNibble", ImageKind::Undetermined, ImageKind::Nibble, "[C] - Disk type: Nibble"},
+        {"simSystemKept", ImageKind::SimSystem, ImageKind::SimSystem, "[C] - Disk type: SimSystem"},
+        {"twoMgKept", ImageKind::TwoMg, ImageKind::TwoMg, "[C] - Disk type: 2MG/XGS"},
+    };
+    for (const KindCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetForMenuTest();
+        setDriveImageKind(1, uint8_t(c.before));
+        setDriveImageKind(2, uint8_t(c.before));
+        pushKeys("c");
+        runDiskMenu();
+        EXPECT_EQ(driveImageKind(1), c.after);
+        EXPECT_EQ(driveImageKind(2), c.before);   // D is drive 2's key, not C
+        EXPECT_TRUE(consoleShows(c.line)) << consoleText();
+        resetForMenuTest();
+        setDriveImageKind(2, uint8_t(c.before));
+        pushKeys("D");
+        runDiskMenu();
+        EXPECT_EQ(driveImageKind(2), c.after);
+    }
+}
+
+// A new image for a drive that holds one: the old one is closed (its modified track written
+// back), the new one opened with its kind found afresh, and its name shown at once.
+TEST(DiskMenu, ChoosingAnImageReplacesTheOldOne) {
+    MenuTestDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string first = dir.write("FIRST.DSK", sectorImageBytes);
+    const std::string second = dir.write("SECOND.NIB", 35 * 6656);
+    resetForMenuTest();
+    ASSERT_TRUE(setDriveFileName(2, first.c_str()));
+    ASSERT_EQ(openDrive(2), 0);
+    setDriveImageKind(2, uint8_t(ImageKind::ProdosOrder));
+    pushKeys(("2\r" + second + "\r").c_str());
+    runDiskMenu();
+    EXPECT_EQ(driveFileName(2), second);
+    EXPECT_TRUE(driveHasImage(2));
+    EXPECT_EQ(driveImageKind(2), ImageKind::Nibble);
+    EXPECT_TRUE(consoleShows("[2] - Drive 2: " + second)) << consoleText();
+    EXPECT_TRUE(consoleShows("[D] - Disk type: Nibble")) << consoleText();
+    EXPECT_FALSE(driveHasImage(1));
+}
+
+// A name longer than the drive's field is refused before the drive is touched; a name that
+// opens nothing leaves the drive empty; a cancelled choice changes nothing.
+TEST(DiskMenu, RefusedAndCancelledChoicesKeepTheDrive) {
+    MenuTestDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string first = dir.write("FIRST.DSK", sectorImageBytes);
+    const std::string longName = dir.file(std::string(diskFileNameSize, 'L') + ".DSK");
+    struct ChoiceCase {
+        const char* name;
+        std::string keys;
+        bool open;
+        std::string fileName;
+    };
+    const ChoiceCase cases[] = {
+        {"tooLong", "1\r" + longName + "\r", true, first},
+        {"cancelled", "1\x1b", true, first},
+        {"missingFile", "1\r" + dir.file("NONE.DSK") + "\r", false, dir.file("NONE.DSK")},
+    };
+    for (const ChoiceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetForMenuTest();
+        ASSERT_TRUE(setDriveFileName(1, first.c_str()));
+        ASSERT_EQ(openDrive(1), 0);
+        pushKeys(c.keys.c_str());
+        runDiskMenu();
+        EXPECT_EQ(driveHasImage(1), c.open);
+        EXPECT_EQ(driveFileName(1), c.fileName);
+        EXPECT_TRUE(consoleShows(c.open ? "[1] - Drive 1: " + first : std::string("[1] - Drive 1: (Empty)")))
+            << consoleText();
+    }
+}
