@@ -2,6 +2,8 @@
 // ][ Plus image and on the //e image, to its program selector.
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "bus/devices.h"
 #include "cards/diskII.h"
@@ -29,6 +31,14 @@ void alignStepperPhase() {
     diskLoadDriveRecord(1, record);
 }
 
+// A copy in a scratch directory: the shared disk is never opened for writing, and a short
+// path always fits the drive's name.
+std::string scratchProDosDisk(const ScratchDir& dir) {
+    std::ifstream in(proDosDisk, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return dir.write("prodos.po", bytes);
+}
+
 int runAligned(const char* text, int frames) {
     for (int frame = 0; frame < frames; ++frame) {
         const uint8_t before = cpuState().frameCount;
@@ -46,8 +56,9 @@ TEST(ProDosBoot, ReachesTheProgramSelectorOnOurRom) {
     if (!std::filesystem::exists(proDosDisk)) GTEST_SKIP() << "no ProDOS disk at " << proDosDisk;
     for (MachineModel model : {MachineModel::II, MachineModel::IIe}) {
         SCOPED_TRACE(model == MachineModel::II ? "][ Plus image" : "//e image");
+        ScratchDir dir;
         resetMachineOnOurFirmware(model);
-        insertFloppy(proDosDisk, 3);
+        insertFloppy(scratchProDosDisk(dir), 3);
         // The selector's frame comes first, then the volume's files.
         ASSERT_GE(runAligned("RETURN:SELECT", selectorFrames), 0) << machineReport();
         ASSERT_GE(runAligned("QUIT.SYSTEM", selectorFrames), 0) << machineReport();
@@ -58,8 +69,9 @@ TEST(ProDosBoot, ReachesTheProgramSelectorOnOurRom) {
 // Choosing BASIC.SYSTEM: it looks for Applesoft, which our ROM has not, and the ROM says so.
 TEST(ProDosBoot, BasicSystemFindsNoBasic) {
     if (!std::filesystem::exists(proDosDisk)) GTEST_SKIP() << "no ProDOS disk at " << proDosDisk;
+    ScratchDir dir;
     resetMachineOnOurFirmware(MachineModel::II);
-    insertFloppy(proDosDisk, 3);
+    insertFloppy(scratchProDosDisk(dir), 3);
     ASSERT_GE(runAligned("QUIT.SYSTEM", selectorFrames), 0) << machineReport();
     for (uint8_t key : {0x0A, 0x0A, 0x0A, 0x0D}) {   // down to the fourth file, BASIC.SYSTEM; Return
         setKeyboardLatch(static_cast<uint16_t>(key | 0x80));
