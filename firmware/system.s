@@ -1091,6 +1091,7 @@ IOSAVE: sta     ACC             ; $FF4A
         stx     SPNT
         cld
 IORTS:  rts                     ; $FF58
+OLDRST: jmp     monitor         ; $FF59: programs enter the monitor here too
         at      $FF65
 MON:    cld
         jsr     BELL
@@ -1123,4 +1124,5 @@ nmi:    jmp     nmiJump
         .assert IOREST = $FF3F, error
         .assert IOSAVE = $FF4A, error
         .assert IORTS = $FF58, error
+        .assert OLDRST = $FF59, error
         .assert MONZ = $FF69, error
