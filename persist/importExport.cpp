@@ -82,17 +82,34 @@ void report(const char* name, const char* reason) {
     showMessage(true);
 }
 
-// Reads at most `limit` bytes into fileBytes; `count` tells how many there were.
+// Reads at most `limit` bytes into fileBytes; `count` tells how many there were. Only a plain
+// file is read: a FIFO or a device of that name could block or never end.
 bool readWholeFile(const char* name, size_t limit, size_t& count) {
-    std::FILE* file = std::fopen(name, "rb");
-    if (file == nullptr) {
+    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
         report(name, std::strerror(errno));
         return false;
     }
-    count = std::fread(fileBytes, 1, limit, file);
-    const int error = std::ferror(file) ? errno : 0;
-    std::fclose(file);
-    if (error != 0) {   // a folder opens, then fails to read with EISDIR
+    struct stat status;
+    int error = fstat(fd, &status) != 0 ? errno : 0;
+    if (error == 0 && !S_ISREG(status.st_mode)) {
+        close(fd);
+        report(name, "not a plain file");
+        return false;
+    }
+    count = 0;
+    while (error == 0 && count < limit) {
+        const ssize_t got = read(fd, fileBytes + count, limit - count);
+        if (got < 0) {
+            if (errno != EINTR) error = errno;
+        } else if (got == 0) {
+            break;
+        } else {
+            count += static_cast<size_t>(got);
+        }
+    }
+    close(fd);
+    if (error != 0) {
         report(name, std::strerror(error));
         return false;
     }
