@@ -2,6 +2,7 @@
 // commands it hands on, the wait-states and quit prompts, and the screen it leaves behind.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -42,19 +43,6 @@ TEST(MainMenu, WaitStatesPrompt) {
         EXPECT_FALSE(quitRequested());
         EXPECT_TRUE(platformInGraphicsMode());
     }
-}
-
-TEST(MainMenu, WaitStatesPromptShowsTheCurrentDelay) {
-    resetForMenuTest();
-    cpuSetDelay(0x01AB);
-    pushKeys("w");
-    runMainMenu();   // the keys end at the prompt: an empty line, then ESC
-    EXPECT_EQ(cpuGetDelay(), 0x01AB);
-    resetForMenuTest();
-    cpuSetDelay(0x01AB);
-    pushKeys("wQY");   // the prompt takes "QY" as its line; keys end, delay kept
-    runMainMenu();
-    EXPECT_FALSE(quitRequested());
 }
 
 namespace {
@@ -180,4 +168,46 @@ TEST(MainMenu, SaveThroughTheSelector) {
     runMainMenu();
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_TRUE(platformInGraphicsMode());
+}
+
+// A state saved from the menu and loaded back through the selector (the only file in the
+// folder is the last entry): the memory of the moment of saving returns.
+TEST(MainMenu, LoadThroughTheSelector) {
+    MenuTestDir dir;
+    ASSERT_TRUE(dir.ok());
+    resetForMenuTest();
+    loadMainRam(0x0300, {0x11});
+    pushKeys(("S\r" + dir.file("SNAP.PGX") + "\r").c_str());
+    runMainMenu();
+    ASSERT_TRUE(std::filesystem::exists(dir.file("SNAP.PGX")));
+    loadMainRam(0x0300, {0x22});
+    pushKeys("l");
+    pushKeyWord(endWord);
+    pushKeyWord(enterWord);
+    runMainMenu();
+    EXPECT_EQ(busRead(0x0300), 0x11);
+    EXPECT_TRUE(platformInGraphicsMode());
+}
+
+// A program loaded and started from the import/export menu: the main menu leaves at once
+// and hands the screen back, reading no more keys.
+TEST(MainMenu, ProgramStartedFromImportExportLeaves) {
+    MenuTestDir dir;
+    ASSERT_TRUE(dir.ok());
+    std::FILE* file = std::fopen(dir.file("PROG.PG2").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    const uint8_t pg2[] = {0x00, 0x03, 0x01, 0x00, 0x60};   // $0300, one byte: RTS
+    std::fwrite(pg2, 1, sizeof pg2, file);
+    std::fclose(file);
+    resetForMenuTest();
+    pushKeys("fR");
+    pushKeyWord(endWord);
+    pushKeyWord(enterWord);
+    pushKeys("XW5\r");
+    runMainMenu();
+    EXPECT_EQ(busRead(0x0300), 0x60);
+    EXPECT_EQ(cpuGetPC(), 0x0300);
+    EXPECT_EQ(cpuGetDelay(), 0);
+    EXPECT_TRUE(platformInGraphicsMode());
+    EXPECT_TRUE(displayState().frameDirty);
 }

@@ -29,6 +29,7 @@ constexpr uint16_t backspaceWord = 0x0E08;
 constexpr uint16_t f10Word = 0x4400;
 constexpr uint16_t downWord = 0x50E0;
 constexpr uint16_t pageDownWord = 0x51E0;
+constexpr uint16_t endWord = 0x4FE0;
 
 // A machine of the given model with every option the menus change at a known value, both
 // drives empty, and the platform's key queue empty (so a menu that reads past the typed keys
