@@ -1,4 +1,4 @@
-// tests/firmware/monitorTest.cpp: our system ROM's start-up and monitor prompt, and the
+// tests/firmware/romMonitorTest.cpp: our system ROM's start-up and monitor prompt, and the
 // message that stands in for BASIC, as the text screen shows them.
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ constexpr int promptFrames = 60;
 // With nothing in the drive the Disk II boots sixteen zero bytes, so a BRK at $0801 lands in
 // the monitor, which shows where and the registers. Then a few commands: store a routine,
 // show a byte and a range, run it, and ask for BASIC.
-TEST(Monitor, AnswersTypedCommands) {
+TEST(RomMonitor, AnswersTypedCommands) {
     resetMachineOnOurFirmware(MachineModel::II);
     ASSERT_GE(runUntilText("0801- BRK", promptFrames), 0) << machineReport();
     ASSERT_TRUE(typeKeys("300: A9 C1 20 ED FD 60\n"
@@ -28,7 +28,7 @@ TEST(Monitor, AnswersTypedCommands) {
 }
 
 // Backspace takes back a character, Ctrl-X cancels the line.
-TEST(Monitor, LineEditing) {
+TEST(RomMonitor, LineEditing) {
     resetMachineOnOurFirmware(MachineModel::II);
     ASSERT_GE(runUntilText("0801- BRK", promptFrames), 0) << machineReport();
     ASSERT_TRUE(typeKeys("3X\b00: 42\n"   // "300: 42" after the backspace
@@ -40,7 +40,7 @@ TEST(Monitor, LineEditing) {
 }
 
 // "6" Ctrl-P sends the output to slot 6, as PR#6 does: the next prompt enters $C600 and boots.
-TEST(Monitor, ControlPBootsASlot) {
+TEST(RomMonitor, ControlPBootsASlot) {
     ScratchDir dir;
     std::vector<std::vector<uint8_t>> sectors(1);
     sectors[0] = {0x01};
@@ -55,7 +55,7 @@ TEST(Monitor, ControlPBootsASlot) {
 
 // A reset once the power-up byte is valid is a warm start: the monitor prompt comes back and
 // the disk is not booted again. On the //e, Open-Apple (left Alt) held forces a cold start.
-TEST(Monitor, ResetIsWarmUnlessOpenAppleIsHeld) {
+TEST(RomMonitor, ResetIsWarmUnlessOpenAppleIsHeld) {
     struct ResetCase {
         const char* name;
         MachineModel model;
