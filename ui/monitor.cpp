@@ -18,6 +18,7 @@ namespace {
 constexpr size_t lineCapacity = 128;
 constexpr size_t maxTypedCharacters = lineCapacity - 1;
 constexpr int consoleLastColumn = consoleColumns - 1;
+constexpr uint8_t monitorAttribute = 0x07;   // light grey on black, as every text screen
 
 constexpr uint8_t keyEnter = 0x0D;
 constexpr uint8_t keyBackspace = 0x08;
@@ -151,6 +152,7 @@ char flagLetter(uint8_t p, int bit, char letter) {
 
 void showState() {
     enterTextMode();
+    consoleSetAttribute(monitorAttribute);   // whatever attribute the last screen left behind
     consoleClear();
     consoleSetCursor(CursorShape::Normal);
     consoleGotoXY(0, 0);

@@ -182,6 +182,19 @@ TEST(Monitor, CommandOutput) {
     }
 }
 
+TEST(Monitor, WritesLikeATerminalAndScrollsAtTheBottom) {
+    stopAtProgram();
+    consoleSetAttribute(0x70);   // left behind by the file selector's bar
+    monitorWith("d\nd 3F0\ng\n");
+    // Four lines of state, two dumps of eighteen lines, the last prompt and the line after
+    // its Enter make 42 lines: the first 17 have scrolled away.
+    EXPECT_EQ(shownRow(0), "03B0: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ................");
+    EXPECT_EQ(shownRow(22), "04E0: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ................");
+    EXPECT_EQ(shownRow(23), "{65C02} g");
+    EXPECT_EQ(shownRow(24), "");
+    EXPECT_EQ(monitorLastScreenCell(0, 23), 0x077B);   // "{" in light grey on black
+}
+
 TEST(Monitor, ListingWrapsAtTheTopAndCountsSixteenLines) {
     stopAtProgram();
     uint8_t* rom = memoryImageForLoading().systemRom;
