@@ -258,7 +258,8 @@ void BM_ReadLoop(benchmark::State& state) {
     };
     for (auto _ : state) {
         state.PauseTiming();
-        powerOnMachine();
+        // the same machine as the boot's, whatever ran before
+        if (!bootMachine(false)) powerOnMachine();
         mountDrive1(writeImage("loop.dsk", patternImage()), 0);
         busRead(motorOn);
         busRead(readData);

@@ -556,20 +556,20 @@ uint8_t diskAccess(uint16_t address) {
     if (n == 12 && pollReady == Poll::Timed) {
         const int32_t passed = int32_t(now - controller.cycleReference);
         if (passed >= 0 && passed < int32_t(2 * cyclesPerNibble)) {
-            uint32_t elapsed = uint32_t(passed);
-            if (elapsed == cyclesPerNibble - 1) elapsed = cyclesPerNibble;
+            // Whether a nibble is due changes from poll to poll with no pattern a branch
+            // predictor can follow, so both outcomes are computed and one is kept.
+            const uint32_t elapsed = uint32_t(passed) + (passed == int32_t(cyclesPerNibble - 1) ? 1 : 0);
+            const bool due = elapsed >= cyclesPerNibble;
+            const uint16_t next = uint16_t(controller.streamPosition + 1 >= controller.trackLength
+                                               ? 0 : controller.streamPosition + 1);
+            const uint16_t position = due ? next : controller.streamPosition;
+            const uint32_t leftover = due ? elapsed - cyclesPerNibble : elapsed;
+            const uint8_t nibble = controller.trackBuffer[position];
             controller.elapsed = elapsed;
-            if (elapsed < cyclesPerNibble) {
-                controller.leftover = elapsed;
-                controller.dataLatch = 0x00;
-                return 0x00;
-            }
-            controller.leftover = elapsed - cyclesPerNibble;
-            uint16_t position = uint16_t(controller.streamPosition + 1);
-            if (position >= controller.trackLength) position = 0;
+            controller.leftover = leftover;
             controller.streamPosition = position;
-            controller.dataLatch = controller.trackBuffer[position];
-            controller.cycleReference = now - controller.leftover;
+            controller.cycleReference = due ? now - leftover : controller.cycleReference;
+            controller.dataLatch = due ? nibble : 0x00;   // bit 7 clear: no new nibble yet
             return controller.dataLatch;
         }
     }
