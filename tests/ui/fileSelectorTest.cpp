@@ -402,18 +402,54 @@ TEST_F(FileSelector, AFolderOfMoreThanTheTableSaysSoAndShowsTheFirst) {
     EXPECT_FALSE(fileSelectorTakeKey(escKey));
 }
 
-TEST_F(FileSelector, AFolderThatCannotBeReadOrEnteredLeavesTheFixedEntriesAndSaysSo) {
+TEST_F(FileSelector, AFolderThatCannotBeOpenedLeavesTheListAsItWasAndSaysSo) {
+    makeStartFolder();
+    const RunCase cases[] = {
+        {"missingFolder", "{D}{ENTER}nowhere{ENTER}", "That folder cannot be opened (No such file or directory)"},
+        {"fileTypedAsAFolder", "{D}{ENTER}ALPHA.DSK{ENTER}", "That folder cannot be opened (Not a directory)"},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        enter("start");
+        char result[128];
+        fileSelectorOpen("Title", result, "._img_", true);
+        for (const uint16_t word : keysFor(c.keys, "")) EXPECT_TRUE(fileSelectorTakeKey(word));
+        EXPECT_EQ(trimmed(cellText(0, titleRow, 80)), c.result);
+        EXPECT_EQ(shownEntries().size(), 9u);
+        EXPECT_EQ(highlightedSlot(), 0);
+        EXPECT_EQ(fs::current_path(), root / "start");
+        EXPECT_FALSE(fileSelectorTakeKey(escKey));
+    }
+}
+
+TEST_F(FileSelector, AListedFolderRemovedBeforeItIsEnteredIsDroppedFromTheList) {
+    makeStartFolder();
+    enter("start");
+    char result[128];
+    fileSelectorOpen("Title", result, "._img_", true);
+    fs::remove_all(root / "start/SUB");
+    for (const uint16_t word : keysFor("{END}{ENTER}", "")) EXPECT_TRUE(fileSelectorTakeKey(word));
+    EXPECT_EQ(trimmed(cellText(0, titleRow, 80)), "That folder cannot be opened (No such file or directory)");
+    EXPECT_EQ(shownEntries().back(), "game.Po");
+    EXPECT_FALSE(fileSelectorTakeKey(escKey));
+}
+
+// A folder that may be entered but not read (execute permission only).
+TEST_F(FileSelector, AFolderThatCannotBeReadShowsTheFixedEntriesAndSaysSo) {
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
     makeFolder("locked");
-    fs::permissions(root / "locked", fs::perms::none);
+    makeFile("locked/hidden.dsk");
+    fs::permissions(root / "locked", fs::perms::owner_exec);
     makeFolder("start");
     enter("start");
     char result[128];
-    fileSelectorOpen("Title", result, ".PGX", false);
-    for (const uint16_t word : keysFor("{D}{ENTER}{ROOT}/locked{ENTER}", root.string())) fileSelectorTakeKey(word);
-    EXPECT_EQ(trimmed(cellText(0, titleRow, 80)), "That folder cannot be opened (Permission denied)");
-    EXPECT_EQ(fs::current_path(), root / "start");
+    fileSelectorOpen("Title", result, "._img_", false);
+    for (const uint16_t word : keysFor("{ENTER}{ROOT}/locked{ENTER}", root.string())) fileSelectorTakeKey(word);
+    EXPECT_EQ(trimmed(cellText(0, titleRow, 80)), "This folder cannot be read (Permission denied)");
+    const std::vector<std::string> shown = {"(Select Path)"};
+    EXPECT_EQ(shownEntries(), shown);
     EXPECT_FALSE(fileSelectorTakeKey(escKey));
+    EXPECT_EQ(fs::current_path(), root / "start");
 }
 
 TEST_F(FileSelector, AFolderRemovedUnderneathShowsTheFixedEntriesOnly) {
