@@ -18,6 +18,7 @@
 #include "persist/persist.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
+#include "ui/menuScreen.h"
 #include "ui/ui.h"
 
 namespace {
@@ -25,8 +26,6 @@ constexpr uint16_t ioPage = 0xC0;
 constexpr size_t addressSpaceSize = 0x10000;
 constexpr size_t pg2HeaderSize = 4;
 constexpr size_t fpHeaderSize = 2;
-constexpr size_t lineSize = 128;
-constexpr uint8_t escapeKey = 0x1B;
 constexpr char bell = 7;
 
 // A file is read whole before any byte reaches memory, so a failed read changes nothing, and
@@ -204,40 +203,8 @@ uint16_t parseDecimal(const char* text) {
     return negative ? static_cast<uint16_t>(0 - value) : value;
 }
 
-// One line typed with echo into `line` (at most lineSize - 1 characters), without its Enter.
-// Backspace takes back a character, ESC the whole line; when no key can come the line is empty.
-void readLine(char (&line)[lineSize]) {
-    size_t length = 0;
-    consoleSetCursor(CursorShape::Normal);
-    for (;;) {
-        uint16_t word;
-        if (!shellWaitKey(word)) {
-            length = 0;
-            break;
-        }
-        const uint8_t c = static_cast<uint8_t>(word & 0xFF);
-        if (c == '\r' || c == '\n') break;
-        if (c == '\b') {
-            if (length > 0) {
-                --length;
-                consolePrint("\b \b");
-            }
-        } else if (c == escapeKey) {
-            for (; length > 0; --length) consolePrint("\b \b");
-        } else if (c >= 0x20 && c < 0x7F && length < lineSize - 1) {   // function keys bring 0 or $E0
-            line[length++] = static_cast<char>(c);
-            consolePutChar(c);
-        }
-    }
-    line[length] = '\0';
-    consolePrint("\r\n");
-}
-
-uint8_t upperCase(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
-
 void drawMenu() {
-    consoleSetAttribute(0x07);
-    consoleClear();
+    menuClearScreen();
     consolePrint(
         "[ESC] - Return to main menu\r\n\r\n"
         "[R] - BLOAD PG2 file\r\n"
@@ -249,7 +216,7 @@ void drawMenu() {
 }
 
 // The file selector's answer, or false when nothing was chosen.
-bool chooseFile(const char* title, const char* filter, bool allowNewFile, char (&name)[lineSize]) {
+bool chooseFile(const char* title, const char* filter, bool allowNewFile, char (&name)[menuLineSize]) {
     selectFile(title, name, filter, allowNewFile);
     return name[0] != '\0';
 }
@@ -324,9 +291,10 @@ void saveFp(const char* name) {
 }
 
 void runBsaveDialogue(const char* name) {
-    char line[lineSize];
+    char line[menuLineSize];
+    consoleSetCursor(CursorShape::Normal);
     consolePrint("Enter address (or 'AUTO' to ask DOS 3.3): ");
-    readLine(line);
+    menuReadLine(line, sizeof line);
     // An empty answer backs out rather than replacing the chosen file with an empty one.
     if (line[0] == '\0') return;
     if (strcasecmp(line, "AUTO") == 0) {
@@ -335,22 +303,17 @@ void runBsaveDialogue(const char* name) {
     }
     const uint16_t address = parseDecimal(line);
     consolePrint("Enter length: ");
-    readLine(line);
+    menuReadLine(line, sizeof line);
     if (line[0] == '\0') return;
     const uint16_t length = parseDecimal(line);
     consolePrint("Add PG2 header? (y/n) ");
-    bool withHeader = false;
-    for (;;) {
-        uint16_t word;
-        if (!shellWaitKey(word)) return;   // no answer can come: nothing is written
-        const uint8_t key = upperCase(static_cast<uint8_t>(word & 0xFF));
-        if (key == 'Y' || key == 'N') {
-            withHeader = key == 'Y';
-            break;
-        }
-    }
+    uint8_t key = 0;
+    do {
+        key = menuReadKey();
+        if (key == menuEscapeKey) return;   // ESC, or no answer can come: nothing is written
+    } while (key != 'Y' && key != 'N');
     consolePrint("\r\n");
-    (void)bsavePg2(name, address, length, withHeader);
+    (void)bsavePg2(name, address, length, key == 'Y');
 }
 
 const char* importExportMessage() { return message; }
@@ -358,24 +321,21 @@ const char* importExportMessage() { return message; }
 bool runImportExportMenu() {
     uint16_t loaded = nothingLoaded;   // Execute starts only what this visit loaded
     message[0] = '\0';
-    char name[lineSize];
+    char name[menuLineSize];
     for (;;) {
         drawMenu();
-        uint8_t key = 0;
-        for (;;) {
-            uint16_t word;
-            if (!shellWaitKey(word)) return false;
-            key = upperCase(static_cast<uint8_t>(word & 0xFF));
-            if (key != 'X') break;
+        uint8_t key = menuReadKey();   // ESC also when no key can ever come
+        while (key == 'X') {
             if (loaded != nothingLoaded) {
                 cpuSetPC(loaded);
                 return true;
             }
             // \r and no redraw: pressed again, the message writes over itself
             consolePrint("A file must first be loaded.\r");
+            key = menuReadKey();
         }
         switch (key) {
-        case escapeKey:
+        case menuEscapeKey:
             return false;
         case 'R':
             if (chooseFile("Name of image (*.PG2)", ".PG2", false, name)) loaded = bloadPg2(name);

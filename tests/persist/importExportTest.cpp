@@ -17,6 +17,7 @@
 #include "persist/persist.h"
 #include "platform/platform.h"
 #include "support/machineForTest.h"
+#include "ui/menuTestSupport.h"
 
 namespace {
 
@@ -89,15 +90,7 @@ uint16_t wordAt(uint16_t address) {
     return static_cast<uint16_t>(memoryImage().mainRam[address] | memoryImage().mainRam[address + 1] << 8);
 }
 
-std::string consoleRow(int row) {
-    std::string text;
-    for (int column = 0; column < consoleColumns; ++column) text += static_cast<char>(consoleCell(column, row) & 0xFF);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
-void pushKeys(const char* keys) {
-    for (const char* k = keys; *k != '\0'; ++k) platformPushKey(static_cast<uint8_t>(*k));
-}
+constexpr uint16_t upWord = 0x48E0;
 
 // An end-of-program pointer that no case here sets.
 constexpr uint16_t oldEnd = 0x0999;
@@ -378,6 +371,7 @@ const DialogueCase dialogueCases[] = {
     {"emptyAddressCancels", "\r", untouched},
     {"emptyLengthCancels", "2000\r\r", untouched},
     {"noAnswerCancels", "2000\r3\r", untouched},
+    {"escAtTheHeaderQuestionCancels", "2000\r3\r\x1b", untouched},
     {"noKeysAtAll", "", untouched},
 };
 
@@ -398,24 +392,90 @@ TEST(ImportExport, BsaveDialogue) {
     }
 }
 
-// ---- The menu.
+// ---- The menu, with the file selector in a fresh folder (listed sorted: "(Select Path)", ".",
+// "..", then the files).
 
-TEST(ImportExport, MenuScreenAndExecuteWithNothingLoaded) {
-    resetMachineForTest(MachineModel::IIe);
+TEST(ImportExport, ExecuteStartsWhatThisVisitLoadedAndNothingElse) {
+    resetForMenuTest(MachineModel::IIe);
+    MenuTestDir dir;
+    ASSERT_TRUE(dir.ok());
+    std::FILE* f = std::fopen("GAME.PG2", "wb");
+    ASSERT_NE(f, nullptr);
+    const uint8_t game[] = {0x00, 0x03, 0x02, 0x00, 0xA9, 0x07};   // $0300: LDA #$07
+    std::fwrite(game, 1, sizeof game, f);
+    std::fclose(f);
     cpuSetPC(0x1234);
-    pushKeys("xX\x1b");
+    const uint8_t a = cpuGetA(), p = cpuGetP();
+    const uint16_t stack = cpuGetStackAddress();
+    pushKeys("r");
+    pushKeyWord(endWord);
+    pushKeys("\rx");
+    EXPECT_TRUE(runImportExportMenu());
+    EXPECT_EQ(cpuGetPC(), 0x0300);
+    EXPECT_EQ(memoryImage().mainRam[0x0301], 0x07);
+    EXPECT_EQ(cpuGetA(), a);
+    EXPECT_EQ(cpuGetP(), p);
+    EXPECT_EQ(cpuGetStackAddress(), stack);
+
+    // Opened again, the menu has forgotten that load.
+    pushKeys("x\x1b");
     EXPECT_FALSE(runImportExportMenu());
+    EXPECT_TRUE(consoleShows("A file must first be loaded."));
+    EXPECT_EQ(cpuGetPC(), 0x0300);
+}
+
+// A failed load forgets the one before; its reason stays on the bottom row as the menu is
+// drawn again, and pressing X twice writes the message over itself.
+TEST(ImportExport, MenuAfterAFailedLoad) {
+    resetForMenuTest(MachineModel::IIe);
+    MenuTestDir dir;
+    ASSERT_TRUE(dir.ok());
+    dir.write("BAD.PG2", 3);
+    dir.write("GOOD.PG2", 5);
+    cpuSetPC(0x1234);
+    pushKeys("r");
+    pushKeyWord(endWord);
+    pushKeys("\rr");
+    pushKeyWord(endWord);
+    pushKeyWord(upWord);
+    pushKeys("\rxX\x1b");
+    EXPECT_FALSE(runImportExportMenu());
+    EXPECT_EQ(cpuGetPC(), 0x1234);
     const char* expected[] = {
         "[ESC] - Return to main menu", "", "[R] - BLOAD PG2 file", "[W] - BSAVE PG2 or BIN file",
         "[X] - Execute last PG2 file loaded", "[L] - LOAD FP file (imperfect)", "[S] - SAVE FP file (imperfect)",
-        "", "A file must first be loaded.", "",
+        "", "A file must first be loaded.",
     };
-    for (int row = 0; row < 10; ++row) EXPECT_EQ(consoleRow(row), expected[row]) << "row " << row;
-    EXPECT_EQ(cpuGetPC(), 0x1234);
+    for (int row = 0; row < consoleRows - 1; ++row)
+        EXPECT_EQ(consoleRow(row), row < 9 ? expected[row] : "") << "row " << row;
+    // The selector answers with the whole path, which is the temporary folder's.
+    EXPECT_EQ(consoleRow(consoleRows - 1), dir.file("BAD.PG2") + ": shorter than its 4-byte header");
+}
+
+TEST(ImportExport, MenuSavesThroughTheSelectorIntoTheFolderOfEntry) {
+    resetForMenuTest(MachineModel::IIe);
+    MenuTestDir dir;
+    ASSERT_TRUE(dir.ok());
+    loadMainRam(0x0300, {0x10, 0x20, 0x30});
+    setWord(0x67, 0x0300);
+    setWord(0xAF, 0x0301);
+    pushKeys("w\rOUT.PG2\r768\r3\rys\rPROG.FP\r\x1b");   // Enter on "(New File)", the first entry
+    EXPECT_FALSE(runImportExportMenu());
+    std::FILE* out = std::fopen("OUT.PG2", "rb");
+    ASSERT_NE(out, nullptr);
+    uint8_t bytes[8] = {};
+    EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, out), 7u);
+    std::fclose(out);
+    EXPECT_EQ(Bytes(bytes, bytes + 7), (Bytes{0x00, 0x03, 0x03, 0x00, 0x10, 0x20, 0x30}));
+    std::FILE* prog = std::fopen("PROG.FP", "rb");
+    ASSERT_NE(prog, nullptr);
+    EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, prog), 4u);
+    std::fclose(prog);
+    EXPECT_EQ(Bytes(bytes, bytes + 4), (Bytes{0x01, 0x00, 0x10, 0x20}));
 }
 
 TEST(ImportExport, MenuActsAsForEscWhenNoKeyCanCome) {
-    resetMachineForTest(MachineModel::IIe);
+    resetForMenuTest(MachineModel::IIe);
     cpuSetPC(0x1234);
     pushKeys("q");   // not a command: the menu is drawn again and waits
     EXPECT_FALSE(runImportExportMenu());
