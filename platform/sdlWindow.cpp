@@ -450,7 +450,16 @@ const PlatformBackend* openWindowBackend() {
         return nullptr;
     }
     win = Window{};
-    win.window = SDL_CreateWindow("Tandrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+    // Three times the picture's width at 4:3, or the largest 4:3 size that fits a small screen.
+    int width = 960, height = 720;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        while ((width > usable.w || height > usable.h) && width > 320) {
+            width -= 64;
+            height -= 48;
+        }
+    }
+    win.window = SDL_CreateWindow("Tandrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                   SDL_WINDOW_RESIZABLE);
     if (win.window != nullptr) win.renderer = SDL_CreateRenderer(win.window, -1, 0);
     if (win.renderer != nullptr) {
