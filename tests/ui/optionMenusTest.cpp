@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include "cpu/cpu.h"
 #include "shell/machine.h"
@@ -355,5 +356,33 @@ TEST(DiskMenu, RefusedAndCancelledChoicesKeepTheDrive) {
         EXPECT_EQ(driveFileName(1), c.fileName);
         EXPECT_TRUE(consoleShows(c.open ? "[1] - Drive 1: " + first : std::string("[1] - Drive 1: (Empty)")))
             << consoleText();
+    }
+}
+
+// What the drive says about an image it refuses or opens read-only stays on the screen until
+// a key is pressed: that key is taken by the message, so the C typed after it steps nothing.
+TEST(DiskMenu, AProblemOpeningIsShownUntilAKey) {
+    MenuTestDir dir;
+    ASSERT_TRUE(dir.ok());
+    std::filesystem::create_directory(dir.file("FOLDER.DSK"));
+    struct OpenCase {
+        const char* name;
+        std::string path;
+        bool open;
+        ImageKind kind;   // after the C typed last
+    };
+    const OpenCase cases[] = {
+        {"wholeImageNoMessage", dir.write("GOOD.DSK", sectorImageBytes), true, ImageKind::ProdosOrder},
+        {"folderRefused", dir.file("FOLDER.DSK"), false, ImageKind::DosOrder},
+        {"shortFileReadOnly", dir.write("SHORT.DSK", 1000), true, ImageKind::DosOrder},
+        {"nameTooLong", dir.file(std::string(diskFileNameSize, 'L') + ".DSK"), false, ImageKind::Undetermined},
+    };
+    for (const OpenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetForMenuTest();
+        pushKeys(("1\r" + c.path + "\rc").c_str());
+        runDiskMenu();
+        EXPECT_EQ(driveHasImage(1), c.open);
+        EXPECT_EQ(driveImageKind(1), c.kind);
     }
 }
