@@ -238,20 +238,22 @@ void BM_Boot140K(benchmark::State& state) {
 BENCHMARK(BM_Boot140K)->Arg(6250)->Arg(6656)->Unit(benchmark::kMillisecond);
 
 // A read loop for the same emulated time, polling either the Disk II ($C0EC, motor on, timed
-// mode, a nibble every 32 cycles) or an empty slot's register ($C0AC), which the bus answers
-// at once: the processor alone. The instruction stream is the same in both (no branch on the
+// mode, a nibble every 32 cycles), or an empty slot's register ($C0AC), which the bus answers
+// at once, or RAM: the processor alone. The instruction stream is the same in both (no branch on the
 // value), so the difference is the disk code. A boot spends most of its time in such a loop
 // and the rest in work that does not touch the disk, so its share there is smaller still.
 void BM_ReadLoop(benchmark::State& state) {
-    const bool disk = state.range(0) != 0;
-    const uint8_t page = disk ? 0xEC : 0xAC;
+    const int what = int(state.range(0));   // 0 empty slot, 1 Disk II, 2 RAM
+    const bool disk = what == 1;
+    const uint8_t low = what == 2 ? 0x00 : (disk ? 0xEC : 0xAC);
+    const uint8_t high = what == 2 ? 0x20 : 0xC0;
     const uint8_t loop[] = {
         0xA0, 0x00,               // LDY #0
-        0xAD, page, 0xC0, 0xEA,   // LDA $C0xC, NOP
-        0xAD, page, 0xC0, 0xEA,
-        0xAD, page, 0xC0, 0xEA,
-        0xAD, page, 0xC0, 0xEA,
-        0xAD, page, 0xC0, 0xEA,
+        0xAD, low, high, 0xEA,    // LDA $C0xC, NOP
+        0xAD, low, high, 0xEA,
+        0xAD, low, high, 0xEA,
+        0xAD, low, high, 0xEA,
+        0xAD, low, high, 0xEA,
         0x99, 0x00, 0x30,         // STA $3000,Y
         0xC8,                     // INY
         0x4C, 0x02, 0x08,         // JMP $0802
@@ -271,9 +273,10 @@ void BM_ReadLoop(benchmark::State& state) {
         state.ResumeTiming();
         runFrames(bootFrames);
     }
-    state.SetLabel(disk ? "polling the Disk II" : "processor alone (empty slot)");
+    const char* labels[3] = {"processor alone (empty slot)", "polling the Disk II", "processor alone (RAM)"};
+    state.SetLabel(labels[what]);
     closeAllDrives();
 }
-BENCHMARK(BM_ReadLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLoop)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
