@@ -61,7 +61,10 @@ void showMessage(bool ring) {
     const int column = consoleCursorColumn();
     const int row = consoleCursorRow();
     consoleGotoXY(0, consoleRows - 1);
-    consolePrintf("%s%s\r", message, ring ? "\a" : "");
+    if (ring)
+        consolePrintf("%s%c\r", message, bell);
+    else
+        consolePrintf("%s\r", message);
     consoleGotoXY(column, row);   // a prompt or the menu's own message carries on where it was
 }
 
@@ -156,6 +159,11 @@ int writeWholeFile(const char* name, size_t count) {
     if (!saveTarget(name, target)) return -1;
     struct stat old;
     const bool replacing = stat(target, &old) == 0;
+    // The rename below would replace even a read-only file; such a file stays as it is.
+    if (replacing && access(target, W_OK) != 0) {
+        report(name, std::strerror(errno));
+        return -1;
+    }
 
     char temporary[PATH_MAX + 32];
     int fd = -1;
