@@ -31,6 +31,7 @@ constexpr int pageSlots = 100;         // five columns of twenty
 constexpr int cellWidth = 16;
 constexpr int shownNameWidth = 13;
 constexpr int directoryRowWhole = 35;  // a longer folder is cut and followed by "..."
+constexpr int directoryCentre = 39;
 constexpr int directoryRow = 0;
 constexpr int firstListRow = 2;
 constexpr int titleRow = 22;
@@ -65,7 +66,7 @@ struct Selector {
     char* result;
     const char* filter;
     bool allowNewFile;
-    int entryFolder;             // an O_PATH descriptor of the folder of entry, or -1
+    int entryFolder = -1;        // an O_PATH descriptor of the folder of entry, or -1
     char entryPath[pathSize];    // its path too, in case the descriptor could not be had
     bool entryPathKnown;
     Mode mode;
@@ -161,7 +162,7 @@ void writeDirectoryRow() {
     consoleGotoXY(0, directoryRow);
     consoleClearToEndOfLine();
     if (length <= directoryRowWhole) {
-        consoleGotoXY(39 - length / 2, directoryRow);
+        consoleGotoXY(directoryCentre - length / 2, directoryRow);
         consolePrintf("%s\r\n", shown);
     } else {
         consolePrintf("%.*s...\r\n", directoryRowWhole, shown);
