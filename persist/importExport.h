@@ -18,8 +18,9 @@ constexpr uint16_t dosLastBloadLength = 0xAA60;
 // file cannot be read, is shorter than its header or holds more than 64K of data (memory is then
 // unchanged). Bytes that fall on the I/O page ($C000-$C0FF) are skipped.
 uint16_t bloadPg2(const char* name);
-// Writes `length` bytes from `address` onwards, after the header when asked. 0, or -1 when the
-// file cannot be written (an existing file is then left as it was).
+// Writes `length` bytes from `address` onwards (wrapping past $FFFF), after the header when
+// asked; the I/O page is not read, and saves as zeros. 0, or -1 when the file cannot be written
+// (an existing file is then left as it was).
 int bsavePg2(const char* name, uint16_t address, uint16_t length, bool withHeader);
 // bsavePg2 with the header, for the address and length of DOS 3.3's last BLOAD.
 int bsaveAuto(const char* name);
@@ -27,7 +28,8 @@ int bsaveAuto(const char* name);
 // program from the start pointer on. 0, or -1 when the file cannot be read or is shorter than
 // its length field (memory is then unchanged).
 int loadFp(const char* name);
-// Writes the program between the start and end pointers, end byte included.
+// Writes the program between the start and end pointers, end byte included; only the length
+// when the end is below the start. A failure leaves an existing file as it was.
 void saveFp(const char* name);
 
 // The BSAVE questions for a chosen file name: address (or AUTO), length, header. An empty line
