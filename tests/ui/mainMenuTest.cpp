@@ -105,6 +105,22 @@ TEST(MainMenu, EscapeGivesBackTheWholeFrame) {
     EXPECT_EQ(std::memcmp(platformFrame(), displayState().frame, frameSize), 0);
 }
 
+// A palette chosen in the video menu reaches the screen's colour registers as the menu hands back.
+TEST(MainMenu, LeavingLoadsThePaletteChosen) {
+    resetForMenuTest();
+    pushKeys("v4\x1b\x1b");
+    runMainMenu();
+    ASSERT_EQ(currentPalette(), 4);
+    for (int index = 0; index < 256; ++index) {
+        uint8_t r = 0, g = 0, b = 0, r6 = 0, g6 = 0, b6 = 0;
+        paletteEntry(uint8_t(index), r, g, b);
+        platformColorRegister(uint8_t(index), r6, g6, b6);
+        EXPECT_EQ(r6, r >> 2) << index;
+        EXPECT_EQ(g6, g >> 2) << index;
+        EXPECT_EQ(b6, b >> 2) << index;
+    }
+}
+
 // No key can ever come: the menu leaves as for ESC instead of waiting for ever.
 TEST(MainMenu, NoKeysLeavesAsForEscape) {
     resetForMenuTest();
