@@ -19,6 +19,7 @@
 namespace {
 constexpr uint16_t realDriveTrackLength = 6250;
 constexpr uint16_t otherEmulatorsTrackLength = 6656;
+constexpr uint8_t speakerTypeCount = 3;
 
 const char* yesNo(bool yes) { return yes ? "Yes" : "No"; }
 const char* onOff(bool on) { return on ? "On" : "Off"; }
@@ -270,7 +271,7 @@ void runSoundMenu() {
         if (key == 'S') setSpeakerEnabled(!speakerEnabled());
         if (key == 'Q') {
             const uint8_t next = uint8_t(speakerType() + 1);
-            setSpeakerType(next > 2 ? 0 : next);
+            setSpeakerType(next >= speakerTypeCount ? 0 : next);
         }
     }
 }
