@@ -295,9 +295,18 @@ void showSpeedInTitle() {
 
 void pumpWindowEvents() {
     SDL_Event event;
+    SDL_PumpEvents();
     // One key at a time: the Alt flags read with a key word must be those of its moment, so
-    // while a word waits to be taken, the events after it wait in SDL's queue.
-    while (hostKeyQueueEmpty() && SDL_PollEvent(&event)) handleEvent(event);
+    // while a word waits to be taken, the keyboard's later events wait in SDL's queue. Everything
+    // else goes on, so closing the window works even while a long paste is being typed.
+    while (hostKeyQueueEmpty() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        handleEvent(event);
+    }
+    while (!hostKeyQueueEmpty() &&
+           (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_KEYDOWN - 1) > 0 ||
+            SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_LASTEVENT) > 0)) {
+        handleEvent(event);
+    }
     showSpeedInTitle();
     present(false);
 }
