@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -252,6 +253,7 @@ void readSettingsFile() {
     bool cut = false;
     for (;;) {
         const ssize_t got = read(handle, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         size_t use = static_cast<size_t>(got);
         if (total + use > settingsMaxFileLength) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -154,6 +155,7 @@ long readWhole(int handle) {
     size_t total = 0;
     while (total < sizeof staging) {
         const ssize_t got = read(handle, staging + total, sizeof staging - total);
+        if (got < 0 && errno == EINTR) continue;
         if (got < 0) return -1;
         if (got == 0) break;
         total += static_cast<size_t>(got);

@@ -350,6 +350,8 @@ const std::vector<TamedCase> tamedCases = {
          record[100] = 0x34, record[101] = 0x12;   // q6
          record[102] = 0x05;                        // motor
          record[86] = 0x77;                         // image kind
+         record[80] = 0x00, record[81] = 0x00;      // a descriptor: standard input
+         std::memset(record + 82, 0xFF, 4);         // file length
      },
      [](const ShellTestDir&) {
          const DiskDrive& d = diskDrive(1);
@@ -360,6 +362,8 @@ const std::vector<TamedCase> tamedCases = {
          EXPECT_EQ(d.motorOn, 1);
          EXPECT_LE(static_cast<uint16_t>(d.imageKind), static_cast<uint16_t>(ImageKind::TwoMg));
          EXPECT_TRUE(driveHasImage(1));
+         EXPECT_NE(d.fileHandle, 0) << "the image is reopened by name, never by the stored descriptor";
+         EXPECT_EQ(d.fileLength, sectorImageBytes);
      }},
     {"lineStartFarFromTheCycles",
      [](Bytes& b, const ShellTestDir&) {
