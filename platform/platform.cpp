@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -121,14 +122,14 @@ bool hostKeyQueuePop(uint16_t& word) {
 bool hostKeyQueueEmpty() { return keys.count == 0; }
 
 bool hostSaveNumberedScreenshot() {
+    static uint8_t rgb[hostFrameSize * 3];
+    hostRenderFrame(rgb);
     char name[32];
     for (int number = 1; number <= 9999; number++) {
         std::snprintf(name, sizeof name, "tandrel-%04d.png", number);
-        if (std::FILE* existing = std::fopen(name, "rb")) {
-            std::fclose(existing);
-            continue;
-        }
-        return platformWriteFramePng(name);
+        errno = 0;
+        if (writeRgbPng(name, rgb, hostFrameWidth, hostFrameHeight, true)) return true;
+        if (errno != EEXIST) return false;   // not a taken name: the directory cannot be written
     }
     return false;
 }

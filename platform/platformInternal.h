@@ -62,5 +62,6 @@ bool hostSaveNumberedScreenshot();
 void hostRenderConsole(uint8_t* rgb, bool cursorOn);
 // The frame through the colour registers, 320 x 200 RGB pixels.
 void hostRenderFrame(uint8_t* rgb);
-bool writeRgbPng(const char* path, const uint8_t* rgb, int width, int height);
+// mustBeNew: fail (errno EEXIST) rather than replace a file that is there.
+bool writeRgbPng(const char* path, const uint8_t* rgb, int width, int height, bool mustBeNew = false);
 uint64_t hostNanoseconds();

@@ -35,9 +35,10 @@ bool writeRows(std::FILE* file, const uint8_t* rgb, int width, int height) {
 
 }  // namespace
 
-bool writeRgbPng(const char* path, const uint8_t* rgb, int width, int height) {
+bool writeRgbPng(const char* path, const uint8_t* rgb, int width, int height, bool mustBeNew) {
     if (path == nullptr || *path == '\0') return false;
-    std::FILE* file = std::fopen(path, "wb");
+    // "x": the file is created here or not at all, so a numbered screenshot never overwrites.
+    std::FILE* file = std::fopen(path, mustBeNew ? "wbx" : "wb");
     if (file == nullptr) return false;
     bool ok = writeRows(file, rgb, width, height);
     ok = std::fclose(file) == 0 && ok;
