@@ -33,7 +33,8 @@ void platformSetFont(const uint8_t glyphs[256][8]);
 // to 8 bits) as a 320 x 200 PNG. false on failure, and then no partial file is left.
 bool platformWriteFramePng(const char* path);
 // Writes the text console as a 640 x 200 PNG (8 x 8 cells drawn with the font in the 16 text
-// colours) or as plain text (80 characters a line, trailing blanks kept). false on failure.
+// colours) or as plain text (80 characters and a newline a line, trailing blanks kept; a
+// character outside printable ASCII is written as '.'). false on failure.
 bool platformWriteConsolePng(const char* path);
 bool platformWriteConsoleText(const char* path);
 
