@@ -2,8 +2,10 @@
 // the picture at 4:3, host keys turned into BIOS key words, the game controller as the PC
 // joystick, and pacing to the Apple's clock. It only shows the shared screen; it never changes it.
 #include <SDL.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -484,6 +486,11 @@ const PlatformBackend* openWindowBackend() {
     }
     SDL_StopTextInput();   // keys are read by position; no input-method window may pop up
     // Sound and the joystick are extras: the window works without them.
+    // With no sound card only a sound server can play; asking ALSA as well just fills the
+    // terminal with its complaints.
+    if (std::getenv("SDL_AUDIODRIVER") == nullptr && access("/dev/snd", F_OK) != 0) {
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "pipewire,pulseaudio");
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) windowAudioOpen();
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) openJoystick();
     pacing = Pacing{};
