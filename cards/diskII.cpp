@@ -407,8 +407,13 @@ __attribute__((noinline)) uint8_t fullAccess(uint8_t n, uint32_t now) {
         if (n & 1) {
             const uint16_t p = uint16_t((n - 1) / 2);
             if (d.motorOn) {
-                if (p == ((d.phase + 1) & 3)) ++newPosition;
-                else if (p == ((d.phase + 3) & 3)) --newPosition;
+                // The magnet pulls the head from where it really sits, not from the phase last
+                // switched on: after a phase opposite the head (which leaves it in place) the
+                // next neighbouring phase must still step from the head. ProDOS's own driver
+                // does exactly that when it starts out believing the head is on track 0.
+                const uint16_t headPhase = uint16_t(oldPosition & 3);
+                if (p == ((headPhase + 1) & 3)) ++newPosition;
+                else if (p == ((headPhase + 3) & 3)) --newPosition;
                 d.phase = p;
             }
         }

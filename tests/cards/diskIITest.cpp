@@ -251,6 +251,8 @@ TEST_F(DiskII, StepperMovesTheHead) {
         {"inwardOneTrack", true, {1, 2}, 2, 0},
         {"inwardFullTurn", true, {1, 2, 3, 0}, 4, 0},
         {"oppositePhaseStays", true, {2}, 0, 0},
+        {"afterTheOppositePhaseTheHeadSteps", true, {2, 1}, 1, 0},
+        {"afterTheOppositePhaseTheHeadStepsBack", true, {1, 2, 0, 1}, 1, 0},
         {"samePhaseStays", true, {1, 1, 1}, 1, 0},
         {"inAndBack", true, {1, 2, 1}, 1, 0},
         {"outwardStopsAtZero", true, {3, 2}, 0, 1},
