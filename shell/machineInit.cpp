@@ -82,7 +82,7 @@ bool initMachine(const char* romFileName) {
         consolePrint("\rSorry, I can't seem to open that file.\r\n");
         consolePrint("Press any key to continue... ");
         uint16_t key = 0;
-        platformWaitKey(key);
+        (void)shellWaitKey(key);   // typed-ahead keys answer it; no key at all ends the wait
         return false;
     }
     setRomFileName(romFileName);

@@ -193,3 +193,27 @@ TEST(MachineInit, FailureLeavesTheMachineAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MachineInit, FailureTakesItsKeyLikeEveryPrompt) {
+    // A typed-ahead key answers "Press any key"; a key waiting at the platform stays for later.
+    RomDir dir;
+    resetMachineForTest(MachineModel::IIe);
+    resetShellKeyboard();
+    ASSERT_TRUE(queueTypedText("x"));
+    platformPushKey(0x1C0D);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(initMachine(dir.file("missing.rom").c_str()));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(typedKeysPending(), 0u);
+    uint16_t word = 0;
+    ASSERT_TRUE(platformPollKey(word));
+    EXPECT_EQ(word, 0x1C0D);
+    // No key can ever come: the prompt gives up instead of waiting.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(initMachine(dir.file("missing.rom").c_str()));
+    testing::internal::GetCapturedStderr();
+}
+
+}  // namespace
