@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include "bus/bus.h"
 #include "cpu/cpu.h"
 #include "display/display.h"
@@ -20,9 +22,9 @@ constexpr uint32_t systemRomSize = 0x3000;   // $D000-$FFFF
 
 // How a ROM image file of a given length is laid out.
 struct RomLayout {
-    long length;              // 0: any other length
+    off_t length;             // 0: any other length
     MachineModel model;
-    long skip;                // bytes before the first one used
+    off_t skip;               // bytes before the first one used
     bool hasInternalRom;      // 3,840 bytes for $C100-$CFFF come before the system ROM
 };
 constexpr RomLayout romLayouts[] = {
@@ -32,16 +34,21 @@ constexpr RomLayout romLayouts[] = {
     {0, MachineModel::II, 0, false},             // anything else: a ][ image read from its start
 };
 
-const RomLayout& layoutFor(long length) {
+const RomLayout& layoutFor(off_t length) {
     for (const RomLayout& layout : romLayouts)
         if (layout.length == length) return layout;
     return romLayouts[std::size(romLayouts) - 1];
 }
 
-// Reads what the file has into `into`; a short file leaves the rest as it was.
-void readInto(std::FILE* file, uint8_t* into, size_t count) {
-    const size_t got = std::fread(into, 1, count, file);
-    (void)got;
+// Reads what the file has at `offset` into `into`; a short file leaves the rest as it was.
+void readAt(int file, uint8_t* into, size_t count, off_t offset) {
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t got = pread(file, into + done, count - done, offset + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return;   // the end of the file, or a read error: neither is reported
+        done += static_cast<size_t>(got);
+    }
 }
 
 void paintDriveLights() {
@@ -51,17 +58,27 @@ void paintDriveLights() {
     plotPixel(316, 199, 0);
 }
 
-// A directory opens for reading on this system but has no bytes: treat it as not openable.
-std::FILE* openRomImage(const char* name) {
-    std::FILE* file = std::fopen(name, "rb");
-    if (file == nullptr) return nullptr;
-    struct stat info {};
-    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
-        std::fclose(file);
-        errno = error;
-        return nullptr;
+// Only a plain file is a ROM image. A FIFO or a device of that name could block the open or the
+// reads for ever, so the open does not wait, and anything else is refused before a byte is read.
+// Returns the descriptor, or -1 with the reason for the error report in `reason`.
+int openRomImage(const char* name, off_t& length, const char*& reason) {
+    const int file = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (file < 0) {
+        reason = std::strerror(errno);
+        return -1;
     }
+    struct stat info {};
+    if (fstat(file, &info) != 0) {
+        reason = std::strerror(errno);
+        close(file);
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        reason = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a plain file";
+        close(file);
+        return -1;
+    }
+    length = info.st_size;
     return file;
 }
 }
@@ -76,9 +93,11 @@ void setMachineModel(MachineModel updated) {
 bool initMachine(const char* romFileName) {
     if (romFileName == nullptr || romFileName[0] == '\0') return false;
     consolePrint("Initializing Apple...");
-    std::FILE* file = openRomImage(romFileName);
-    if (file == nullptr) {
-        std::fprintf(stderr, "%s: %s\n", romFileName, std::strerror(errno));
+    off_t length = 0;
+    const char* reason = "";
+    const int file = openRomImage(romFileName, length, reason);
+    if (file < 0) {
+        std::fprintf(stderr, "%s: %s\n", romFileName, reason);
         consolePrint("\rSorry, I can't seem to open that file.\r\n");
         consolePrint("Press any key to continue... ");
         uint16_t key = 0;
@@ -87,15 +106,15 @@ bool initMachine(const char* romFileName) {
     }
     setRomFileName(romFileName);
 
-    long length = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
     const RomLayout& layout = layoutFor(length);
     MemoryImage& memory = memoryImageForLoading();
-    if (std::fseek(file, layout.skip, SEEK_SET) == 0) {
-        if (layout.hasInternalRom) readInto(file, memory.systemRom + internalRomOffset, internalRomImageSize);
-        readInto(file, memory.systemRom, systemRomSize);
+    off_t offset = layout.skip;
+    if (layout.hasInternalRom) {
+        readAt(file, memory.systemRom + internalRomOffset, internalRomImageSize, offset);
+        offset += internalRomImageSize;
     }
-    std::fclose(file);
+    readAt(file, memory.systemRom, systemRomSize, offset);
+    close(file);
 
     setMachineModel(layout.model);
     clearMemory();

@@ -2,6 +2,7 @@
 // the power-on state after initialisation. ROM images are made in a fresh temporary directory.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -158,14 +159,17 @@ TEST(MachineInit, IiImageKeepsTheOldInternalRom) {
 
 struct FailureCase {
     const char* name;
-    const char* file;   // inside the temporary directory; nullptr: the empty name
+    const char* file;   // inside the temporary directory unless it starts with '/'; nullptr: the empty name
+    bool makeFifo;      // make it a FIFO with no writer first, which a plain open would wait on for ever
     bool message;
 };
 
 constexpr FailureCase failureCases[] = {
-    {"emptyNameIsSilent", nullptr, false},
-    {"missingFile", "missing.rom", true},
-    {"directory", "", true},
+    {"emptyNameIsSilent", nullptr, false, false},
+    {"missingFile", "missing.rom", false, true},
+    {"directory", "", false, true},
+    {"characterDevice", "/dev/zero", false, true},
+    {"fifo", "waiting.rom", true, true},
 };
 
 TEST(MachineInit, FailureLeavesTheMachineAlone) {
@@ -178,7 +182,10 @@ TEST(MachineInit, FailureLeavesTheMachineAlone) {
         busRead(0xC08B);
         loadMainRam(0x0300, {0x34});
         consoleClear();
-        const std::string name = c.file == nullptr ? std::string() : dir.file(c.file);
+        const std::string name = c.file == nullptr ? std::string() : c.file[0] == '/' ? c.file : dir.file(c.file);
+        if (c.makeFifo) {
+            ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+        }
         testing::internal::CaptureStderr();
         EXPECT_FALSE(initMachine(name.c_str()));
         const std::string errors = testing::internal::GetCapturedStderr();
