@@ -108,22 +108,8 @@ auxMove:
 @toMain:
         sta     $C003           ; read auxiliary
         sta     $C004           ; write main
-@copy:  ldy     #0
-@next:  lda     (A1L),y
-        sta     (textPtr),y     ; A4
-        lda     A1L
-        cmp     A2L
-        lda     A1H
-        sbc     A2H
-        bcs     @done
-        inc     A1L
-        bne     @dest
-        inc     A1H
-@dest:  inc     textPtr
-        bne     @next
-        inc     textPtr+1
-        bra     @next
-@done:  sta     $C002
+@copy:  jsr     move            ; ROM and the stack are the same whichever bank RAM reads
+        sta     $C002
         sta     $C004
         ply
         pla
@@ -598,6 +584,7 @@ resetImpl:
         sta     $C002           ; RAMRD off
         sta     $C004           ; RAMWRT off
         sta     $C006           ; slot ROMs at $C100-$CFFF
+        sta     $C00A           ; but $C300 internal, where AUXMOVE and XFER live
         sta     $C008           ; main zero page and language card
         sta     $C00C           ; 40 columns
         sta     $C00E           ; primary character set

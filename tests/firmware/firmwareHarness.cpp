@@ -49,6 +49,7 @@ void resetMachineOnRom(MachineModel model, const std::vector<uint8_t>& systemRom
     if (disk.size() == 0x100) loadDiskRom(disk.data());
     if (mass.size() == 0x100) loadMassStorageRom(mass.data());
     if (parallel.size() == 0x100) loadParallelRom(parallel.data());
+    diskInit();   // the controller as start-up leaves it; the default images are then put away
     closeAllDrives();
     massStorageShutdown();
     resetMassStorage();

@@ -124,3 +124,42 @@ TEST(ScreenRoutines, MoveAndPrerr) {
     EXPECT_EQ(ram(0x2105), 0x00) << "one past A2 stays";
     EXPECT_EQ(row(0).substr(0, 3), "ERR");
 }
+
+// The //e image's reset makes its internal $C300 page visible, so AUXMOVE and XFER can be
+// reached.
+TEST(ScreenRoutines, IieResetShowsTheInternalC3Page) {
+    resetMachineOnOurFirmware(MachineModel::IIe);
+    runFrames(3);
+    EXPECT_EQ(softSwitches().slotC3Rom, 0x00);
+    EXPECT_EQ(busRead(0xC311), 0x4C) << "AUXMOVE starts with a JMP";
+}
+
+// AUXMOVE at $C311: carry set copies main to auxiliary memory, clear copies back; the bank
+// switches are left reading and writing main memory.
+TEST(ScreenRoutines, AuxMoveCopiesBothWays) {
+    resetMachineOnOurFirmware(MachineModel::IIe);
+    loadProgram(0x0300, {
+        0x8D, 0x0A, 0xC0,                                 // STA $C00A, as the ROM's reset does
+        0xA9, 0x00, 0x85, 0x3C, 0xA9, 0x10, 0x85, 0x3D,   // A1 = $1000
+        0xA9, 0x42, 0x85, 0x3E, 0xA9, 0x10, 0x85, 0x3F,   // A2 = $1042
+        0xA9, 0x00, 0x85, 0x42, 0xA9, 0x20, 0x85, 0x43,   // A4 = $2000
+        0x38, 0x20, 0x11, 0xC3,                           // SEC, AUXMOVE: main $1000 to aux $2000
+        0xA9, 0x00, 0x85, 0x3C, 0xA9, 0x20, 0x85, 0x3D,   // A1 = $2000
+        0xA9, 0x42, 0x85, 0x3E, 0xA9, 0x20, 0x85, 0x3F,   // A2 = $2042
+        0xA9, 0x00, 0x85, 0x42, 0xA9, 0x30, 0x85, 0x43,   // A4 = $3000
+        0x18, 0x20, 0x11, 0xC3,                           // CLC, AUXMOVE: aux $2000 to main $3000
+        0x80, 0xFE,
+    });
+    std::vector<uint8_t> source(0x43);
+    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 5 + 7);
+    loadMainRam(0x1000, source.data(), source.size());
+    runFrames(5);
+    const MemoryImage& memory = memoryImage();
+    for (size_t i = 0; i < source.size(); ++i) {
+        ASSERT_EQ(memory.auxRam[0x2000 + i], source[i]) << i;
+        ASSERT_EQ(memory.mainRam[0x3000 + i], source[i]) << i;
+    }
+    EXPECT_EQ(memory.mainRam[0x2000], 0x00) << "main memory under the auxiliary copy is untouched";
+    EXPECT_EQ(softSwitches().ramRead, 0x00);
+    EXPECT_EQ(softSwitches().ramWrite, 0x00);
+}
