@@ -62,6 +62,12 @@ void paintDriveLights() {
 // reads for ever, so the open does not wait, and anything else is refused before a byte is read.
 // Returns the descriptor, or -1 with the reason for the error report in `reason`.
 int openRomImage(const char* name, off_t& length, const char*& reason) {
+    // The name is kept for the settings: an image loaded under a name that cannot be kept
+    // would leave the old name to be saved and loaded next time.
+    if (std::strlen(name) >= romFileNameSize) {
+        reason = std::strerror(ENAMETOOLONG);
+        return -1;
+    }
     const int file = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (file < 0) {
         reason = std::strerror(errno);

@@ -224,3 +224,24 @@ TEST(MachineInit, FailureTakesItsKeyLikeEveryPrompt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MachineInit, NameTooLongToKeepIsRefused) {
+    // A loaded image's name must be the one kept for the settings; one that cannot be kept is not loaded.
+    RomDir dir;
+    const std::string good = dir.write("apple.rom", 12288);
+    const std::string longName = dir.write(std::string(romFileNameSize, 'r').c_str(), 16128);
+    resetMachineForTest(MachineModel::IIe);
+    ASSERT_TRUE(initMachine(good.c_str()));
+    consoleClear();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(initMachine(longName.c_str()));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(machineModel(), MachineModel::II);
+    EXPECT_STREQ(romFileName(), good.c_str());
+    EXPECT_TRUE(consoleShows("Sorry, I can't seem to open that file."));
+    EXPECT_EQ(errors.rfind(longName + ": ", 0), 0u) << errors;
+}
+
+}  // namespace
