@@ -10,9 +10,6 @@
 #include "platform/platform.h"
 #include "support/machineForTest.h"
 
-// The platform's own way to hold the Alt keys; the public header has no test hook for them yet.
-void hostSetAltHeld(bool left, bool right);
-
 namespace {
 
 struct ButtonCase {
@@ -47,7 +44,7 @@ TEST(GamePort, Buttons) {
     for (const ButtonCase& c : buttonCases) {
         SCOPED_TRACE(c.name);
         resetMachineForTest(MachineModel::IIe);
-        hostSetAltHeld(c.leftAlt, c.rightAlt);
+        platformSetAltHeld(c.leftAlt, c.rightAlt);
         platformSetScriptedJoystick(c.joystick, 100, 100, c.pressedMask);
         setShiftModDisabled(c.shiftModDisabled);
         platformSetKeyboardStatus(c.keyboardStatus);
@@ -55,7 +52,7 @@ TEST(GamePort, Buttons) {
         setJoystickEnabled(false);   // the joystick setting gates only the paddles
         EXPECT_EQ(busRead(c.address), c.reads);
     }
-    hostSetAltHeld(false, false);
+    platformSetAltHeld(false, false);
     platformSetKeyboardStatus(0);
 }
 

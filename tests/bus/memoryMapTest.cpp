@@ -122,6 +122,9 @@ const MapCase mapCases[] = {
     {"iieAltZpAuxCardBank1", iie, 0, {w(0xC009), r(0xC08B)}, 0xDFFF, Bank::LcAux, Bank::LcAux},
     {"iieAltZpAuxCardCommon", iie, 0, {w(0xC009), r(0xC083)}, 0xFFFF, Bank::LcAux, Bank::LcAux},
     {"iieAltZpRomStillRom", iie, 0, {w(0xC009)}, 0xD000, Bank::Rom, Bank::None},
+    {"iieAltZpWriteOnlyToAuxCard", iie, 0, {w(0xC009), r(0xC081)}, 0xD000, Bank::Rom, Bank::LcAux2},
+    {"iieAltZpCardWhateverTheSetting", iie, optionLanguageCardOff, {w(0xC009), r(0xC08B)}, 0xE000, Bank::LcAux,
+     Bank::LcAux},
     {"iieAltZpOffAgain", iie, 0, {w(0xC009), w(0xC008), r(0xC083)}, 0xD000, Bank::LcMain2, Bank::LcMain2},
     // ALTZP, RAMRD, RAMWRT.
     {"altZpZeroPage", iie, 0, {w(0xC009)}, 0x0000, Bank::Aux, Bank::Aux},

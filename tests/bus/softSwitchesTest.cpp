@@ -309,6 +309,8 @@ const MarkCase markCases[] = {
     {"textPage1NotShownFromPage2", ii, {r(0xC055)}, 0x0400, 0xC1, -1, -1},
     {"auxTextWithout80Col", iie, {w(0xC005)}, 0x0400, 0xC1, -1, -1},
     {"auxTextWith80Col", iie, {w(0xC005), w(0xC00D)}, 0x0400, 0xC1, 0, 7},
+    {"auxTextPage2With80Col", iie, {r(0xC055), w(0xC005), w(0xC00D)}, 0x0BF7, 0xC1, 184, 191},
+    {"auxTextPage2Without80Col", iie, {r(0xC055), w(0xC005)}, 0x0800, 0xC1, -1, -1},
     {"auxTextThroughStore80", iie, {w(0xC00D), w(0xC001), r(0xC055)}, 0x0428, 0xC1, 64, 71},
     {"hiresInTextModeMarksNothing", iie, {}, 0x2000, 0x7F, -1, -1},
     {"hiresLine0", iie, {r(0xC050), r(0xC057)}, 0x2000, 0x7F, 0, 0},
@@ -320,6 +322,9 @@ const MarkCase markCases[] = {
     {"hiresPage2Shown", ii, {r(0xC050), r(0xC057), r(0xC055)}, 0x4000, 0x7F, 0, 0},
     {"hiresPage2NotShown", ii, {r(0xC050), r(0xC057)}, 0x4000, 0x7F, -1, -1},
     {"auxHiresWithoutDoubleHires", iie, {r(0xC050), r(0xC057), w(0xC005), r(0xC05F)}, 0x2000, 0x7F, -1, -1},
+    {"auxHiresPage2WithDoubleHires", iie, {r(0xC050), r(0xC057), r(0xC055), w(0xC005), r(0xC05E)}, 0x5FF7, 0x7F,
+     191, 191},
+    {"auxHiresPage2WithoutDoubleHires", iie, {r(0xC050), r(0xC057), r(0xC055), w(0xC005)}, 0x4000, 0x7F, -1, -1},
     {"auxHiresWithDoubleHires", iie, {r(0xC050), r(0xC057), w(0xC005), r(0xC05E)}, 0x2000, 0x7F, 0, 0},
 };
 
