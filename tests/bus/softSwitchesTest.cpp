@@ -162,6 +162,10 @@ TEST(SoftSwitches, KeyboardStrobe) {
     EXPECT_EQ(keyboardLatch(), 0x41);
 
     resetMachineForTest(MachineModel::IIe);
+    setKeyboardLatch(keyA);
+    busWrite(0xC015, 0);   // on the //e too, any write of $C010-$C01F is a strobe
+    EXPECT_EQ(keyboardLatch(), 0x41);
+    EXPECT_EQ(softSwitches().intCxRom, 0);
     setKeyboardLatch(0xFFFF);   // the quit latch survives whatever the program does
     EXPECT_EQ(busRead(0xC010), 0x7F);
     busWrite(0xC010, 0);
