@@ -16,6 +16,7 @@
 #include "bus/bus.h"
 #include "cpu/cpu.h"
 #include "persist/persist.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
 #include "ui/menuScreen.h"
@@ -87,18 +88,13 @@ void report(const char* name, const char* reason) {
 // Reads at most `limit` bytes into fileBytes; `count` tells how many there were. Only a plain
 // file is read: a FIFO or a device of that name could block or never end.
 bool readWholeFile(const char* name, size_t limit, size_t& count) {
-    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const char* reason = nullptr;
+    const int fd = openPlainFileForReading(name, &reason);
     if (fd < 0) {
-        report(name, std::strerror(errno));
+        report(name, reason);
         return false;
     }
-    struct stat status;
-    int error = fstat(fd, &status) != 0 ? errno : 0;
-    if (error == 0 && !S_ISREG(status.st_mode)) {
-        close(fd);
-        report(name, "not a plain file");
-        return false;
-    }
+    int error = 0;
     count = 0;
     while (error == 0 && count < limit) {
         const ssize_t got = read(fd, fileBytes + count, limit - count);

@@ -15,6 +15,7 @@
 #include "cpu/cpu.h"
 #include "display/display.h"
 #include "persist/persist.h"
+#include "platform/files.h"
 #include "shell/shell.h"
 
 namespace {
@@ -229,22 +230,10 @@ void addByte(LineSplitter& split, char c, ReadState& state) {
     split.line[split.length++] = c;
 }
 
-// Only a plain file is read: a FIFO or a device of that name could block or never end.
-int openSettingsForReading() {
-    const int handle = open(settingsFileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (handle < 0) return -1;
-    struct stat info {};
-    if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(handle);
-        return -1;
-    }
-    return handle;
-}
-
 }  // namespace
 
 void readSettingsFile() {
-    const int handle = openSettingsForReading();
+    const int handle = openPlainFileForReading(settingsFileName, nullptr);   // a FIFO of that name is not read
     if (handle < 0) return;
     ReadState state{};
     LineSplitter split{};

@@ -17,6 +17,7 @@
 #include "cpu/cpu.h"
 #include "display/display.h"
 #include "persist/persist.h"
+#include "platform/files.h"
 #include "shell/machine.h"
 #include "shell/shell.h"
 
@@ -137,19 +138,6 @@ bool writeImage(std::FILE* file) {
     return ok;
 }
 
-// Only a plain file is read: a FIFO would block, a device might never end.
-int openImage(const char* name) {
-    if (name == nullptr || name[0] == '\0') return -1;
-    const int handle = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (handle < 0) return -1;
-    struct stat info {};
-    if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(handle);
-        return -1;
-    }
-    return handle;
-}
-
 // Reads up to the staging buffer's size; -1 on a read error.
 long readWhole(int handle) {
     size_t total = 0;
@@ -218,7 +206,7 @@ int saveStateImage(const char* name) {
 }
 
 int loadStateImage(const char* name) {
-    const int handle = openImage(name);
+    const int handle = openPlainFileForReading(name, nullptr);   // a FIFO would block, a device might never end
     if (handle < 0) return stateImageNotOpened;
     const long length = readWhole(handle);
     close(handle);

@@ -12,6 +12,7 @@
 #include "bus/bus.h"
 #include "cpu/cpu.h"
 #include "display/display.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
 
@@ -68,24 +69,7 @@ int openRomImage(const char* name, off_t& length, const char*& reason) {
         reason = std::strerror(ENAMETOOLONG);
         return -1;
     }
-    const int file = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (file < 0) {
-        reason = std::strerror(errno);
-        return -1;
-    }
-    struct stat info {};
-    if (fstat(file, &info) != 0) {
-        reason = std::strerror(errno);
-        close(file);
-        return -1;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        reason = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a plain file";
-        close(file);
-        return -1;
-    }
-    length = info.st_size;
-    return file;
+    return openPlainFileForReading(name, &reason, &length);
 }
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "bus/bus.h"
 #include "bus/devices.h"
@@ -16,6 +17,7 @@
 #include "cpu/cpu.h"
 #include "display/display.h"
 #include "persist/persist.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "shell/machine.h"
 #include "ui/ui.h"
@@ -157,11 +159,14 @@ void applyOption(OptionKind kind, const char* name) {
     }
 }
 
-// Only regular files count: a directory of that name opens on this platform but holds no ROM.
+// Only plain files count: a directory of that name opens on this platform but holds no ROM,
+// and a FIFO would hold up the start.
 std::FILE* openRegularFile(const char* name) {
-    struct stat info;
-    if (stat(name, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
-    return std::fopen(name, "rb");
+    const int handle = openPlainFileForReading(name, nullptr);
+    if (handle < 0) return nullptr;
+    std::FILE* file = fdopen(handle, "rb");
+    if (file == nullptr) close(handle);
+    return file;
 }
 
 void loadSlotRom(const char* fileName, uint8_t* rom, const char* missingMessage) {

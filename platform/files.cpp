@@ -1,0 +1,36 @@
+// platform/files.cpp: opening plain files for reading. O_NONBLOCK lets the open of a FIFO
+// return at once instead of waiting for a writer; the type check then turns it away.
+#include "platform/files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int openPlainFileForReading(const char* name, const char** reason, off_t* length) {
+    const char* ignored = nullptr;
+    const char*& why = reason != nullptr ? *reason : ignored;
+    if (name == nullptr || name[0] == '\0') {
+        why = std::strerror(ENOENT);
+        return -1;
+    }
+    const int handle = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (handle < 0) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    struct stat info {};
+    if (fstat(handle, &info) != 0) {
+        why = std::strerror(errno);
+        close(handle);
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        why = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a plain file";
+        close(handle);
+        return -1;
+    }
+    if (length != nullptr) *length = info.st_size;
+    return handle;
+}

@@ -1,0 +1,10 @@
+// platform/files.h: opening the host files the user names, with the care every reader needs:
+// only plain files, never blocking on a FIFO, never reading a device that might not end.
+#pragma once
+#include <sys/types.h>
+
+// Opens `name` for reading if it is a plain file. Returns the descriptor (close it with
+// close()), or -1 with `reason` saying why in words fit for a message ("Is a directory",
+// "not a plain file", or the system's text for the error). `length`, when given, receives
+// the file's length.
+int openPlainFileForReading(const char* name, const char** reason, off_t* length = nullptr);
