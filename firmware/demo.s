@@ -27,6 +27,7 @@ HIRES   = $C057
         .byte   (programEnd - $0800 + 255) / 256   ; sectors for the boot ROM to load
 
 start:  cld
+        lda     $C088,x         ; all of it is in memory: stop the drive (X is the slot times 16)
         ldx     #$FF
         txs
 @again: jsr     textScreen
