@@ -27,6 +27,7 @@
 #include "shell/machine.h"
 #include "shell/shell.h"
 #include "support/machineForTest.h"
+#include "support/scratchDir.h"
 
 namespace {
 
@@ -40,35 +41,6 @@ constexpr uint16_t q7Off = 0xC0EE;
 constexpr uint16_t q7On = 0xC0EF;
 constexpr uint16_t phaseOn(int phase) { return uint16_t(0xC0E1 + 2 * phase); }
 constexpr uint16_t codeAddress = 0x6000;
-
-class DiskDir {
-public:
-    DiskDir() {
-        char pattern[] = "/tmp/tandrelDiskXXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made != nullptr) path_ = made;
-    }
-    ~DiskDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    DiskDir(const DiskDir&) = delete;
-    DiskDir& operator=(const DiskDir&) = delete;
-    std::string file(const char* name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-std::vector<uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 uint8_t patternByte(uint32_t offset, uint32_t seed) {
     uint32_t x = offset * 2654435761u + seed * 40503u + 0x9E37u;
@@ -233,7 +205,7 @@ protected:
         if (kind != 0) setDriveImageKind(drive, kind);
     }
 
-    DiskDir dir;
+    ScratchDir dir;
 };
 
 struct StepCase {

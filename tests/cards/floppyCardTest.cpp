@@ -71,7 +71,7 @@ protected:
         ASSERT_TRUE(setFloppyImageFileName(image.c_str()));
     }
     void TearDown() override { resetFloppyCard(); }
-    TempDir dir;
+    ScratchDir dir;
     std::string image;
 };
 
@@ -141,7 +141,7 @@ TEST_F(FloppyCard, NoDiskIsAnIoErrorAndCreatesNothing) {
     EXPECT_EQ(memoryBlock(), std::vector<uint8_t>(blockSize, sentinel));
     EXPECT_EQ(issue(blockCommandWrite, 0, 0), blockStatusIoError);
     EXPECT_FALSE(fileExists(image));
-    EXPECT_TRUE(setFloppyImageFileName(dir.path().c_str()));   // a directory is no disk either
+    EXPECT_TRUE(setFloppyImageFileName(dir.root().c_str()));   // a directory is no disk either
     EXPECT_EQ(issue(blockCommandRead, 0, 0), blockStatusIoError);
 }
 

@@ -82,7 +82,7 @@ protected:
         ASSERT_TRUE(setHardDiskFileName(1, unit1.c_str()));
         massStorageInit();
     }
-    TempDir dir;
+    ScratchDir dir;
     std::string image;
 };
 
@@ -435,7 +435,7 @@ TEST_F(MassStorage, ImageNames) {
 }
 
 TEST_F(MassStorage, OpensOnlyExistingPlainFiles) {
-    openImage(dir.file("absent.hdv"), dir.path());
+    openImage(dir.file("absent.hdv"), dir.root());
     EXPECT_FALSE(hardDiskOpen(0));
     EXPECT_FALSE(hardDiskOpen(1));
     EXPECT_FALSE(fileExists(dir.file("absent.hdv")));

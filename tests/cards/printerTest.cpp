@@ -25,7 +25,7 @@ protected:
         ASSERT_TRUE(setPrinterFileName(output.c_str()));
     }
     void TearDown() override { resetPrinter(); }
-    TempDir dir;
+    ScratchDir dir;
     std::string output;
 };
 
@@ -57,7 +57,7 @@ TEST_F(Printer, LightIsShownWhilePrintingAndOffAfter) {
 TEST_F(Printer, DeviceNameInAnyCaseIsTheDefaultFile) {
     char saved[4096];
     ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
-    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    ASSERT_EQ(chdir(dir.root().c_str()), 0);
     const char* names[] = {"PRN", "prn", "Prn"};
     for (const char* name : names) {
         ASSERT_TRUE(setPrinterFileName(name));

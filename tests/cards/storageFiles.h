@@ -3,53 +3,22 @@
 #pragma once
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/tandrelStorageXXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made != nullptr) path_ = made;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string file(const char* name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+#include "support/scratchDir.h"
 
 // The byte of block `block` at `offset` in the test images: every block tells itself apart.
 inline uint8_t patternByte(uint32_t block, uint32_t offset) {
     return static_cast<uint8_t>((block * 37 + offset * 3 + (offset >> 8)) & 0xFF);
 }
 
-inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 inline std::vector<uint8_t> patternImage(uint32_t blocks) {
     std::vector<uint8_t> bytes(size_t(blocks) * 512);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = patternByte(uint32_t(i / 512), uint32_t(i % 512));
     return bytes;
-}
-
-inline std::vector<uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 inline bool fileExists(const std::string& path) {

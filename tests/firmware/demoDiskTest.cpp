@@ -17,7 +17,7 @@ void runIntoFlashPhaseB() {
 }
 
 TEST(DemoDisk, BootsIntoItsThreeScreens) {
-    ScratchDir dir;
+    BootDir dir;
     resetMachineOnOurFirmware(MachineModel::II);
     insertFloppy(dir.write("demo.dsk", firmwareFile("demo.dsk")), 2);
     ASSERT_GE(runUntilText("TANDREL DEMONSTRATION DISK", 60), 0) << machineReport();

@@ -12,7 +12,6 @@ namespace {
 constexpr int bootFrames = 60;   // cold start, scan, recalibrate and the reads: about 10 frames
 constexpr uint16_t cells = 0x0280;   // where the boot code leaves A, X, $2B, $27 and $3D
 
-uint8_t ram(uint16_t address) { return memoryImage().mainRam[address]; }
 
 // $0800 = sectors; at $0801 the registers and zero page go to the cells, then on to `next`.
 std::vector<uint8_t> recordingBootSector(uint8_t sectors, uint16_t next) {
@@ -48,7 +47,7 @@ constexpr BootCase bootCases[] = {
 TEST(DiskBoot, BootSectorsLandAtEightHundredAndShowTheirText) {
     for (const BootCase& c : bootCases) {
         SCOPED_TRACE(c.name);
-        ScratchDir dir;
+        BootDir dir;
         std::vector<std::vector<uint8_t>> sectors(3);
         if (c.sectors == 1) {
             sectors[0] = recordingBootSector(1, 0x0819);
@@ -104,7 +103,7 @@ TEST(DiskBoot, CallBacksFetchAnotherSector) {
     };
     for (const CallBackCase& c : {CallBackCase{"dos", dosWay}, CallBackCase{"proDos", proDosWay}}) {
         SCOPED_TRACE(c.name);
-        ScratchDir dir;
+        BootDir dir;
         std::vector<std::vector<uint8_t>> sectors(6);
         sectors[0] = c.first;
         // second: copy the text of $2000 to the screen; spin.
@@ -120,7 +119,7 @@ TEST(DiskBoot, CallBacksFetchAnotherSector) {
 
 // A head left at half-track 40 on phase 3 is brought back to track 0, phase 0, and boots.
 TEST(DiskBoot, RecalibratesFromFarOut) {
-    ScratchDir dir;
+    BootDir dir;
     std::vector<std::vector<uint8_t>> sectors(1);
     sectors[0] = {0x01};
     append(sectors[0], showTextCode(0x0801, "RECALIBRATED"));

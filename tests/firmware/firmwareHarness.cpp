@@ -59,29 +59,12 @@ void resetMachineOnOurFirmware(MachineModel model) {
     resetMachineOnRom(model, firmwareFile(model == MachineModel::IIe ? "system2e.rom" : "system2plus.rom"));
 }
 
-ScratchDir::ScratchDir() {
-    char name[] = "/tmp/tandrelFirmwareXXXXXX";
-    const char* made = mkdtemp(name);
-    EXPECT_NE(made, nullptr);
-    dir = made ? made : "/tmp";
-}
-
-ScratchDir::~ScratchDir() {
+BootDir::~BootDir() {
     closeAllDrives();
     massStorageShutdown();
-    std::error_code ignored;
-    if (dir != "/tmp") std::filesystem::remove_all(dir, ignored);
 }
 
-std::string ScratchDir::path(const char* name) const { return dir + "/" + name; }
-
-std::string ScratchDir::write(const char* name, const std::vector<uint8_t>& bytes) const {
-    const std::string file = path(name);
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    EXPECT_TRUE(out.good()) << "cannot write " << file;
-    return file;
-}
+uint8_t ram(uint16_t address) { return memoryImage().mainRam[address]; }
 
 uint32_t sectorOffset(SectorOrder order, int track, int sector) {
     const int* table = order == SectorOrder::Dos ? dosInterleave : proDosInterleave;

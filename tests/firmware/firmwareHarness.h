@@ -6,6 +6,7 @@
 #include <vector>
 #include <gtest/gtest.h>
 #include "shell/machine.h"
+#include "support/scratchDir.h"
 
 // The bytes the build assembled into firmware/<name>; empty (and a test failure) when missing.
 std::vector<uint8_t> firmwareFile(const char* name);
@@ -16,17 +17,13 @@ void resetMachineOnOurFirmware(MachineModel model);
 // The same with another system ROM image (12,288 bytes, $D000-$FFFF).
 void resetMachineOnRom(MachineModel model, const std::vector<uint8_t>& systemRom);
 
-// A temporary directory for the test's files, removed with everything in it at destruction.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string path(const char* name) const;
-    std::string write(const char* name, const std::vector<uint8_t>& bytes) const;
-private:
-    std::string dir;
+// A temporary directory for the test's images; the drives and the hard disk let go of them
+// before it is removed with everything in it.
+struct BootDir : ScratchDir {
+    BootDir() = default;
+    ~BootDir();
+    BootDir(const BootDir&) = delete;
+    BootDir& operator=(const BootDir&) = delete;
 };
 
 // 140K images. physicalSectors[p] goes to physical sector p of track 0 (p < count).
@@ -40,6 +37,8 @@ void insertFloppy(const std::string& path, uint8_t kind);
 // Names the image of hard-disk unit 0 and turns the card on.
 void attachHardDisk(const std::string& path);
 
+// A byte of main RAM as the machine holds it, whatever the soft switches show.
+uint8_t ram(uint16_t address);
 // The Apple text page 1 as 24 lines of 40 characters.
 std::string textPage();
 // Runs up to `frames` frames, stopping as soon as the text page contains `text`.

@@ -11,7 +11,6 @@ namespace {
 constexpr int bootFrames = 60;
 constexpr uint32_t oneMegabyte = 1048576;
 
-uint8_t ram(uint16_t address) { return memoryImage().mainRam[address]; }
 
 // A hard-disk image whose block 0 boots: it keeps X at $0281 and shows `text`; every other
 // block holds its own number in each byte.
@@ -33,7 +32,7 @@ uint16_t driverEntry(uint8_t slot) {
 }
 
 TEST(MassStorageBoot, BootsBlockZeroWithTheSlotInX) {
-    ScratchDir dir;
+    BootDir dir;
     resetMachineOnOurFirmware(MachineModel::II);
     attachHardDisk(dir.write("hd.hdv", hardDiskImage("HARD DISK BOOT")));
     ASSERT_GE(runUntilText("HARD DISK BOOT", bootFrames), 0) << machineReport();
@@ -46,7 +45,7 @@ TEST(MassStorageBoot, BootsBlockZeroWithTheSlotInX) {
 // Without an image the card hands the scan on (slot 6 boots); entered directly it has no scan
 // to go back to, and asks for BASIC, which our ROM does not have.
 TEST(MassStorageBoot, WithoutAnImageTheScanGoesOn) {
-    ScratchDir dir;
+    BootDir dir;
     std::vector<std::vector<uint8_t>> sectors(1);
     sectors[0] = {0x01};
     const std::vector<uint8_t> code = showTextCode(0x0801, "FLOPPY AFTER SCAN");
@@ -81,7 +80,7 @@ TEST(MassStorageDriver, AnswersTheWayProDosExpects) {
     };
     for (const DriverCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchDir dir;
+        BootDir dir;
         const std::string image = dir.write("hd.hdv", hardDiskImage("UNUSED"));
         if (c.readOnly) chmod(image.c_str(), 0444);
         resetMachineOnOurFirmware(MachineModel::II);

@@ -1,28 +1,17 @@
 // tests/firmware/printerAndSignaturesTest.cpp: our parallel.rom prints through $C090 and
 // echoes on the screen, its Pascal entries, and the ID bytes software looks for in our ROMs.
 #include <gtest/gtest.h>
-#include <fstream>
-#include <iterator>
 
 #include "bus/bus.h"
 #include "cards/printer.h"
 #include "firmwareHarness.h"
 #include "support/machineForTest.h"
 
-namespace {
-uint8_t ram(uint16_t address) { return memoryImage().mainRam[address]; }
-
-std::vector<uint8_t> printed(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-}
-
 TEST(ParallelRom, PrOneOutputPrintsAndEchoes) {
-    ScratchDir dir;
+    BootDir dir;
     resetMachineOnOurFirmware(MachineModel::II);
     resetPrinter();
-    ASSERT_TRUE(setPrinterFileName(dir.path("printed.txt").c_str()));
+    ASSERT_TRUE(setPrinterFileName(dir.file("printed.txt").c_str()));
     loadProgram(0x0300, {
         0x20, 0x84, 0xFE, 0x20, 0x2F, 0xFB,   // SETNORM; INIT
         0x20, 0x58, 0xFC,                     // HOME
@@ -34,7 +23,7 @@ TEST(ParallelRom, PrOneOutputPrintsAndEchoes) {
         0x80, 0xFE,
     });
     runFrames(2);
-    EXPECT_EQ(printed(dir.path("printed.txt")), (std::vector<uint8_t>{0x41, 0x42, 0x0D, 0x0A}));
+    EXPECT_EQ(readFile(dir.file("printed.txt")), (std::vector<uint8_t>{0x41, 0x42, 0x0D, 0x0A}));
     EXPECT_EQ(textPage().substr(0, 2), "AB");
     EXPECT_EQ(ram(0x0280), 0x8D);
     EXPECT_EQ(ram(0x0281), 0x11);
@@ -46,10 +35,10 @@ TEST(ParallelRom, PascalEntries) {
     const std::vector<uint8_t> rom = firmwareFile("parallel.rom");
     ASSERT_EQ(rom.size(), 0x100u);
     const uint8_t write = rom[0x0F], status = rom[0x10];
-    ScratchDir dir;
+    BootDir dir;
     resetMachineOnOurFirmware(MachineModel::II);
     resetPrinter();
-    ASSERT_TRUE(setPrinterFileName(dir.path("printed.txt").c_str()));
+    ASSERT_TRUE(setPrinterFileName(dir.file("printed.txt").c_str()));
     loadProgram(0x0300, {
         0xA2, 0xC1, 0xA0, 0x10,               // X = $Cn, Y = $n0
         0xA9, 0x8D, 0x20, write, 0xC1,        // WRITE $8D: raw, no line feed
@@ -61,7 +50,7 @@ TEST(ParallelRom, PascalEntries) {
         0x80, 0xFE,
     });
     runFrames(2);
-    EXPECT_EQ(printed(dir.path("printed.txt")), (std::vector<uint8_t>{0x0D}));
+    EXPECT_EQ(readFile(dir.file("printed.txt")), (std::vector<uint8_t>{0x0D}));
     EXPECT_EQ(ram(0x0280), 0x00);
     EXPECT_EQ(ram(0x0281) & 1, 1) << "always ready for output";
     EXPECT_EQ(ram(0x0282) & 1, 0) << "never input";

@@ -2,8 +2,6 @@
 // ][ Plus image and on the //e image, to its program selector.
 #include <gtest/gtest.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "bus/devices.h"
 #include "cards/diskII.h"
@@ -17,10 +15,8 @@ constexpr int selectorFrames = 900;   // about 250 frames are enough
 
 // A copy in a scratch directory: the shared disk is never opened for writing, and a short
 // path always fits the drive's name.
-std::string scratchProDosDisk(const ScratchDir& dir) {
-    std::ifstream in(proDosDisk, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return dir.write("prodos.po", bytes);
+std::string scratchProDosDisk(const BootDir& dir) {
+    return dir.write("prodos.po", readFile(proDosDisk));
 }
 
 // Runs whole frames until the text page shows `text`; the frame count it took, or -1.
@@ -37,7 +33,7 @@ TEST(ProDosBoot, ReachesTheProgramSelectorOnOurRom) {
     if (!std::filesystem::exists(proDosDisk)) GTEST_SKIP() << "no ProDOS disk at " << proDosDisk;
     for (MachineModel model : {MachineModel::II, MachineModel::IIe}) {
         SCOPED_TRACE(model == MachineModel::II ? "][ Plus image" : "//e image");
-        ScratchDir dir;
+        BootDir dir;
         resetMachineOnOurFirmware(model);
         insertFloppy(scratchProDosDisk(dir), 3);
         // The selector's frame comes first, then the volume's files.
@@ -50,7 +46,7 @@ TEST(ProDosBoot, ReachesTheProgramSelectorOnOurRom) {
 // Choosing BASIC.SYSTEM: it looks for Applesoft, which our ROM has not, and the ROM says so.
 TEST(ProDosBoot, BasicSystemFindsNoBasic) {
     if (!std::filesystem::exists(proDosDisk)) GTEST_SKIP() << "no ProDOS disk at " << proDosDisk;
-    ScratchDir dir;
+    BootDir dir;
     resetMachineOnOurFirmware(MachineModel::II);
     insertFloppy(scratchProDosDisk(dir), 3);
     ASSERT_GE(runUntilShown("QUIT.SYSTEM", selectorFrames), 0) << machineReport();

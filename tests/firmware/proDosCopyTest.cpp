@@ -96,7 +96,6 @@ void loadProDosCopy() {
     for (int value = 0; value < 64; ++value) loadMainRam(static_cast<uint16_t>(0x02D6 + translate[value]), {static_cast<uint8_t>(value)});
 }
 
-uint8_t ram(uint16_t address) { return memoryImage().mainRam[address]; }
 }
 
 TEST(ProDosCopy, ReadsThroughTheFixedPoints) {
@@ -116,7 +115,7 @@ TEST(ProDosCopy, ReadsThroughTheFixedPoints) {
     for (uint16_t length : {uint16_t{6250}, uint16_t{6656}}) {
         for (const CopyCase& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (length == 6250 ? " timed" : " every read"));
-            ScratchDir dir;
+            BootDir dir;
             resetMachineOnOurFirmware(MachineModel::II);
             setDiskTrackLength(length);
             insertFloppy(dir.write("copy.nib", nibbleImage()), 1);

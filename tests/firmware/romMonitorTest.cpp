@@ -41,7 +41,7 @@ TEST(RomMonitor, LineEditing) {
 
 // "6" Ctrl-P sends the output to slot 6, as PR#6 does: the next prompt enters $C600 and boots.
 TEST(RomMonitor, ControlPBootsASlot) {
-    ScratchDir dir;
+    BootDir dir;
     std::vector<std::vector<uint8_t>> sectors(1);
     sectors[0] = {0x01};
     const std::vector<uint8_t> code = showTextCode(0x0801, "BOOTED FROM THE PROMPT");

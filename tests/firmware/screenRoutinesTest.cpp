@@ -8,7 +8,6 @@
 #include "support/machineForTest.h"
 
 namespace {
-uint8_t ram(uint16_t address) { return memoryImage().mainRam[address]; }
 std::string row(int r) { return textPage().substr(static_cast<size_t>(r) * 41, 40); }
 }
 

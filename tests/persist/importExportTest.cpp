@@ -23,47 +23,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/tandrelImportXXXXXX";
-        const char* made = mkdtemp(pattern);
-        path_ = made != nullptr ? made : "";
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    void write(const std::string& name, const Bytes& bytes) const {
-        std::FILE* f = std::fopen(file(name).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-    Bytes read(const std::string& name) const {
-        Bytes bytes;
-        std::FILE* f = std::fopen(file(name).c_str(), "rb");
-        if (f == nullptr) return bytes;
-        for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
-        std::fclose(f);
-        return bytes;
-    }
-    bool exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
-    // Names in the directory, so a test can tell that no half-written copy was left behind.
-    size_t entryCount() const {
-        size_t n = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(path_)) ++n;
-        return n;
-    }
-
-private:
-    std::string path_;
-};
-
 // Main RAM filled with a pattern that no file here holds, so an unwanted write shows.
 void fillMainRam() {
     Bytes pattern(0xC000);
@@ -119,7 +78,7 @@ TEST(ImportExport, BsaveWritesTheRangeAndBloadPutsItBack) {
         resetMachineForTest(MachineModel::IIe);
         fillMainRam();
         const Bytes before = mainRam();
-        TempDir dir;
+        ScratchDir dir;
         ASSERT_EQ(bsavePg2(dir.file("A.PG2").c_str(), c.address, c.length, c.withHeader), 0);
         const Bytes file = dir.read("A.PG2");
         ASSERT_EQ(file.size(), c.fileSize);
@@ -139,7 +98,7 @@ TEST(ImportExport, BsaveWritesTheRangeAndBloadPutsItBack) {
 TEST(ImportExport, RangesWrapPastTheTopOfMemory) {
     resetMachineForTest(MachineModel::IIe);
     loadMainRam(0x0000, {0x11, 0x22, 0x33});
-    TempDir dir;
+    ScratchDir dir;
     ASSERT_EQ(bsavePg2(dir.file("W.PG2").c_str(), 0xFFFE, 5, true), 0);
     const Bytes expected = {0xFE, 0xFF, 0x05, 0x00, busRead(0xFFFE), busRead(0xFFFF), 0x11, 0x22, 0x33};
     EXPECT_EQ(dir.read("W.PG2"), expected);
@@ -156,7 +115,7 @@ TEST(ImportExport, TheIoPageIsNeverTouched) {
     resetMachineForTest(MachineModel::IIe);
     loadMainRam(0xBFFE, {0x5A, 0x5B});
     const Bytes switches = switchBytes();
-    TempDir dir;
+    ScratchDir dir;
     ASSERT_EQ(bsavePg2(dir.file("IO.PG2").c_str(), 0xBFFE, 0x102, true), 0);
     EXPECT_EQ(switchBytes(), switches);
     const Bytes saved = dir.read("IO.PG2");
@@ -206,7 +165,7 @@ TEST(ImportExport, BloadTakesEveryByteAfterTheHeaderAndRefusesBadFiles) {
         resetMachineForTest(MachineModel::IIe);
         fillMainRam();
         const Bytes before = mainRam();
-        TempDir dir;
+        ScratchDir dir;
         Bytes file = c.file;
         if (c.size != 0) {
             file.assign(c.size, 0);
@@ -230,7 +189,7 @@ TEST(ImportExport, LoadsOfAMissingFileAFolderOrAFifoSayWhy) {
     fillMainRam();
     setWord(0xAF, oldEnd);
     const Bytes before = mainRam();
-    TempDir dir;
+    ScratchDir dir;
     std::filesystem::create_directory(dir.file("D.PG2"));
     ASSERT_EQ(mkfifo(dir.file("F.PG2").c_str(), 0600), 0);
     for (const char* name : {"NONE.PG2", "D.PG2", "F.PG2"}) {
@@ -250,7 +209,7 @@ TEST(ImportExport, FpSaveWritesTheLengthAndTheProgramEndByteIncluded) {
     setWord(0x67, 0x0801);
     setWord(0xAF, 0x0803);
     loadMainRam(0x0801, {0xB1, 0xB2, 0xB3, 0xB4});
-    TempDir dir;
+    ScratchDir dir;
     saveFp(dir.file("P.FP").c_str());
     EXPECT_EQ(dir.read("P.FP"), (Bytes{0x02, 0x00, 0xB1, 0xB2, 0xB3}));
 
@@ -269,7 +228,7 @@ TEST(ImportExport, FpSaveWithTheEndBelowTheStartWritesOnlyTheLength) {
     resetMachineForTest(MachineModel::IIe);
     setWord(0x67, 0x0801);
     setWord(0xAF, 0x0800);
-    TempDir dir;
+    ScratchDir dir;
     saveFp(dir.file("E.FP").c_str());
     EXPECT_EQ(dir.read("E.FP"), (Bytes{0xFF, 0xFF}));
 }
@@ -299,7 +258,7 @@ TEST(ImportExport, FpLoadSetsTheEndPointerAndLoadsNoMoreThanTheFileHolds) {
         setWord(0x67, 0x0801);
         setWord(0xAF, oldEnd);
         Bytes expected = mainRam();
-        TempDir dir;
+        ScratchDir dir;
         dir.write("L.FP", c.file);
         EXPECT_EQ(loadFp(dir.file("L.FP").c_str()), c.result);
         EXPECT_EQ(wordAt(0xAF), c.endPointer);
@@ -316,7 +275,7 @@ TEST(ImportExport, FpLoadSetsTheEndPointerAndLoadsNoMoreThanTheFileHolds) {
 TEST(ImportExport, ASaveReplacesAFileWholeAndKeepsItsPermissionsAndLinks) {
     resetMachineForTest(MachineModel::IIe);
     loadMainRam(0x0300, {1, 2, 3});
-    TempDir dir;
+    ScratchDir dir;
     dir.write("OLD.PG2", Bytes(100, 0xEE));
     ASSERT_EQ(chmod(dir.file("OLD.PG2").c_str(), 0640), 0);
     ASSERT_EQ(bsavePg2(dir.file("OLD.PG2").c_str(), 0x0300, 3, false), 0);
@@ -334,7 +293,7 @@ TEST(ImportExport, ASaveReplacesAFileWholeAndKeepsItsPermissionsAndLinks) {
 
 TEST(ImportExport, AFailedSaveSaysWhyAndLeavesNothingBehind) {
     resetMachineForTest(MachineModel::IIe);
-    TempDir dir;
+    ScratchDir dir;
     std::filesystem::create_directory(dir.file("DIR.PG2"));
     dir.write("DIR.PG2/KEEP", {7});
     for (const std::string& name : {dir.file("DIR.PG2"), dir.file("NO/SUCH.PG2"), std::string("/dev/null")}) {
@@ -382,7 +341,7 @@ TEST(ImportExport, BsaveDialogue) {
         loadMainRam(2000, {0x61, 0x62, 0x63});
         setWord(dosLastBloadAddress, 2001);
         setWord(dosLastBloadLength, 2);
-        TempDir dir;
+        ScratchDir dir;
         dir.write("B.PG2", untouched);
         pushKeys(c.keys);
         runBsaveDialogue(dir.file("B.PG2").c_str());

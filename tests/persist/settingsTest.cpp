@@ -109,7 +109,7 @@ TEST(SettingsFile, FileOfLinesGivesTheOptionsWrittenBack) {
         dir.write(settingsFileName, bytesOf(c.input));
         readSettingsFile();
         writeSettingsFile();
-        EXPECT_EQ(dir.read(settingsFileName), fileWith(c.expected));
+        EXPECT_EQ(dir.readText(settingsFileName), fileWith(c.expected));
     }
 }
 
@@ -121,7 +121,7 @@ TEST(SettingsFile, NoFileKeepsDefaultsAndWritesTheDefaultFile) {
     EXPECT_TRUE(speakerEnabled());
     EXPECT_EQ(currentPalette(), 1);
     writeSettingsFile();
-    EXPECT_EQ(dir.read(settingsFileName), fileWith({}));
+    EXPECT_EQ(dir.readText(settingsFileName), fileWith({}));
 }
 
 // The options reach their holders, including the ones the writer does not show.
@@ -160,14 +160,14 @@ TEST(SettingsFile, WrittenFileReadsBackToTheSameOptions) {
     setShiftModDisabled(false);
     setCapsLockManipulationDisabled(1);
     writeSettingsFile();
-    const std::string written = dir.read(settingsFileName);
+    const std::string written = dir.readText(settingsFileName);
     resetOptions();
     readSettingsFile();
     EXPECT_EQ(colorMode(), 2);
     EXPECT_EQ(std::string(printerFileName()), "print out.txt");
     EXPECT_EQ(std::string(romFileName()), "roms/apple2eo.rom");
     writeSettingsFile();
-    EXPECT_EQ(dir.read(settingsFileName), written);
+    EXPECT_EQ(dir.readText(settingsFileName), written);
     EXPECT_EQ(written, fileWith({"Sound=No", "Video=Green", "Palette=EGA", "Charset=Sweden",
                                  "ParallelOutput=print out.txt", "DefaultBios=roms/apple2eo.rom",
                                  "Delay=$BEEF", "Joystick=No", "ShiftMod=Yes", "ShiftManip=No"}));
@@ -180,7 +180,7 @@ TEST(SettingsFile, LineBreakInANameEndsTheName) {
     resetOptions();
     setPrinterFileName("out.txt\nSound=No");
     writeSettingsFile();
-    EXPECT_EQ(dir.read(settingsFileName), fileWith({"ParallelOutput=out.txt"}));
+    EXPECT_EQ(dir.readText(settingsFileName), fileWith({"ParallelOutput=out.txt"}));
 }
 
 // Only the first part of an oversized file is read; the line the limit cuts is dropped.
@@ -235,7 +235,7 @@ TEST(SettingsFile, FailedWriteKeepsTheOldFile) {
     writeSettingsFile();
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, previousHandler);
-    EXPECT_EQ(dir.read(settingsFileName), old);
+    EXPECT_EQ(dir.readText(settingsFileName), old);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("")),
                             std::filesystem::directory_iterator{}), 1);
 }

@@ -46,28 +46,7 @@ void resetAll(MachineModel model) {
     diskInit();   // run inside a test directory, where the default images do not exist
 }
 
-Bytes readBytes(const std::string& path) {
-    Bytes bytes;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return bytes;
-    unsigned char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-    std::fclose(f);
-    return bytes;
-}
-
-void writeBytes(const std::string& path, const Bytes& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
-size_t entriesIn(const ShellTestDir& dir) {
-    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir.file("")),
-                                             std::filesystem::directory_iterator{}));
-}
+void writeBytes(const std::string& path, const Bytes& bytes) { ASSERT_TRUE(writeFile(path, bytes)) << path; }
 
 // A //e in a state unlike power-on in every stored field.
 void makeDistinctiveMachine(const ShellTestDir& dir) {
@@ -108,7 +87,7 @@ TEST(StateImage, RoundTripRestoresEveryStoredField) {
     makeDistinctiveMachine(dir);
     const std::string path = dir.file("machine.pgx");
     ASSERT_EQ(saveStateImage(path.c_str()), stateImageOk);
-    const Bytes saved = readBytes(path);
+    const Bytes saved = readFile(path);
     ASSERT_EQ(saved.size(), 147978u);
     EXPECT_EQ(std::memcmp(saved.data(), "TNDR", 4), 0);
 
@@ -179,7 +158,7 @@ TEST(StateImage, RoundTripRestoresEveryStoredField) {
     // Saving straight after loading gives the same file.
     const std::string again = dir.file("again.pgx");
     ASSERT_EQ(saveStateImage(again.c_str()), stateImageOk);
-    EXPECT_EQ(readBytes(again), saved);
+    EXPECT_EQ(readFile(again), saved);
 }
 
 struct LengthCase {
@@ -207,7 +186,7 @@ TEST(StateImage, LengthFollowsModelAndLanguageCard) {
         memoryImageForLoading().mainRam[0x1000] = 0xA5;
         const std::string path = dir.file("m.pgx");
         ASSERT_EQ(saveStateImage(path.c_str()), stateImageOk);
-        const Bytes saved = readBytes(path);
+        const Bytes saved = readFile(path);
         EXPECT_EQ(saved.size(), c.length);
         EXPECT_EQ(stateImageLength(c.model == MachineModel::IIe, !c.languageCardDisabled), c.length);
         resetAll(c.model == MachineModel::IIe ? MachineModel::II : MachineModel::IIe);
@@ -274,14 +253,14 @@ TEST(StateImage, DamagedFilesAreRefusedAndChangeNothing) {
         makeDistinctiveMachine(dir);
         const std::string before = dir.file("before.pgx");
         ASSERT_EQ(saveStateImage(before.c_str()), stateImageOk);
-        const Bytes good = readBytes(before);
+        const Bytes good = readFile(before);
         const std::string bad = dir.file("bad.pgx");
         c.make(dir, bad, good);
         const CpuState cpu = cpuState();
         EXPECT_EQ(loadStateImage(bad.c_str()), c.result);
         const std::string after = dir.file("after.pgx");
         ASSERT_EQ(saveStateImage(after.c_str()), stateImageOk);
-        EXPECT_EQ(readBytes(after), good);
+        EXPECT_EQ(readFile(after), good);
         EXPECT_EQ(cpuState().cycles, cpu.cycles);
         EXPECT_TRUE(driveHasImage(1));
     }
@@ -395,7 +374,7 @@ TEST(StateImage, OutOfRangeValuesAreTamed) {
         makeDistinctiveMachine(dir);
         const std::string path = dir.file("m.pgx");
         ASSERT_EQ(saveStateImage(path.c_str()), stateImageOk);
-        Bytes image = readBytes(path);
+        Bytes image = readFile(path);
         c.patch(image, dir);
         writeBytes(path, image);
         setRomFileName("current.rom");
@@ -414,7 +393,7 @@ TEST(StateImage, FailedSaveKeepsTheEarlierFile) {
     const Bytes old = {'o', 'l', 'd'};
     writeBytes(path, old);
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-    const size_t entries = entriesIn(dir);
+    const size_t entries = dir.entryCount();
 
     struct rlimit saved {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -426,8 +405,8 @@ TEST(StateImage, FailedSaveKeepsTheEarlierFile) {
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, previousHandler);
     EXPECT_EQ(result, stateImageNotOpened);
-    EXPECT_EQ(readBytes(path), old);
-    EXPECT_EQ(entriesIn(dir), entries);
+    EXPECT_EQ(readFile(path), old);
+    EXPECT_EQ(dir.entryCount(), entries);
 
     EXPECT_EQ(saveStateImage(dir.file("no/such/folder/x.pgx").c_str()), stateImageNotOpened);
     ASSERT_EQ(mkdir(dir.file("folder.pgx").c_str(), 0700), 0);
@@ -438,11 +417,11 @@ TEST(StateImage, FailedSaveKeepsTheEarlierFile) {
 
     // A save that succeeds replaces the file and keeps its permissions.
     ASSERT_EQ(saveStateImage(path.c_str()), stateImageOk);
-    EXPECT_EQ(readBytes(path).size(), 147978u);
+    EXPECT_EQ(readFile(path).size(), 147978u);
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
-    EXPECT_EQ(entriesIn(dir), entries + 1);   // the folder made above
+    EXPECT_EQ(dir.entryCount(), entries + 1);   // the folder made above
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <png.h>
 
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/scratchDir.h"
 
 namespace {
 
@@ -171,21 +173,9 @@ TEST(Headless, ModesAndColourRegisters) {
 // A scratch directory of our own: tests may run in parallel in the same working directory.
 class PlatformFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tandrelPlatformXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        for (const std::string& f : made) std::remove(f.c_str());
-        std::remove(dir.c_str());
-    }
-    std::string file(const char* name) {
-        made.push_back(dir + "/" + name);
-        return made.back();
-    }
-    std::string dir;
-    std::vector<std::string> made;
+    void SetUp() override { ASSERT_TRUE(dir.ok()); }
+    std::string file(const char* name) const { return dir.file(name); }
+    ScratchDir dir;
 };
 
 struct Picture {
@@ -262,11 +252,8 @@ TEST_F(PlatformFiles, ConsoleTextHasOneLinePerRow) {
     consolePrint("[ESC] - Resume emulation");
     const std::string path = file("console.txt");
     ASSERT_TRUE(platformWriteConsoleText(path.c_str()));
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::string text(81 * 25 + 1, '\0');
-    text.resize(std::fread(text.data(), 1, text.size(), f));
-    std::fclose(f);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    const std::string text = readTextFile(path);
     ASSERT_EQ(text.size(), 81u * 25u);
     EXPECT_EQ(text.substr(0, 24), "[ESC] - Resume emulation");
     EXPECT_EQ(text[80], '\n');
@@ -274,7 +261,7 @@ TEST_F(PlatformFiles, ConsoleTextHasOneLinePerRow) {
 
 TEST_F(PlatformFiles, UnwritablePathFailsCleanly) {
     platformReset();
-    const std::string missingDir = dir + "/no/such/dir/x.png";
+    const std::string missingDir = dir.file("no/such/dir/x.png");
     EXPECT_FALSE(platformWriteFramePng(missingDir.c_str()));
     EXPECT_FALSE(platformWriteFramePng(""));
     EXPECT_FALSE(platformWriteConsoleText(missingDir.c_str()));

@@ -1,21 +1,12 @@
 // tests/platform/hostKeysTest.cpp: a key as a window hands it in: the platform's own hot keys
 // are taken, every other key is queued as its BIOS word.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <string>
 
 #include "platform/platform.h"
 #include "platform/platformInternal.h"
+#include "support/scratchDir.h"
 
 namespace {
-
-bool exists(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f != nullptr) std::fclose(f);
-    return f != nullptr;
-}
 
 TEST(HostKeys, OrdinaryKeysAreQueuedAndHotKeysAreNot) {
     platformReset();
@@ -48,24 +39,14 @@ TEST(HostKeys, AltHeldFlagsFollowTheWindow) {
 }
 
 TEST(HostKeys, ShiftF12SavesTheNextFreeNumberedScreenshot) {
-    char pattern[] = "/tmp/tandrelShotsXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ScratchDir dir(ScratchDir::Current::Enter);
+    ASSERT_TRUE(dir.ok());
     platformReset();
-    std::FILE* taken = std::fopen("tandrel-0001.png", "wb");   // a shot from an earlier run
-    ASSERT_NE(taken, nullptr);
-    std::fclose(taken);
+    dir.write("tandrel-0001.png", {});   // a shot from an earlier run
     EXPECT_EQ(hostKeyPressed(HostKey::F12, hostShift), HostHotKey::SaveScreenshot);
-    EXPECT_TRUE(exists("tandrel-0002.png"));
-    EXPECT_FALSE(exists("tandrel-0003.png"));
+    EXPECT_TRUE(dir.exists("tandrel-0002.png"));
+    EXPECT_FALSE(dir.exists("tandrel-0003.png"));
     EXPECT_FALSE(platformKeyWaiting());
-    std::remove("tandrel-0001.png");
-    std::remove("tandrel-0002.png");
-    ASSERT_EQ(chdir(previous), 0);
-    std::remove(dir.c_str());
 }
 
 }  // namespace

@@ -87,8 +87,8 @@ TEST_F(HeadlessRun, TypesKeysAndWritesTheTextScreenAndPicture) {
     const RunResult run = runTandrel({"/HEADLESS", "/q", "/frames", "20", "/keys", "RUN{RETURN}", "/text",
                                       dir.file("screen.txt"), "/snap", dir.file("screen.png")});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(dir.read("screen.txt"), expectedScreen("HELLO", "RUNM"));   // Return shows as M
-    EXPECT_EQ(dir.read("screen.png").substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(dir.readText("screen.txt"), expectedScreen("HELLO", "RUNM"));   // Return shows as M
+    EXPECT_EQ(dir.readText("screen.png").substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     EXPECT_NE(run.said.find("Average speed: "), std::string::npos) << run.said;
     EXPECT_EQ(run.said.substr(run.said.size() - 2), "%\n") << run.said;
     EXPECT_TRUE(quitRequested());
@@ -98,10 +98,10 @@ TEST_F(HeadlessRun, KeysAfterAPauseArriveLater) {
     dir.write("apple.rom", helloRom());
     // Three frames are not enough for the pause and both keys; eight are.
     runTandrel({"/headless", "/q", "/frames", "3", "/keys", "{WAIT 2}AB", "/text", dir.file("short.txt")});
-    EXPECT_EQ(dir.read("short.txt"), expectedScreen("HELLO", ""));
+    EXPECT_EQ(dir.readText("short.txt"), expectedScreen("HELLO", ""));
     SetUp();   // the keyboard latch outlives a run; the second run starts from power-on
     runTandrel({"/headless", "/q", "/frames", "8", "/keys", "{WAIT 2}AB", "/text", dir.file("long.txt")});
-    EXPECT_EQ(dir.read("long.txt"), expectedScreen("HELLO", "AB"));
+    EXPECT_EQ(dir.readText("long.txt"), expectedScreen("HELLO", "AB"));
 }
 
 struct ShutdownCase {
@@ -166,7 +166,7 @@ TEST_F(HeadlessRun, TerminationSignalBeforeTheRunStillShutsDownNormally) {
     EXPECT_EQ(steps[0], ShutdownStep::CloseDrives);
     EXPECT_EQ(steps[2], ShutdownStep::WriteSettings);
     EXPECT_EQ(run.said.find("Average speed"), std::string::npos);   // the emulation never started
-    EXPECT_EQ(dir.read("screen.txt").size(), 25u * 81u);             // so the console is what is shown
+    EXPECT_EQ(dir.readText("screen.txt").size(), 25u * 81u);             // so the console is what is shown
 }
 
 struct BadRomCase {

@@ -136,11 +136,11 @@ TEST_F(Keyboard, F8PrintsTheScreenOnlyWhenEnabled) {
     ASSERT_TRUE(setPrinterFileName(printed.c_str()));
     platformPushKey(0x4200);   // disabled by default
     pollKeyboard();
-    EXPECT_TRUE(dir.read("printed.prn").empty());
+    EXPECT_TRUE(dir.readText("printed.prn").empty());
     setKeyboardOptions(KeyboardOptions{1, 0, 0, 0});
     platformPushKey(0x4200);
     pollKeyboard();
-    EXPECT_FALSE(dir.read("printed.prn").empty());
+    EXPECT_FALSE(dir.readText("printed.prn").empty());
     EXPECT_EQ(keyboardLatch(), 0);
     setPrinterFileName("PRN");
 }

@@ -18,38 +18,18 @@
 #include "shell/machine.h"
 #include "shell/shell.h"
 #include "support/machineForTest.h"
+#include "support/scratchDir.h"
 
 namespace {
 
-class RomDir {
-public:
-    RomDir() {
-        char pattern[] = "/tmp/tandrelRomXXXXXX";
-        if (const char* made = mkdtemp(pattern)) path_ = made;
-    }
-    ~RomDir() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    RomDir(const RomDir&) = delete;
-    RomDir& operator=(const RomDir&) = delete;
-    std::string file(const char* name) const { return path_ + "/" + name; }
+struct RomDir : ScratchDir {
     // A ROM image whose byte at offset i is romByte(i), so every byte tells where it came from.
     std::string write(const char* name, size_t length) const {
         std::vector<uint8_t> bytes(length);
         for (size_t i = 0; i < length; ++i) bytes[i] = romByte(i);
-        const std::string path = file(name);
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (f != nullptr) {
-            if (length > 0) std::fwrite(bytes.data(), 1, length, f);
-            std::fclose(f);
-        }
-        return path;
+        return ScratchDir::write(name, bytes);
     }
     static uint8_t romByte(size_t i) { return static_cast<uint8_t>(i ^ (i >> 8) ^ 0x5A); }
-
-private:
-    std::string path_;
 };
 
 constexpr uint8_t untouched = 0xEE;

@@ -18,6 +18,7 @@
 #include "shell/shell.h"
 #include "ui/fileSelector.h"
 #include "ui/ui.h"
+#include "support/scratchDir.h"
 
 namespace {
 
@@ -115,9 +116,8 @@ protected:
         platformReset();
         resetShellKeyboard();
         original = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "filesXXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = fs::canonical(pattern);
+        ASSERT_TRUE(scratch.ok());
+        root = fs::canonical(scratch.root());
         const char* home = std::getenv("HOME");
         hadHome = home != nullptr;
         if (hadHome) savedHome = home;
@@ -132,8 +132,7 @@ protected:
             unsetenv("HOME");
         }
         std::error_code ignored;
-        fs::permissions(root / "locked", fs::perms::owner_all, ignored);
-        fs::remove_all(root, ignored);
+        fs::permissions(root / "locked", fs::perms::owner_all, ignored);   // so the folder can go
     }
 
     void makeFile(const std::string& relative) { std::ofstream(root / relative) << "x"; }
@@ -167,6 +166,7 @@ protected:
     }
 
     fs::path original;
+    ScratchDir scratch;
     fs::path root;
     bool hadHome = false;
     std::string savedHome;

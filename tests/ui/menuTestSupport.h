@@ -22,6 +22,7 @@
 #include "platform/platform.h"
 #include "shell/shell.h"
 #include "support/machineForTest.h"
+#include "support/scratchDir.h"
 
 constexpr uint16_t escapeWord = 0x011B;
 constexpr uint16_t enterWord = 0x1C0D;
@@ -102,38 +103,15 @@ inline ::testing::AssertionResult consoleMatchesGolden(const char* name) {
                                          << ")\n" << actual;
 }
 
-// A fresh directory, made current for the test's lifetime, removed afterwards.
-class MenuTestDir {
-public:
-    MenuTestDir() {
-        char pattern[] = "/tmp/tandrelMenusXXXXXX";
-        const char* made = mkdtemp(pattern);
-        path_ = made != nullptr ? made : "";
-        previous_ = std::filesystem::current_path();
-        if (!path_.empty()) std::filesystem::current_path(path_);
-    }
-    ~MenuTestDir() {
-        closeAllDrives();
-        std::filesystem::current_path(previous_);
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
+// A fresh directory, made current for the test's lifetime; the drives let go of its images
+// before it is removed.
+struct MenuTestDir : ScratchDir {
+    MenuTestDir() : ScratchDir(Current::Enter) {}
+    ~MenuTestDir() { closeAllDrives(); }
     MenuTestDir(const MenuTestDir&) = delete;
     MenuTestDir& operator=(const MenuTestDir&) = delete;
-
-    bool ok() const { return !path_.empty(); }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // A file of `length` bytes, all `fill`.
     std::string write(const std::string& name, size_t length, uint8_t fill = 0) const {
-        const std::string path = file(name);
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (f == nullptr) return path;
-        const std::vector<uint8_t> bytes(length, fill);
-        if (length > 0) std::fwrite(bytes.data(), 1, length, f);
-        std::fclose(f);
-        return path;
+        return ScratchDir::write(name, std::vector<uint8_t>(length, fill));
     }
-
-private:
-    std::string path_;
-    std::filesystem::path previous_;
 };
