@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "benchSupport.h"
 #include "bus/bus.h"
 #include "cpu/cpu.h"
 #include "display/display.h"
@@ -49,11 +50,7 @@ void storeMixedLoop(uint16_t base) {
 // A //e after power-on with the language card's bank 2 read and write enabled ($C083 once),
 // the reset vector in the card's RAM pointing at the loop.
 void prepareMachine(uint16_t loopBase) {
-    platformInit(false);
-    setMachineModel(MachineModel::IIe);
-    clearMemory();
-    resetSoftSwitches();
-    initDisplay();
+    powerOnHeadlessIIe();
     busRead(0xC083);
     storeMixedLoop(loopBase);
     store(0xFFFC, {static_cast<uint8_t>(loopBase & 0xFF), static_cast<uint8_t>(loopBase >> 8)});

@@ -12,6 +12,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "benchSupport.h"
 #include "bus/bus.h"
 #include "cards/diskII.h"
 #include "cpu/cpu.h"
@@ -28,27 +29,10 @@ constexpr uint16_t readData = 0xC0EC;
 constexpr uint16_t writeModeOff = 0xC0EE;
 constexpr uint16_t writeModeOn = 0xC0EF;
 
-// A scratch directory for the bench's image files, removed at exit.
-const std::string& scratchDirectory() {
-    static std::string path;
-    if (path.empty()) {
-        char pattern[] = "/tmp/tandrelDiskBenchXXXXXX";
-        if (mkdtemp(pattern) != nullptr) path = pattern;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        });
-    }
-    return path;
-}
-
-std::string writeImage(const char* name, const std::vector<uint8_t>& bytes) {
-    const std::string path = scratchDirectory() + "/" + name;
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-    return path;
+// Where the bench's image files go, removed at exit.
+const BenchDir& scratchDir() {
+    static const BenchDir dir;
+    return dir;
 }
 
 std::vector<uint8_t> patternImage() {
@@ -58,11 +42,7 @@ std::vector<uint8_t> patternImage() {
 }
 
 void powerOnMachine() {
-    platformInit(false);
-    setMachineModel(MachineModel::IIe);
-    clearMemory();
-    resetSoftSwitches();
-    initDisplay();
+    powerOnHeadlessIIe();
     cpuReset();
 }
 
@@ -76,7 +56,7 @@ void mountDrive1(const std::string& path, uint8_t kind) {
 
 void prepareDisk(uint16_t trackLength) {
     powerOnMachine();
-    mountDrive1(writeImage("bench.dsk", patternImage()), 0);
+    mountDrive1(scratchDir().write("bench.dsk", patternImage()), 0);
     setDiskTrackLength(trackLength);
     busRead(motorOn);
     busRead(readData);   // loads track 0
@@ -262,7 +242,7 @@ void BM_ReadLoop(benchmark::State& state) {
         state.PauseTiming();
         // the same machine as the boot's, whatever ran before
         if (!bootMachine(false)) powerOnMachine();
-        mountDrive1(writeImage("loop.dsk", patternImage()), 0);
+        mountDrive1(scratchDir().write("loop.dsk", patternImage()), 0);
         busRead(motorOn);
         busRead(readData);
         for (size_t i = 0; i < sizeof loop; ++i) busWrite(uint16_t(0x0800 + i), loop[i]);

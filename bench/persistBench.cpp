@@ -1,12 +1,11 @@
 // bench/persistBench.cpp: what the menu waits for when it saves or loads a //e state image, and
 // a settings file read and written, all in a temporary directory of their own.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
+#include "benchSupport.h"
 #include "bus/bus.h"
 #include "cards/diskII.h"
 #include "cpu/cpu.h"
@@ -21,31 +20,16 @@ namespace {
 class PersistBench {
 public:
     PersistBench() {
-        char pattern[] = "/tmp/tandrelPersistBenchXXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        dir_ = pattern;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-        platformInit(false);
-        setMachineModel(MachineModel::IIe);
+        powerOnHeadlessIIe();
         setLanguageCardDisabled(false);
-        clearMemory();
-        resetSoftSwitches();
-        initDisplay();
         cpuReset();
         diskInit();
     }
-    ~PersistBench() {
-        closeAllDrives();
-        std::filesystem::current_path(previous_);
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    std::string file(const char* name) const { return dir_ + "/" + name; }
+    ~PersistBench() { closeAllDrives(); }
+    std::string file(const char* name) const { return dir_.file(name); }
 
 private:
-    std::string dir_;
-    std::filesystem::path previous_;
+    BenchDir dir_{BenchDir::Current::Enter};
 };
 
 void BM_StateImageSave(benchmark::State& state) {

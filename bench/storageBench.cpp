@@ -4,10 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <fcntl.h>
 #include <unistd.h>
+#include "benchSupport.h"
 #include "bus/bus.h"
 #include "cards/floppyCard.h"
 #include "cards/massStorage.h"
@@ -19,21 +19,15 @@
 namespace {
 
 constexpr uint16_t bufferAt = 0x2000;
+constexpr uint16_t hardDiskBlocks = 64;
 
 // A quiet //e with the two cards pointed at fresh images in a temporary directory.
 class StorageBench {
 public:
     StorageBench() {
-        char pattern[] = "/tmp/tandrelStorageBenchXXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        dir_ = pattern;
-        platformInit(false);
-        setMachineModel(MachineModel::IIe);
-        clearMemory();
-        resetSoftSwitches();
-        initDisplay();
+        powerOnHeadlessIIe();
         setHardDiskEnabled(true);
-        makeImage(file("bench.hdv"), 64 * blockSize);
+        makeImage(file("bench.hdv"), uint64_t{hardDiskBlocks} * blockSize);
         makeImage(file("floppy.img"), uint64_t{floppyBlocks} * blockSize);
         resetMassStorage();
         setHardDiskFileName(0, file("bench.hdv").c_str());
@@ -47,10 +41,8 @@ public:
         resetMassStorage();
         resetFloppyCard();
         resetPrinter();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
     }
-    std::string file(const char* name) const { return dir_ + "/" + name; }
+    std::string file(const char* name) const { return dir_.file(name); }
 
 private:
     static void makeImage(const std::string& path, uint64_t size) {
@@ -58,7 +50,7 @@ private:
         if (handle < 0 || ftruncate(handle, off_t(size)) != 0) std::abort();
         close(handle);
     }
-    std::string dir_;
+    BenchDir dir_;
 };
 
 void setUp(uint16_t base, uint16_t block) {
@@ -78,39 +70,26 @@ void massStorageReadFromBuffer(benchmark::State& state) {
 }
 BENCHMARK(massStorageReadFromBuffer);
 
-void massStorageReadFromImage(benchmark::State& state) {
+// A new block number each time, so the image itself is read or written, not the buffer.
+void blocksThroughTheImage(benchmark::State& state, uint16_t base, uint8_t command, uint16_t blocks) {
     StorageBench bench;
     uint16_t block = 0;
     for (auto _ : state) {
-        setUp(0xC0F0, block);   // a new block number: the image is read
-        busWrite(0xC0F0, blockCommandRead);
-        block = (block + 1) & 63;
+        setUp(base, block);
+        busWrite(base, command);
+        block = static_cast<uint16_t>((block + 1) % blocks);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * blockSize);
 }
+
+void massStorageReadFromImage(benchmark::State& state) { blocksThroughTheImage(state, 0xC0F0, blockCommandRead, hardDiskBlocks); }
 BENCHMARK(massStorageReadFromImage);
 
-void massStorageWriteToImage(benchmark::State& state) {
-    StorageBench bench;
-    uint16_t block = 0;
-    for (auto _ : state) {
-        setUp(0xC0F0, block);
-        busWrite(0xC0F0, blockCommandWrite);
-        block = (block + 1) & 63;
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * blockSize);
-}
+void massStorageWriteToImage(benchmark::State& state) { blocksThroughTheImage(state, 0xC0F0, blockCommandWrite, hardDiskBlocks); }
 BENCHMARK(massStorageWriteToImage);
 
 void floppyReadFromImage(benchmark::State& state) {
-    StorageBench bench;
-    uint16_t block = 0;
-    for (auto _ : state) {
-        setUp(0xC0D0, block);
-        busWrite(0xC0D0, blockCommandRead);
-        block = static_cast<uint16_t>((block + 1) % floppyBlocks);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * blockSize);
+    blocksThroughTheImage(state, 0xC0D0, blockCommandRead, floppyBlocks);
 }
 BENCHMARK(floppyReadFromImage);
 

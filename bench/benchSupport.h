@@ -1,0 +1,65 @@
+// bench/benchSupport.h: what the benchmarks share: a //e at power-on to measure on, and a fresh
+// temporary directory for the files they read and write, removed with everything in it.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "bus/bus.h"
+#include "display/display.h"
+#include "platform/platform.h"
+#include "shell/machine.h"
+
+// A //e with cleared memory and soft switches, headless; each bench adds what it measures.
+inline void powerOnHeadlessIIe() {
+    platformInit(false);
+    setMachineModel(MachineModel::IIe);
+    clearMemory();
+    resetSoftSwitches();
+    initDisplay();
+}
+
+// Made with mkdtemp under the system's temporary directory; a bench cannot run without it, so
+// failing to make it stops the program. With Current::Enter it is also the working directory
+// until it goes.
+class BenchDir {
+public:
+    enum class Current : uint8_t { Keep, Enter };
+    explicit BenchDir(Current current = Current::Keep) {
+        std::error_code failed;
+        std::string pattern = (std::filesystem::temp_directory_path(failed) / "tandrelBenchXXXXXX").string();
+        if (failed) pattern = "/tmp/tandrelBenchXXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        root_ = pattern;
+        if (current == Current::Enter) {
+            previous_ = std::filesystem::current_path();
+            std::filesystem::current_path(root_);
+        }
+    }
+    ~BenchDir() {
+        if (!previous_.empty()) std::filesystem::current_path(previous_);
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    BenchDir(const BenchDir&) = delete;
+    BenchDir& operator=(const BenchDir&) = delete;
+
+    std::string file(const std::string& name) const { return root_ + "/" + name; }
+    // Writes file(name) and hands back its path.
+    std::string write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        const std::string path = file(name);
+        if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+        return path;
+    }
+
+private:
+    std::string root_;
+    std::filesystem::path previous_;
+};
