@@ -26,6 +26,7 @@
 #include "platform/platform.h"
 #include "shell/machine.h"
 #include "shell/shell.h"
+#include "support/consoleText.h"
 #include "support/machineForTest.h"
 #include "support/scratchDir.h"
 
@@ -176,10 +177,10 @@ std::vector<uint8_t> expectedRing(const uint8_t* trackBytes, bool prodos, uint8_
     return ring;
 }
 
-std::string consoleText() {
+// The console as one run of characters, so a message that wraps onto the next row is found too.
+std::string consoleRun() {
     std::string text;
-    for (int row = 0; row < consoleRows; ++row)
-        for (int column = 0; column < consoleColumns; ++column) text += char(consoleCell(column, row) & 0xFF);
+    for (int row = 0; row < consoleRows; ++row) text += consoleRow(row, false);
     return text;
 }
 
@@ -608,7 +609,7 @@ TEST_F(DiskII, FilesThatAreNoImage) {
         mount(1, path);
         EXPECT_EQ(driveHasImage(1), c.opens);
         EXPECT_EQ(diskDrive(1).writeProtected, 1);
-        EXPECT_NE(consoleText().find(c.message), std::string::npos) << consoleText();
+        EXPECT_NE(consoleRun().find(c.message), std::string::npos) << consoleRun();
         EXPECT_NE(std::string(driveMessage(1)).find(c.message), std::string::npos) << driveMessage(1);
         setDiskTrackLength(6656);
         diskAccess(motorOn);
@@ -803,7 +804,7 @@ TEST_F(DiskII, UnwritableFileOpensReadOnly) {
     mount(1, path);
     EXPECT_TRUE(driveHasImage(1));
     EXPECT_EQ(diskDrive(1).writeProtected, 1);
-    EXPECT_NE(consoleText().find("cannot be written; opened read-only"), std::string::npos) << consoleText();
+    EXPECT_NE(consoleRun().find("cannot be written; opened read-only"), std::string::npos) << consoleRun();
     closeDrive(1);
     flags &= ~FS_IMMUTABLE_FL;
     ioctl(fd, FS_IOC_SETFLAGS, &flags);

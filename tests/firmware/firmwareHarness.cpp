@@ -16,6 +16,7 @@
 #include "cards/massStorage.h"
 #include "cpu/cpu.h"
 #include "shell/shell.h"
+#include "support/golden.h"
 #include "support/machineForTest.h"
 
 namespace {
@@ -174,17 +175,7 @@ bool typeKeys(const char* text, int framesPerKey) {
 }
 
 ::testing::AssertionResult textPageMatchesGolden(const char* name) {
-    const std::string golden = std::string(TANDREL_SOURCE_DIR) + "/tests/golden/" + name + ".txt";
-    const std::string actual = textPage();
-    if (const char* update = std::getenv("GOLDEN_UPDATE"); update && std::strcmp(update, "1") == 0) {
-        std::ofstream(golden) << actual;
-        return ::testing::AssertionSuccess() << "rewrote " << golden;
-    }
-    std::ifstream in(golden);
-    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (expected == actual) return ::testing::AssertionSuccess();
-    const std::string actualPath = std::string(TANDREL_SOURCE_DIR) + "/tests/golden/" + name + ".actual.txt";
-    std::ofstream(actualPath) << actual;
-    return ::testing::AssertionFailure() << "text page differs from " << golden << " (written to " << actualPath
-                                         << ")\n" << machineReport();
+    ::testing::AssertionResult result = textMatchesGolden(name, textPage(), "text page");
+    if (!result) result << machineReport();
+    return result;
 }

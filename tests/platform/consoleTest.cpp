@@ -5,15 +5,9 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "support/consoleText.h"
 
 namespace {
-
-std::string rowText(int row) {
-    std::string text;
-    for (int column = 0; column < consoleColumns; column++) text += char(consoleCell(column, row) & 0xFF);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
 
 struct PrintCase {
     const char* name;
@@ -43,8 +37,8 @@ TEST(Console, PrintMovesTheCursorAsThePcConsoleDoes) {
         consolePrint(c.text);
         EXPECT_EQ(consoleCursorColumn(), c.column);
         EXPECT_EQ(consoleCursorRow(), c.row);
-        EXPECT_EQ(rowText(0), c.row0);
-        EXPECT_EQ(rowText(1), c.row1);
+        EXPECT_EQ(consoleRow(0), c.row0);
+        EXPECT_EQ(consoleRow(1), c.row1);
     }
 }
 
@@ -69,11 +63,11 @@ TEST(Console, ClearToEndOfLineBlanksFromTheCursorInTheCurrentAttribute) {
     consoleGotoXY(2, 0);
     consoleSetAttribute(0x1F);
     consoleClearToEndOfLine();
-    EXPECT_EQ(rowText(0), "ab");
+    EXPECT_EQ(consoleRow(0), "ab");
     EXPECT_EQ(consoleCell(1, 0), 0x0762);
     EXPECT_EQ(consoleCell(2, 0), 0x1F20);
     EXPECT_EQ(consoleCell(79, 0), 0x1F20);
-    EXPECT_EQ(rowText(1), "ghij");
+    EXPECT_EQ(consoleRow(1), "ghij");
     EXPECT_EQ(consoleCursorColumn(), 2);
     EXPECT_EQ(consoleCursorRow(), 0);
 }
@@ -111,9 +105,9 @@ TEST(Console, GotoIsClampedToTheScreen) {
 TEST(Console, WritingPastTheLastRowScrolls) {
     platformReset();
     for (int row = 0; row < consoleRows; row++) consolePrintf("line %d\r\n", row);
-    EXPECT_EQ(rowText(0), "line 1");
-    EXPECT_EQ(rowText(23), "line 24");
-    EXPECT_EQ(rowText(24), "");
+    EXPECT_EQ(consoleRow(0), "line 1");
+    EXPECT_EQ(consoleRow(23), "line 24");
+    EXPECT_EQ(consoleRow(24), "");
     EXPECT_EQ(consoleCursorRow(), 24);
     EXPECT_EQ(consoleCursorColumn(), 0);
 }

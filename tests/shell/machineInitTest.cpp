@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "shell/machine.h"
 #include "shell/shell.h"
+#include "support/consoleText.h"
 #include "support/machineForTest.h"
 #include "support/scratchDir.h"
 
@@ -50,16 +51,9 @@ void expectArea(const uint8_t* area, size_t size, long fileOffset, size_t fromFi
     }
 }
 
-std::string consoleRow(int row) {
-    std::string text;
-    for (int column = 0; column < consoleColumns; ++column)
-        text += static_cast<char>(consoleCell(column, row) & 0xFF);
-    return text;
-}
-
-bool consoleShows(const char* text) {
+bool consoleContains(const char* text) {
     for (int row = 0; row < consoleRows; ++row)
-        if (consoleRow(row).find(text) != std::string::npos) return true;
+        if (consoleRow(row, false).find(text) != std::string::npos) return true;
     return false;
 }
 
@@ -173,8 +167,8 @@ TEST(MachineInit, FailureLeavesTheMachineAlone) {
         EXPECT_STREQ(romFileName(), good.c_str());
         EXPECT_EQ(memoryImage().mainRam[0x0300], 0x34);
         EXPECT_EQ(softSwitches().lcReadRam, 0x80);
-        EXPECT_EQ(consoleShows("Sorry, I can't seem to open that file."), c.message);
-        EXPECT_EQ(consoleShows("Press any key to continue... "), c.message);
+        EXPECT_EQ(consoleContains("Sorry, I can't seem to open that file."), c.message);
+        EXPECT_EQ(consoleContains("Press any key to continue... "), c.message);
         EXPECT_EQ(errors.rfind(name + ": ", 0) == 0, c.message) << errors;
     }
 }
@@ -220,7 +214,7 @@ TEST(MachineInit, NameTooLongToKeepIsRefused) {
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(machineModel(), MachineModel::II);
     EXPECT_STREQ(romFileName(), good.c_str());
-    EXPECT_TRUE(consoleShows("Sorry, I can't seem to open that file."));
+    EXPECT_TRUE(consoleContains("Sorry, I can't seem to open that file."));
     EXPECT_EQ(errors.rfind(longName + ": ", 0), 0u) << errors;
 }
 

@@ -5,6 +5,8 @@
 #include <png.h>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 #include "display/display.h"
@@ -13,6 +15,11 @@ namespace {
 
 std::string goldenPath(const char* name, const char* suffix) {
     return std::string(TANDREL_SOURCE_DIR) + "/tests/golden/" + name + suffix;
+}
+
+bool updatingGoldens() {
+    const char* update = std::getenv("GOLDEN_UPDATE");
+    return update && std::strcmp(update, "1") == 0;
 }
 
 bool writePng(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height) {
@@ -49,8 +56,7 @@ bool readPng(const std::string& path, std::vector<uint8_t>& rgb, int& width, int
     for (int i = 0; i < width * height; ++i) std::memcpy(&actual[3 * i], rgb[indices[i]], 3);
     const std::string golden = goldenPath(name, ".png");
     const std::string actualPath = goldenPath(name, ".actual.png");
-    const char* update = std::getenv("GOLDEN_UPDATE");
-    if (update && std::strcmp(update, "1") == 0) {
+    if (updatingGoldens()) {
         if (!writePng(golden, actual, width, height)) {
             return ::testing::AssertionFailure() << "could not write " << golden;
         }
@@ -91,4 +97,19 @@ bool readPng(const std::string& path, std::vector<uint8_t>& rgb, int& width, int
     uint8_t rgb[256][3];
     for (int i = 0; i < 256; ++i) paletteEntry(static_cast<uint8_t>(i), rgb[i][0], rgb[i][1], rgb[i][2]);
     return matchesGolden(name, displayState().frame, frameWidth, frameHeight, rgb);
+}
+
+::testing::AssertionResult textMatchesGolden(const char* name, const std::string& actual, const char* what) {
+    const std::string golden = goldenPath(name, ".txt");
+    if (updatingGoldens()) {
+        std::ofstream(golden) << actual;
+        return ::testing::AssertionSuccess() << "rewrote " << golden;
+    }
+    std::ifstream in(golden);
+    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (expected == actual) return ::testing::AssertionSuccess();
+    const std::string actualPath = goldenPath(name, ".actual.txt");
+    std::ofstream(actualPath) << actual;
+    return ::testing::AssertionFailure() << what << " differs from " << golden << " (written to " << actualPath
+                                         << ")\n";
 }

@@ -1,8 +1,9 @@
-// tests/support/golden.h: pictures compared pixel for pixel with PNG files under tests/golden/.
-// A mismatch writes <name>.actual.png beside the golden for review; GOLDEN_UPDATE=1 in the
-// environment rewrites the golden instead.
+// tests/support/golden.h: pictures compared pixel for pixel with PNG files under tests/golden/,
+// and screens of text with text files there. A mismatch writes <name>.actual.png (or .txt)
+// beside the golden for review; GOLDEN_UPDATE=1 in the environment rewrites the golden instead.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <gtest/gtest.h>
 
 // `indices` is width x height palette indices, row-major, shown through `rgb` (256 entries,
@@ -11,3 +12,6 @@
                                          const uint8_t (*rgb)[3]);
 // The display's frame through the display's palette (the 8-bit master copy).
 ::testing::AssertionResult frameMatchesGolden(const char* name);
+// `actual` against tests/golden/<name>.txt, byte for byte; `what` names the screen in the
+// failure ("console", "text page"), which a caller may follow with its own report.
+::testing::AssertionResult textMatchesGolden(const char* name, const std::string& actual, const char* what);

@@ -18,6 +18,7 @@
 #include "shell/shell.h"
 #include "ui/fileSelector.h"
 #include "ui/ui.h"
+#include "support/golden.h"
 #include "support/scratchDir.h"
 
 namespace {
@@ -477,18 +478,7 @@ TEST_F(FileSelector, AFolderRemovedUnderneathShowsTheFixedEntriesOnly) {
         }
         actual += "\n";
     }
-    const std::string golden = std::string(TANDREL_SOURCE_DIR) + "/tests/golden/" + name + ".txt";
-    if (std::getenv("GOLDEN_UPDATE") != nullptr) {
-        std::ofstream(golden) << actual;
-        return ::testing::AssertionSuccess();
-    }
-    std::ifstream in(golden);
-    std::stringstream expected;
-    expected << in.rdbuf();
-    if (expected.str() == actual) return ::testing::AssertionSuccess();
-    const std::string actualPath = std::string(TANDREL_SOURCE_DIR) + "/tests/golden/" + name + ".actual.txt";
-    std::ofstream(actualPath) << actual;
-    return ::testing::AssertionFailure() << "screen differs from " << golden << " (written to " << actualPath << ")";
+    return textMatchesGolden(name, actual, "screen");
 }
 
 struct ScreenCase {

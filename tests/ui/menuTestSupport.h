@@ -2,14 +2,7 @@
 // starting values, keys typed into the headless console, the console read back as text and
 // compared with golden text, and a scratch directory to run in.
 #pragma once
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -21,6 +14,8 @@
 #include "display/display.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
+#include "support/consoleText.h"
+#include "support/golden.h"
 #include "support/machineForTest.h"
 #include "support/scratchDir.h"
 
@@ -64,43 +59,13 @@ inline void pushKeys(const char* text) {
     }
 }
 
-// One console row as text, all 80 cells, or with trailing blanks dropped.
-inline std::string consoleRow(int row, bool trimmed = true) {
-    std::string text;
-    for (int column = 0; column < consoleColumns; ++column) text += char(consoleCell(column, row) & 0xFF);
-    while (trimmed && !text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
-// The whole console, one line of 80 characters per row, so padding is compared too.
-inline std::string consoleText() {
-    std::string text;
-    for (int row = 0; row < consoleRows; ++row) text += consoleRow(row, false) + "\n";
-    return text;
-}
-
-inline bool consoleShows(const std::string& line) {
-    for (int row = 0; row < consoleRows; ++row)
-        if (consoleRow(row) == line) return true;
-    return false;
-}
-
 // The console against tests/golden/<name>.txt; a mismatch writes <name>.actual.txt beside it,
 // GOLDEN_UPDATE=1 rewrites the golden.
 inline ::testing::AssertionResult consoleMatchesGolden(const char* name) {
-    const std::string golden = std::string(TANDREL_SOURCE_DIR) + "/tests/golden/" + name + ".txt";
     const std::string actual = consoleText();
-    if (const char* update = std::getenv("GOLDEN_UPDATE"); update && std::strcmp(update, "1") == 0) {
-        std::ofstream(golden) << actual;
-        return ::testing::AssertionSuccess();
-    }
-    std::ifstream in(golden);
-    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (expected == actual) return ::testing::AssertionSuccess();
-    const std::string actualPath = std::string(TANDREL_SOURCE_DIR) + "/tests/golden/" + name + ".actual.txt";
-    std::ofstream(actualPath) << actual;
-    return ::testing::AssertionFailure() << "console differs from " << golden << " (written to " << actualPath
-                                         << ")\n" << actual;
+    ::testing::AssertionResult result = textMatchesGolden(name, actual, "console");
+    if (!result) result << actual;
+    return result;
 }
 
 // A fresh directory, made current for the test's lifetime; the drives let go of its images

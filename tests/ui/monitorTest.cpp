@@ -14,6 +14,7 @@
 #include "cpu/cpu.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
+#include "support/golden.h"
 #include "support/machineForTest.h"
 #include "ui/ui.h"
 
@@ -65,19 +66,10 @@ std::string shownScreen() {
 // The screen the monitor left against tests/golden/<name>.txt (rows without trailing blanks);
 // a mismatch writes <name>.actual.txt beside it and GOLDEN_UPDATE=1 rewrites the golden.
 ::testing::AssertionResult screenMatchesGolden(const char* name) {
-    const std::string golden = std::string(TANDREL_SOURCE_DIR) + "/tests/golden/" + name + ".txt";
     const std::string actual = shownScreen();
-    if (const char* update = std::getenv("GOLDEN_UPDATE"); update != nullptr && std::strcmp(update, "1") == 0) {
-        std::ofstream(golden) << actual;
-        return ::testing::AssertionSuccess() << "rewrote " << golden;
-    }
-    std::ifstream in(golden);
-    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (expected == actual) return ::testing::AssertionSuccess();
-    const std::string actualPath = std::string(TANDREL_SOURCE_DIR) + "/tests/golden/" + name + ".actual.txt";
-    std::ofstream(actualPath) << actual;
-    return ::testing::AssertionFailure() << "screen differs from " << golden << " (written to " << actualPath
-                                         << "):\n" << actual;
+    ::testing::AssertionResult result = textMatchesGolden(name, actual, "screen");
+    if (!result) result << actual;
+    return result;
 }
 
 TEST(Monitor, OpeningScreenAfterTwoStepsAndAListing) {
