@@ -13,6 +13,7 @@
 
 #include "cpu/cpu.h"
 #include "display/display.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 
 namespace {
@@ -589,11 +590,7 @@ void diskWrite(uint16_t address, uint8_t value) {
 }
 
 bool setDriveFileName(int drive, const char* name) {
-    if (!validDrive(drive) || name == nullptr) return false;
-    const size_t length = std::strlen(name);
-    if (length >= size_t(diskFileNameSize)) return false;
-    std::memcpy(drives[drive - 1].fileName, name, length + 1);
-    return true;
+    return validDrive(drive) && keepFileName(drives[drive - 1].fileName, sizeof drives[drive - 1].fileName, name);
 }
 
 const char* driveFileName(int drive) { return validDrive(drive) ? drives[drive - 1].fileName : ""; }

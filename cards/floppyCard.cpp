@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include "cards/massStorage.h"
 #include "display/display.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -130,11 +131,7 @@ uint8_t floppyCardRead(uint16_t address) { return blockCardRead(floppy.card, flo
 void floppyCardWrite(uint16_t address, uint8_t value) { blockCardWrite(floppy.card, floppyMedium, address, value); }
 
 bool setFloppyImageFileName(const char* name) {
-    if (name == nullptr) return false;
-    const size_t length = std::strlen(name);
-    if (length >= sizeof floppy.name) return false;
-    std::memcpy(floppy.name, name, length + 1);
-    return true;
+    return keepFileName(floppy.name, sizeof floppy.name, name);
 }
 
 const char* floppyImageFileName() { return floppy.name; }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include "bus/bus.h"
 #include "display/display.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -279,11 +280,8 @@ uint8_t massStorageRead(uint16_t address) { return blockCardRead(mass.card, hard
 void massStorageWrite(uint16_t address, uint8_t value) { blockCardWrite(mass.card, hardDiskMedium, address, value); }
 
 bool setHardDiskFileName(int unit, const char* name) {
-    if (unit < 0 || unit >= hardDiskUnits || name == nullptr) return false;
-    const size_t length = std::strlen(name);
-    if (length >= sizeof mass.disks[unit].name) return false;
-    std::memcpy(mass.disks[unit].name, name, length + 1);
-    return true;
+    if (unit < 0 || unit >= hardDiskUnits) return false;
+    return keepFileName(mass.disks[unit].name, sizeof mass.disks[unit].name, name);
 }
 
 const char* hardDiskFileName(int unit) {

@@ -10,6 +10,7 @@
 #include <strings.h>
 #include <unistd.h>
 #include "display/display.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
 
@@ -85,11 +86,7 @@ void printScreen() {
 }
 
 bool setPrinterFileName(const char* name) {
-    if (name == nullptr) return false;
-    const size_t length = std::strlen(name);
-    if (length >= sizeof printer.name) return false;
-    std::memcpy(printer.name, name, length + 1);
-    return true;
+    return keepFileName(printer.name, sizeof printer.name, name);
 }
 
 const char* printerFileName() { return printer.name; }

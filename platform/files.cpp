@@ -34,3 +34,11 @@ int openPlainFileForReading(const char* name, const char** reason, off_t* length
     if (length != nullptr) *length = info.st_size;
     return handle;
 }
+
+bool keepFileName(char* field, size_t capacity, const char* name) {
+    if (name == nullptr) return false;
+    const size_t length = std::strlen(name);
+    if (length >= capacity) return false;
+    std::memcpy(field, name, length + 1);
+    return true;
+}
