@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <vector>
 
 #include "tests/support/testRam.h"
 
@@ -84,6 +85,42 @@ TEST(Interrupts, NmiAndIrqPushTheReturnStateAndVector) {
         EXPECT_EQ(testRam()[0x01FE], 0x34);
         EXPECT_EQ(testRam()[0x01FD], c.pBefore);   // B as stored, not forced
         EXPECT_EQ(cpuGetStackAddress(), 0x01FC);
+    }
+}
+
+// Several requests pending at once (a state image can carry them) are taken in one pass, in
+// the order reset, NMI, IRQ, BRK vector: each later one pushes where the earlier one led.
+TEST(Interrupts, PendingRequestsAreTakenInTheirOrder) {
+    struct Case {
+        const char* name;
+        uint8_t requests;
+        uint16_t pc;
+        uint32_t cycles;                  // the requests' cycles and the NOP's 2
+        std::vector<uint8_t> stacked;     // from $01FF down
+    };
+    const Case cases[] = {
+        {"nmiThenIrq", 0x0C, 0x4001, 6 + 6 + 2, {0x12, 0x34, 0x29, 0x30, 0x00, 0x29}},
+        {"resetThenIrq", 0x0A, 0x4001, 5 + 6 + 2, {0x20, 0x00, 0x21}},
+        {"irqThenBrkVector", 0x18, 0x4001, 6 + 7 + 2, {0x12, 0x34, 0x29}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetTestRam();
+        loadWord(0xFFFC, 0x2000);
+        loadWord(0xFFFA, 0x3000);
+        loadWord(0xFFFE, 0x4000);
+        loadBytes(0x4000, {0xEA});
+        CpuSection section = readyAt(0x1234);
+        section.p = 0x20 | 0x08 | 0x01;   // D and C set, I clear
+        section.requests = c.requests;
+        loadCpuSection(section);
+        const uint32_t before = cpuState().cycles;
+        stepInstructions(1);
+        EXPECT_EQ(cpuGetPC(), c.pc);
+        EXPECT_EQ(cpuState().cycles - before, c.cycles);
+        EXPECT_EQ(cpuGetStackAddress(), 0x01FF - c.stacked.size());
+        for (size_t i = 0; i < c.stacked.size(); ++i) EXPECT_EQ(testRam()[0x01FF - i], c.stacked[i]) << i;
+        EXPECT_EQ(cpuState().flagI, 1);
     }
 }
 

@@ -62,6 +62,11 @@ constexpr ArithmeticCase arithmeticCases[] = {
     {"decimalSubtractOverflow", 0xE9, 0x80, 0x01, true, true, 0x79, flagV | flagC},
     {"decimalZeroMinusBorrow", 0xE9, 0x00, 0x00, false, true, 0x99, flagN},
     {"decimalInvalidDigitSubtract", 0xE9, 0x0A, 0x00, true, true, 0x0A, flagC},
+    // V and C come from the sum before its decimal adjustment; invalid digits go the same way.
+    {"decimalOverflowKeptBelow180", 0x69, 0x99, 0x99, false, true, 0x98, flagN | flagV | flagC},
+    {"decimalOverflowWithdrawnAt180", 0x69, 0xF0, 0x90, false, true, 0xE0, flagN | flagC},
+    {"decimalSubtractOverflowAt80", 0xE9, 0x20, 0xA0, true, true, 0x20, flagV},
+    {"decimalInvalidDigitBorrowWraps", 0xE9, 0x00, 0x0F, true, true, 0x8B, flagN},
 };
 
 }  // namespace
