@@ -11,19 +11,6 @@ namespace {
 constexpr uint8_t backspaceKey = 0x08;
 constexpr uint8_t lineFeedKey = 0x0A;
 constexpr uint8_t greyKeyCharacter = 0xE0;
-
-// Rubs out the character left of the cursor, going back over a line the echo wrapped.
-void rubOut() {
-    const int column = consoleCursorColumn();
-    const int row = consoleCursorRow();
-    if (column > 0) {
-        consolePrint("\b \b");
-    } else if (row > 0) {
-        consoleGotoXY(consoleColumns - 1, row - 1);
-        consolePutChar(' ');
-        consoleGotoXY(consoleColumns - 1, row - 1);
-    }
-}
 }
 
 void menuBeginScreen() {
@@ -66,6 +53,18 @@ bool menuWaitAnyKey() {
     return shellWaitKey(word);
 }
 
+void menuRubOut() {
+    const int column = consoleCursorColumn();
+    const int row = consoleCursorRow();
+    if (column > 0) {
+        consolePrint("\b \b");
+    } else if (row > 0) {
+        consoleGotoXY(consoleColumns - 1, row - 1);
+        consolePutChar(' ');
+        consoleGotoXY(consoleColumns - 1, row - 1);
+    }
+}
+
 void menuReadLine(char* line, size_t capacity) {
     if (capacity == 0) return;
     size_t length = 0;
@@ -82,12 +81,12 @@ void menuReadLine(char* line, size_t capacity) {
         if (character == backspaceKey) {
             if (length > 0) {
                 --length;
-                rubOut();
+                menuRubOut();
             }
         } else if (character == menuEscapeKey) {
             while (length > 0) {
                 --length;
-                rubOut();
+                menuRubOut();
             }
         } else if (character >= 0x20 && length + 1 < capacity) {
             line[length++] = char(character);

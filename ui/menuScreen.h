@@ -31,6 +31,9 @@ bool menuWaitAnyKey();
 // again), ended by Enter. At most capacity - 1 characters; no line end is stored. An empty
 // result is an empty line, and also what comes when no key ever can.
 void menuReadLine(char* line, size_t capacity);
+// Takes back the character echoed last, also when the echo wrapped it to the end of the row
+// above (the cursor then stays there, where the next character goes).
+void menuRubOut();
 // Writes `question`, reads one key (extended keys ignored): true for Y or y.
 bool menuConfirm(const char* question);
 // Writes `message` (may be null) and "Press any key to continue... ", then waits for a key.

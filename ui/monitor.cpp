@@ -11,13 +11,13 @@
 #include "display/display.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
+#include "ui/menuScreen.h"
 
 namespace {
 
 // The typed command and each disassembled line share one buffer of this size.
 constexpr size_t lineCapacity = 128;
 constexpr size_t maxTypedCharacters = lineCapacity - 1;
-constexpr int consoleLastColumn = consoleColumns - 1;
 constexpr uint8_t monitorAttribute = 0x07;   // light grey on black, as every text screen
 
 constexpr uint8_t keyEnter = 0x0D;
@@ -73,19 +73,6 @@ uint16_t readWord(uint16_t address) {
     return static_cast<uint16_t>(low | busRead(static_cast<uint16_t>(address + 1)) << 8);
 }
 
-// Takes back the character echoed last, also when it sits at the end of the row above.
-void eraseEchoedCharacter() {
-    const int column = consoleCursorColumn();
-    const int row = consoleCursorRow();
-    if (column > 0) {
-        consolePrint("\b \b");
-    } else if (row > 0) {
-        consoleGotoXY(consoleLastColumn, row - 1);
-        consolePutChar(' ');
-        consoleGotoXY(consoleLastColumn, row - 1);
-    }
-}
-
 // One line with echo into `line`, without its line end. Only printable ASCII is kept, and no
 // more than fits; Backspace takes back a character and ESC the whole line. false when no key
 // can ever come.
@@ -103,12 +90,12 @@ bool readLine(char (&line)[lineCapacity]) {
         if (character == keyBackspace || character == keyDelete) {
             if (length > 0) {
                 line[--length] = '\0';
-                eraseEchoedCharacter();
+                menuRubOut();
             }
         } else if (character == keyEscape) {
             while (length > 0) {
                 line[--length] = '\0';
-                eraseEchoedCharacter();
+                menuRubOut();
             }
         } else if (character >= 0x20 && character < 0x7F && length < maxTypedCharacters) {
             line[length++] = static_cast<char>(character);
