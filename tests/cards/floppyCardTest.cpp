@@ -21,27 +21,10 @@ constexpr uint16_t bufferAt = 0x2000;
 constexpr uint8_t sentinel = 0xEE;
 constexpr size_t lightOffset = 2 * frameWidth + 314;
 
-uint8_t reg(uint8_t offset) { return busRead(static_cast<uint16_t>(cardBase + offset)); }
-void setReg(uint8_t offset, uint8_t value) { busWrite(static_cast<uint16_t>(cardBase + offset), value); }
-
+uint8_t reg(uint8_t offset) { return cardRegister(cardBase, offset); }
+void setReg(uint8_t offset, uint8_t value) { setCardRegister(cardBase, offset, value); }
 uint8_t issue(uint8_t command, uint8_t unit, uint16_t block) {
-    setReg(1, unit);
-    setReg(2, static_cast<uint8_t>(bufferAt & 0xFF));
-    setReg(3, static_cast<uint8_t>(bufferAt >> 8));
-    setReg(4, static_cast<uint8_t>(block & 0xFF));
-    setReg(5, static_cast<uint8_t>(block >> 8));
-    setReg(0, command);
-    return reg(7);
-}
-
-void fillMemory(uint8_t value) {
-    for (uint16_t i = 0; i < blockSize; ++i) busWrite(static_cast<uint16_t>(bufferAt + i), value);
-}
-
-std::vector<uint8_t> memoryBlock() {
-    std::vector<uint8_t> bytes(blockSize);
-    for (uint16_t i = 0; i < blockSize; ++i) bytes[i] = busRead(static_cast<uint16_t>(bufferAt + i));
-    return bytes;
+    return issueBlockCommand(cardBase, command, unit, block, bufferAt);
 }
 
 // A floppy image with blocks `marked` filled with the block's pattern, the rest zeros.
@@ -54,12 +37,6 @@ void makeFloppy(const std::string& path, uint32_t blocks, std::initializer_list<
         if (pwrite(handle, bytes, blockSize, off_t(block) * blockSize) != blockSize) ADD_FAILURE();
     }
     close(handle);
-}
-
-std::vector<uint8_t> patternBlock(uint32_t block) {
-    std::vector<uint8_t> bytes(blockSize);
-    for (uint32_t i = 0; i < blockSize; ++i) bytes[i] = patternByte(block, i);
-    return bytes;
 }
 
 class FloppyCard : public ::testing::Test {
@@ -108,15 +85,15 @@ TEST_F(FloppyCard, BlocksAtTheBoundaries) {
         SCOPED_TRACE(c.name);
         makeFloppy(image, floppyBlocks, {0, 2879});
         for (uint16_t i = 0; i < blockSize; ++i) busWrite(static_cast<uint16_t>(bufferAt + i), static_cast<uint8_t>(i * 5));
-        const std::vector<uint8_t> memoryBefore = memoryBlock();
+        const std::vector<uint8_t> memoryBefore = memoryBlock(bufferAt);
         ASSERT_EQ(issue(c.command, 0, c.block), c.status);
         const std::vector<uint8_t> file = readFile(image);
         ASSERT_EQ(file.size(), size_t(floppyBlocks) * blockSize);
         const bool ok = c.status == blockStatusOk;
         if (c.command == blockCommandRead) {
-            EXPECT_EQ(memoryBlock(), ok ? patternBlock(c.block) : memoryBefore);
+            EXPECT_EQ(memoryBlock(bufferAt), ok ? patternBlock(c.block) : memoryBefore);
         } else {
-            EXPECT_EQ(memoryBlock(), memoryBefore);
+            EXPECT_EQ(memoryBlock(bufferAt), memoryBefore);
             for (uint16_t block : {uint16_t{0}, uint16_t{2879}}) {
                 const std::vector<uint8_t> onDisk(file.begin() + block * blockSize, file.begin() + (block + 1) * blockSize);
                 EXPECT_EQ(onDisk, ok && block == c.block ? memoryBefore : patternBlock(block)) << block;
@@ -127,18 +104,18 @@ TEST_F(FloppyCard, BlocksAtTheBoundaries) {
 
 TEST_F(FloppyCard, BlocksPastTheDiskNeverReachTheDrive) {
     makeFloppy(image, floppyBlocks, {});
-    fillMemory(sentinel);
+    fillMemory(bufferAt, sentinel);
     EXPECT_EQ(issue(blockCommandRead, 0, floppyBlocks), blockStatusIoError);
     EXPECT_EQ(displayState().frame[lightOffset], 0) << "the drive light never came on";
-    EXPECT_EQ(memoryBlock(), std::vector<uint8_t>(blockSize, sentinel));
+    EXPECT_EQ(memoryBlock(bufferAt), std::vector<uint8_t>(blockSize, sentinel));
     EXPECT_EQ(issue(blockCommandRead, 0, 1), blockStatusOk);
     EXPECT_EQ(displayState().frame[lightOffset], 36);
 }
 
 TEST_F(FloppyCard, NoDiskIsAnIoErrorAndCreatesNothing) {
-    fillMemory(sentinel);
+    fillMemory(bufferAt, sentinel);
     EXPECT_EQ(issue(blockCommandRead, 0, 0), blockStatusIoError);
-    EXPECT_EQ(memoryBlock(), std::vector<uint8_t>(blockSize, sentinel));
+    EXPECT_EQ(memoryBlock(bufferAt), std::vector<uint8_t>(blockSize, sentinel));
     EXPECT_EQ(issue(blockCommandWrite, 0, 0), blockStatusIoError);
     EXPECT_FALSE(fileExists(image));
     EXPECT_TRUE(setFloppyImageFileName(dir.root().c_str()));   // a directory is no disk either
@@ -148,7 +125,7 @@ TEST_F(FloppyCard, NoDiskIsAnIoErrorAndCreatesNothing) {
 TEST_F(FloppyCard, ShortImageHasOnlyItsOwnSectors) {
     makeFloppy(image, 10, {9});
     EXPECT_EQ(issue(blockCommandRead, 0, 9), blockStatusOk);
-    EXPECT_EQ(memoryBlock(), patternBlock(9));
+    EXPECT_EQ(memoryBlock(bufferAt), patternBlock(9));
     EXPECT_EQ(issue(blockCommandRead, 0, 10), blockStatusIoError);
     EXPECT_EQ(issue(blockCommandWrite, 0, 10), blockStatusIoError);
     EXPECT_EQ(fileSize(image), 10u * blockSize);
@@ -157,24 +134,24 @@ TEST_F(FloppyCard, ShortImageHasOnlyItsOwnSectors) {
 TEST_F(FloppyCard, ImageEndingInsideASectorReadsZerosAfterIt) {
     std::vector<uint8_t> bytes(blockSize + 100, 0x66);
     writeFile(image, bytes);
-    fillMemory(sentinel);
+    fillMemory(bufferAt, sentinel);
     EXPECT_EQ(issue(blockCommandRead, 0, 1), blockStatusOk);
     std::vector<uint8_t> expected(blockSize, 0);
     std::fill(expected.begin(), expected.begin() + 100, 0x66);
-    EXPECT_EQ(memoryBlock(), expected);
+    EXPECT_EQ(memoryBlock(bufferAt), expected);
 }
 
 TEST_F(FloppyCard, WriteProtectedDisk) {
     makeFloppy(image, floppyBlocks, {3});
     ASSERT_EQ(chmod(image.c_str(), 0444), 0);
     ASSERT_EQ(issue(blockCommandRead, 0, 3), blockStatusOk);
-    fillMemory(0x55);
+    fillMemory(bufferAt, 0x55);
     setReg(0, blockCommandWrite);
     EXPECT_EQ(reg(7), blockStatusWriteProtected);
     // The refused data is not served back as the disk's.
     setReg(0, blockCommandRead);
     EXPECT_EQ(reg(7), blockStatusOk);
-    EXPECT_EQ(memoryBlock(), patternBlock(3));
+    EXPECT_EQ(memoryBlock(bufferAt), patternBlock(3));
 }
 
 TEST_F(FloppyCard, FormatSucceedsWithoutTouchingTheDisk) {
@@ -189,9 +166,9 @@ TEST_F(FloppyCard, OnlyUnitZeroExists) {
     makeFloppy(image, floppyBlocks, {0});
     for (uint8_t unit : {uint8_t{1}, uint8_t{3}, uint8_t{255}}) {
         for (uint8_t command = blockCommandStatus; command <= blockCommandFormat; ++command) {
-            fillMemory(sentinel);
+            fillMemory(bufferAt, sentinel);
             EXPECT_EQ(issue(command, unit, 0), blockStatusNoDevice) << int(unit) << " " << int(command);
-            EXPECT_EQ(memoryBlock(), std::vector<uint8_t>(blockSize, sentinel));
+            EXPECT_EQ(memoryBlock(bufferAt), std::vector<uint8_t>(blockSize, sentinel));
             EXPECT_EQ(reg(4), 0);
         }
     }
@@ -202,9 +179,9 @@ TEST_F(FloppyCard, SwappedDiskIsSeenAtTheNextBlockNumber) {
     ASSERT_EQ(issue(blockCommandRead, 0, 4), blockStatusOk);
     makeFloppy(image, floppyBlocks, {});
     setReg(0, blockCommandRead);
-    EXPECT_EQ(memoryBlock(), patternBlock(4)) << "still the buffer";
+    EXPECT_EQ(memoryBlock(bufferAt), patternBlock(4)) << "still the buffer";
     EXPECT_EQ(issue(blockCommandRead, 0, 4), blockStatusOk);
-    EXPECT_EQ(memoryBlock(), std::vector<uint8_t>(blockSize, 0));
+    EXPECT_EQ(memoryBlock(bufferAt), std::vector<uint8_t>(blockSize, 0));
 }
 
 TEST_F(FloppyCard, ImageName) {

@@ -20,8 +20,8 @@ constexpr uint16_t cardBase = 0xC0F0;
 constexpr uint16_t bufferAt = 0x2000;
 constexpr uint8_t sentinel = 0xEE;
 
-uint8_t reg(uint8_t offset) { return busRead(static_cast<uint16_t>(cardBase + offset)); }
-void setReg(uint8_t offset, uint8_t value) { busWrite(static_cast<uint16_t>(cardBase + offset), value); }
+uint8_t reg(uint8_t offset) { return cardRegister(cardBase, offset); }
+void setReg(uint8_t offset, uint8_t value) { setCardRegister(cardBase, offset, value); }
 uint16_t blockRegister() { return static_cast<uint16_t>(reg(4) | (reg(5) << 8)); }
 
 void setBlock(uint16_t block) {
@@ -29,30 +29,8 @@ void setBlock(uint16_t block) {
     setReg(5, static_cast<uint8_t>(block >> 8));
 }
 
-// Sets up the registers as a block driver does and issues the command; answers the status.
 uint8_t issue(uint8_t command, uint8_t unit, uint16_t block, uint16_t buffer = bufferAt) {
-    setReg(1, unit);
-    setReg(2, static_cast<uint8_t>(buffer & 0xFF));
-    setReg(3, static_cast<uint8_t>(buffer >> 8));
-    setBlock(block);
-    setReg(0, command);
-    return reg(7);
-}
-
-void fillMemory(uint16_t at, uint8_t value) {
-    for (uint16_t i = 0; i < blockSize; ++i) busWrite(static_cast<uint16_t>(at + i), value);
-}
-
-std::vector<uint8_t> memoryBlock(uint16_t at) {
-    std::vector<uint8_t> bytes(blockSize);
-    for (uint16_t i = 0; i < blockSize; ++i) bytes[i] = busRead(static_cast<uint16_t>(at + i));
-    return bytes;
-}
-
-std::vector<uint8_t> patternBlock(uint32_t block) {
-    std::vector<uint8_t> bytes(blockSize);
-    for (uint32_t i = 0; i < blockSize; ++i) bytes[i] = patternByte(block, i);
-    return bytes;
+    return issueBlockCommand(cardBase, command, unit, block, buffer);
 }
 
 std::vector<uint8_t> fileBlock(const std::vector<uint8_t>& file, uint32_t block) {
