@@ -171,6 +171,18 @@ std::vector<uint8_t> captureTrack() {
     return ring;
 }
 
+// The motor started and the head at `halfTrack` (the mount leaves it at 0), the ring read in
+// "Like other emulators" mode and decoded back into sectors.
+DecodedTrack decodedTrackAt(int halfTrack) {
+    setDiskTrackLength(6656);
+    diskAccess(motorOn);
+    seekHalfTrack(halfTrack);
+    const std::vector<uint8_t> ring = captureTrack();
+    DecodedTrack decoded{};
+    denibblizeTrack(ring.data(), trackBufferSize, decoded);
+    return decoded;
+}
+
 std::vector<uint8_t> expectedRing(const uint8_t* trackBytes, bool prodos, uint8_t track) {
     std::vector<uint8_t> ring(trackBufferSize);
     nibblizeTrack(trackBytes, prodos, track, ring.data());
@@ -645,11 +657,7 @@ TEST_F(DiskII, TwoMgHeaderPlacesTheSectors) {
         mount(1, dir.file(c.name));
         EXPECT_EQ(driveImageKind(1), ImageKind::TwoMg);
         EXPECT_EQ(diskDrive(1).writeProtected, 0);
-        setDiskTrackLength(6656);
-        diskAccess(motorOn);
-        const std::vector<uint8_t> ring = captureTrack();
-        DecodedTrack decoded;
-        denibblizeTrack(ring.data(), trackBufferSize, decoded);
+        const DecodedTrack decoded = decodedTrackAt(0);
         ASSERT_TRUE(decoded.found[1]);
         EXPECT_EQ(std::memcmp(decoded.bytes[1], sectors.data() + c.sector1, 256), 0);
         setDiskTrackLength(6250);
@@ -956,11 +964,7 @@ TEST_F(DiskII, KindComesFromTheLength) {
         EXPECT_EQ(driveImageKind(1), c.kind);
         EXPECT_EQ(diskDrive(1).writeProtected, c.writeProtected);
         if (c.kind == ImageKind::Nibble) continue;
-        setDiskTrackLength(6656);
-        diskAccess(motorOn);
-        const std::vector<uint8_t> ring = captureTrack();
-        DecodedTrack decoded;
-        denibblizeTrack(ring.data(), trackBufferSize, decoded);
+        const DecodedTrack decoded = decodedTrackAt(0);
         ASSERT_TRUE(decoded.found[0]);
         EXPECT_EQ(std::memcmp(decoded.bytes[0], bytes.data() + c.sector0, 256), 0);
         setDiskTrackLength(6250);
@@ -975,12 +979,8 @@ TEST_F(DiskII, ShortFileReadsZerosPastItsEnd) {
     mount(1, dir.file("short.dsk"));
     EXPECT_EQ(driveImageKind(1), ImageKind::DosOrder);
     EXPECT_EQ(diskDrive(1).fileLength, 143360u);
-    setDiskTrackLength(6656);
-    diskAccess(motorOn);
-    seekHalfTrack(48);   // track 24 starts at 98,304: its file positions 0 and 1 are in the file
-    const std::vector<uint8_t> ring = captureTrack();
-    DecodedTrack decoded;
-    denibblizeTrack(ring.data(), trackBufferSize, decoded);
+    // track 24 starts at 98,304: its file positions 0 and 1 are in the file
+    const DecodedTrack decoded = decodedTrackAt(48);
     ASSERT_TRUE(decoded.found[0] && decoded.found[3] && decoded.found[15]);
     const uint8_t zeros[256] = {};
     EXPECT_EQ(std::memcmp(decoded.bytes[0], bytes.data() + 98304, 256), 0);
