@@ -120,11 +120,8 @@ TEST(DiskBoot, CallBacksFetchAnotherSector) {
 // A head left at half-track 40 on phase 3 is brought back to track 0, phase 0, and boots.
 TEST(DiskBoot, RecalibratesFromFarOut) {
     BootDir dir;
-    std::vector<std::vector<uint8_t>> sectors(1);
-    sectors[0] = {0x01};
-    append(sectors[0], showTextCode(0x0801, "RECALIBRATED"));
     resetMachineOnOurFirmware(MachineModel::II);
-    insertFloppy(dir.write("far.dsk", floppyImage(SectorOrder::Dos, sectors)), 2);
+    insertFloppy(dir.write("far.dsk", textBootFloppy("RECALIBRATED")), 2);
     uint8_t record[diskDriveRecordSize];
     diskSaveDriveRecord(1, record);
     record[96] = 40;   // head position, little-endian

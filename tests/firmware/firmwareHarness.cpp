@@ -160,6 +160,13 @@ std::vector<uint8_t> showTextCode(uint16_t origin, const char* text) {
     return code;
 }
 
+std::vector<uint8_t> textBootFloppy(const char* text) {
+    std::vector<uint8_t> boot = {0x01};   // the boot ROM loads one sector
+    const std::vector<uint8_t> code = showTextCode(0x0801, text);
+    boot.insert(boot.end(), code.begin(), code.end());
+    return floppyImage(SectorOrder::Dos, {boot});
+}
+
 bool typeKeys(const char* text, int framesPerKey) {
     for (const char* c = text; *c; ++c) {
         const uint8_t key = static_cast<uint8_t>(*c == '\n' ? '\r' : *c);

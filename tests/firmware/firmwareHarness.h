@@ -32,6 +32,9 @@ std::vector<uint8_t> floppyImage(SectorOrder order, const std::vector<std::vecto
 // File offset of physical sector p of track t.
 uint32_t sectorOffset(SectorOrder order, int track, int sector);
 
+// A DOS-order 140K image whose boot sector asks for itself alone and shows `text` on row 0.
+std::vector<uint8_t> textBootFloppy(const char* text);
+
 // Puts the image into drive 1 with the given kind (2 DOS order, 3 ProDOS order).
 void insertFloppy(const std::string& path, uint8_t kind);
 // Names the image of hard-disk unit 0 and turns the card on.

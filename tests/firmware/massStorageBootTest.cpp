@@ -46,13 +46,9 @@ TEST(MassStorageBoot, BootsBlockZeroWithTheSlotInX) {
 // to go back to, and asks for BASIC, which our ROM does not have.
 TEST(MassStorageBoot, WithoutAnImageTheScanGoesOn) {
     BootDir dir;
-    std::vector<std::vector<uint8_t>> sectors(1);
-    sectors[0] = {0x01};
-    const std::vector<uint8_t> code = showTextCode(0x0801, "FLOPPY AFTER SCAN");
-    sectors[0].insert(sectors[0].end(), code.begin(), code.end());
     resetMachineOnOurFirmware(MachineModel::II);
     setHardDiskEnabled(true);
-    insertFloppy(dir.write("floppy.dsk", floppyImage(SectorOrder::Dos, sectors)), 2);
+    insertFloppy(dir.write("floppy.dsk", textBootFloppy("FLOPPY AFTER SCAN")), 2);
     EXPECT_GE(runUntilText("FLOPPY AFTER SCAN", bootFrames), 0) << machineReport();
 
     resetMachineOnOurFirmware(MachineModel::II);

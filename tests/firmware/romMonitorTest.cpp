@@ -42,13 +42,9 @@ TEST(RomMonitor, LineEditing) {
 // "6" Ctrl-P sends the output to slot 6, as PR#6 does: the next prompt enters $C600 and boots.
 TEST(RomMonitor, ControlPBootsASlot) {
     BootDir dir;
-    std::vector<std::vector<uint8_t>> sectors(1);
-    sectors[0] = {0x01};
-    const std::vector<uint8_t> code = showTextCode(0x0801, "BOOTED FROM THE PROMPT");
-    sectors[0].insert(sectors[0].end(), code.begin(), code.end());
     resetMachineOnOurFirmware(MachineModel::II);
     ASSERT_GE(runUntilText("0801- BRK", promptFrames), 0) << machineReport();
-    insertFloppy(dir.write("later.dsk", floppyImage(SectorOrder::Dos, sectors)), 2);
+    insertFloppy(dir.write("later.dsk", textBootFloppy("BOOTED FROM THE PROMPT")), 2);
     ASSERT_TRUE(typeKeys("6\x10\n"));
     EXPECT_GE(runUntilText("BOOTED FROM THE PROMPT", promptFrames), 0) << machineReport();
 }
