@@ -21,6 +21,7 @@
 
 #include "bus/bus.h"
 #include "cards/diskII.h"
+#include "cards/diskImageFiles.h"
 #include "cpu/cpu.h"
 #include "display/display.h"
 #include "platform/platform.h"
@@ -42,37 +43,6 @@ constexpr uint16_t q7Off = 0xC0EE;
 constexpr uint16_t q7On = 0xC0EF;
 constexpr uint16_t phaseOn(int phase) { return uint16_t(0xC0E1 + 2 * phase); }
 constexpr uint16_t codeAddress = 0x6000;
-
-uint8_t patternByte(uint32_t offset, uint32_t seed) {
-    uint32_t x = offset * 2654435761u + seed * 40503u + 0x9E37u;
-    x ^= x >> 13;
-    x *= 0x5BD1E995u;
-    return uint8_t(x >> 24);
-}
-
-std::vector<uint8_t> patternBytes(size_t length, uint32_t seed) {
-    std::vector<uint8_t> bytes(length);
-    for (size_t i = 0; i < length; ++i) bytes[i] = patternByte(uint32_t(i), seed);
-    return bytes;
-}
-
-std::vector<uint8_t> withTwoMgHeader(const std::vector<uint8_t>& sectors, uint32_t format, uint32_t flags,
-                                     uint32_t offset) {
-    std::vector<uint8_t> file(offset, 0);
-    std::memcpy(file.data(), "2IMGTEST", 8);
-    file[8] = 64;
-    file[10] = 1;
-    auto put = [&file](int at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) file[size_t(at + i)] = uint8_t(v >> (8 * i));
-    };
-    put(12, format);
-    put(16, flags);
-    put(20, 280);
-    put(24, offset);
-    put(28, uint32_t(sectors.size()));
-    file.insert(file.end(), sectors.begin(), sectors.end());
-    return file;
-}
 
 // Moves the processor's clock by exactly `cycles` (at least 2) with NOPs and one 3-cycle load.
 void runCycles(uint32_t cycles) {
@@ -181,12 +151,6 @@ DecodedTrack decodedTrackAt(int halfTrack) {
     DecodedTrack decoded{};
     denibblizeTrack(ring.data(), trackBufferSize, decoded);
     return decoded;
-}
-
-std::vector<uint8_t> expectedRing(const uint8_t* trackBytes, bool prodos, uint8_t track) {
-    std::vector<uint8_t> ring(trackBufferSize);
-    nibblizeTrack(trackBytes, prodos, track, ring.data());
-    return ring;
 }
 
 // The console as one run of characters, so a message that wraps onto the next row is found too.

@@ -6,22 +6,9 @@
 #include <vector>
 
 #include "cards/diskImage.h"
+#include "cards/diskImageFiles.h"
 
 namespace {
-
-// Deterministic bytes that differ from sector to sector and track to track.
-uint8_t patternByte(uint32_t offset, uint32_t seed) {
-    uint32_t x = offset * 2654435761u + seed * 40503u + 0x9E37u;
-    x ^= x >> 13;
-    x *= 0x5BD1E995u;
-    return uint8_t(x >> 24);
-}
-
-std::vector<uint8_t> nibbleTrack(const uint8_t* trackBytes, bool prodos, uint8_t track) {
-    std::vector<uint8_t> buffer(trackBufferSize);
-    nibblizeTrack(trackBytes, prodos, track, buffer.data());
-    return buffer;
-}
 
 struct OffsetCase {
     const char* name;
@@ -100,7 +87,7 @@ TEST(DiskImage, SectorNibblesKnownAnswer) {
 
 TEST(DiskImage, TrackLayout) {
     uint8_t bytes[diskTrackBytes] = {};
-    const std::vector<uint8_t> ring = nibbleTrack(bytes, false, 17);
+    const std::vector<uint8_t> ring = expectedRing(bytes, false, 17);
     for (int s = 0; s < 16; ++s) {
         SCOPED_TRACE(s);
         EXPECT_EQ(ring[374 * s + 6], 0xD5);
@@ -132,8 +119,8 @@ TEST(DiskImage, TrackRoundTrip) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         uint8_t bytes[diskTrackBytes];
-        for (uint32_t i = 0; i < diskTrackBytes; ++i) bytes[i] = patternByte(i, c.seed);
-        const std::vector<uint8_t> track = nibbleTrack(bytes, c.prodos, 5);
+        for (uint32_t i = 0; i < diskTrackBytes; ++i) bytes[i] = seededByte(i, c.seed);
+        const std::vector<uint8_t> track = expectedRing(bytes, c.prodos, 5);
         std::vector<uint8_t> ring(trackBufferSize, 0xFF);
         for (uint16_t p = 0; p < c.ringLength; ++p) ring[(p + c.turn) % c.ringLength] = track[p];
         DecodedTrack decoded;
@@ -164,10 +151,10 @@ TEST(DiskImage, DamagedSectorsAreNotFound) {
         {"dataChecksum", 8, 28 + 342, 0x9A},
     };
     uint8_t bytes[diskTrackBytes];
-    for (uint32_t i = 0; i < diskTrackBytes; ++i) bytes[i] = patternByte(i, 9);
+    for (uint32_t i = 0; i < diskTrackBytes; ++i) bytes[i] = seededByte(i, 9);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> ring = nibbleTrack(bytes, false, 0);
+        std::vector<uint8_t> ring = expectedRing(bytes, false, 0);
         uint8_t& target = ring[374 * c.sector + c.offsetInSector];
         ASSERT_NE(target, c.value);
         target = c.value;
@@ -179,30 +166,13 @@ TEST(DiskImage, DamagedSectorsAreNotFound) {
 
 TEST(DiskImage, SectorNumberAbove15IsSkipped) {
     uint8_t bytes[diskTrackBytes] = {};
-    std::vector<uint8_t> ring = nibbleTrack(bytes, false, 0);
+    std::vector<uint8_t> ring = expectedRing(bytes, false, 0);
     uint8_t sector[256];
     std::memset(sector, 0x5A, sizeof sector);
     nibblizeSector(sector, 254, 0, 20, ring.data(), 374 * 2);
     DecodedTrack decoded;
     denibblizeTrack(ring.data(), 6250, decoded);
     for (int s = 0; s < 16; ++s) EXPECT_EQ(decoded.found[s] != 0, s != 2) << "sector " << s;
-}
-
-std::vector<uint8_t> twoMgHeader(uint32_t format, uint32_t flags, uint32_t blocks, uint32_t offset,
-                                 uint32_t length) {
-    std::vector<uint8_t> h(64, 0);
-    std::memcpy(h.data(), "2IMGTEST", 8);
-    h[8] = 64;
-    h[10] = 1;
-    auto put = [&h](int at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) h[size_t(at + i)] = uint8_t(v >> (8 * i));
-    };
-    put(12, format);
-    put(16, flags);
-    put(20, blocks);
-    put(24, offset);
-    put(28, length);
-    return h;
 }
 
 TEST(DiskImage, TwoMgHeaders) {
