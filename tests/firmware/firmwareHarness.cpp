@@ -4,10 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 
 #include "bus/bus.h"
@@ -27,8 +24,7 @@ constexpr uint32_t floppyBytes = 143360;
 
 std::vector<uint8_t> firmwareFile(const char* name) {
     const std::string path = std::string(TANDREL_FIRMWARE_DIR) + "/" + name;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes = readFile(path);
     EXPECT_FALSE(bytes.empty()) << "no assembled firmware at " << path;
     return bytes;
 }

@@ -358,11 +358,7 @@ TEST(ImportExport, ExecuteStartsWhatThisVisitLoadedAndNothingElse) {
     resetForMenuTest(MachineModel::IIe);
     MenuTestDir dir;
     ASSERT_TRUE(dir.ok());
-    std::FILE* f = std::fopen("GAME.PG2", "wb");
-    ASSERT_NE(f, nullptr);
-    const uint8_t game[] = {0x00, 0x03, 0x02, 0x00, 0xA9, 0x07};   // $0300: LDA #$07
-    std::fwrite(game, 1, sizeof game, f);
-    std::fclose(f);
+    dir.write("GAME.PG2", {0x00, 0x03, 0x02, 0x00, 0xA9, 0x07});   // $0300: LDA #$07
     cpuSetPC(0x1234);
     const uint8_t a = cpuGetA(), p = cpuGetP();
     const uint16_t stack = cpuGetStackAddress();
@@ -420,17 +416,8 @@ TEST(ImportExport, MenuSavesThroughTheSelectorIntoTheFolderOfEntry) {
     setWord(0xAF, 0x0301);
     pushKeys("w\rOUT.PG2\r768\r3\rys\rPROG.FP\r\x1b");   // Enter on "(New File)", the first entry
     EXPECT_FALSE(runImportExportMenu());
-    std::FILE* out = std::fopen("OUT.PG2", "rb");
-    ASSERT_NE(out, nullptr);
-    uint8_t bytes[8] = {};
-    EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, out), 7u);
-    std::fclose(out);
-    EXPECT_EQ(Bytes(bytes, bytes + 7), (Bytes{0x00, 0x03, 0x03, 0x00, 0x10, 0x20, 0x30}));
-    std::FILE* prog = std::fopen("PROG.FP", "rb");
-    ASSERT_NE(prog, nullptr);
-    EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, prog), 4u);
-    std::fclose(prog);
-    EXPECT_EQ(Bytes(bytes, bytes + 4), (Bytes{0x01, 0x00, 0x10, 0x20}));
+    EXPECT_EQ(dir.read("OUT.PG2"), (Bytes{0x00, 0x03, 0x03, 0x00, 0x10, 0x20, 0x30}));
+    EXPECT_EQ(dir.read("PROG.FP"), (Bytes{0x01, 0x00, 0x10, 0x20}));
 }
 
 TEST(ImportExport, MenuActsAsForEscWhenNoKeyCanCome) {

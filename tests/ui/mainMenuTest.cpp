@@ -210,11 +210,7 @@ TEST(MainMenu, LoadThroughTheSelector) {
 TEST(MainMenu, ProgramStartedFromImportExportLeaves) {
     MenuTestDir dir;
     ASSERT_TRUE(dir.ok());
-    std::FILE* file = std::fopen(dir.file("PROG.PG2").c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    const uint8_t pg2[] = {0x00, 0x03, 0x01, 0x00, 0x60};   // $0300, one byte: RTS
-    std::fwrite(pg2, 1, sizeof pg2, file);
-    std::fclose(file);
+    dir.write("PROG.PG2", {0x00, 0x03, 0x01, 0x00, 0x60});   // $0300, one byte: RTS
     resetForMenuTest();
     pushKeys("fR");
     pushKeyWord(endWord);

@@ -75,6 +75,7 @@ struct MenuTestDir : ScratchDir {
     ~MenuTestDir() { closeAllDrives(); }
     MenuTestDir(const MenuTestDir&) = delete;
     MenuTestDir& operator=(const MenuTestDir&) = delete;
+    using ScratchDir::write;
     // A file of `length` bytes, all `fill`.
     std::string write(const std::string& name, size_t length, uint8_t fill = 0) const {
         return ScratchDir::write(name, std::vector<uint8_t>(length, fill));

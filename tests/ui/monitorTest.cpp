@@ -2,11 +2,7 @@
 // over a few bytes of 65C02 code, with the processor run by the test as the run loop runs it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 
 #include "bus/bus.h"
