@@ -28,20 +28,13 @@ void drawMainMenu() {
     consolePrint(commandList);
 }
 
-int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Leading blanks, then at most four hex digits; false when there is no digit at all.
 bool parseDelay(const char* text, uint16_t& value) {
     while (*text == ' ' || *text == '\t') ++text;
     uint32_t parsed = 0;
     int digits = 0;
-    for (; digits < delayDigits && hexDigitValue(text[digits]) >= 0; ++digits)
-        parsed = parsed * 16 + uint32_t(hexDigitValue(text[digits]));
+    for (; digits < delayDigits && menuHexDigit(text[digits]) >= 0; ++digits)
+        parsed = parsed * 16 + uint32_t(menuHexDigit(text[digits]));
     if (digits == 0) return false;
     value = uint16_t(parsed);
     return true;

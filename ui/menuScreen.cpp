@@ -97,6 +97,13 @@ void menuReadLine(char* line, size_t capacity) {
     line[0] = '\0';
 }
 
+int menuHexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 bool menuConfirm(const char* question) {
     consolePrint(question);
     const uint8_t key = menuReadKey();

@@ -34,6 +34,8 @@ void menuReadLine(char* line, size_t capacity);
 // Takes back the character echoed last, also when the echo wrapped it to the end of the row
 // above (the cursor then stays there, where the next character goes).
 void menuRubOut();
+// The value of a hexadecimal digit typed in either case, or -1 for any other character.
+int menuHexDigit(char c);
 // Writes `question`, reads one key (extended keys ignored): true for Y or y.
 bool menuConfirm(const char* question);
 // Writes `message` (may be null) and "Press any key to continue... ", then waits for a key.

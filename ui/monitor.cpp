@@ -107,13 +107,6 @@ bool readLine(char (&line)[lineCapacity]) {
 
 enum class Argument : uint8_t { Absent, Valid, Invalid };
 
-int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The text after the command letter: nothing at all, or blanks, hexadecimal digits (taken
@@ -122,10 +115,10 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 Argument parseArgument(const char* text, uint16_t& value) {
     if (*text == '\0') return Argument::Absent;
     while (isBlank(*text)) text++;
-    if (hexDigitValue(*text) < 0) return Argument::Invalid;
+    if (menuHexDigit(*text) < 0) return Argument::Invalid;
     uint16_t result = 0;
-    for (; hexDigitValue(*text) >= 0; text++) {
-        result = static_cast<uint16_t>(result << 4 | hexDigitValue(*text));
+    for (; menuHexDigit(*text) >= 0; text++) {
+        result = static_cast<uint16_t>(result << 4 | menuHexDigit(*text));
     }
     while (isBlank(*text)) text++;
     if (*text != '\0') return Argument::Invalid;
