@@ -48,10 +48,7 @@ bool isSwitch(uint8_t value) { return value == switchOn || value == switchOff; }
 
 void expectMachineInRange() {
     const SoftSwitches& s = softSwitches();
-    for (auto field : {&SoftSwitches::store80, &SoftSwitches::ramRead, &SoftSwitches::ramWrite,
-                       &SoftSwitches::intCxRom, &SoftSwitches::altZeroPage, &SoftSwitches::slotC3Rom,
-                       &SoftSwitches::lcReadRam, &SoftSwitches::lcWriteEnable, &SoftSwitches::lcBank2,
-                       &SoftSwitches::annunciator3})
+    for (auto field : switchByteFields)
         EXPECT_TRUE(isSwitch(s.*field)) << int(s.*field);
     EXPECT_EQ(s.videoFlags & ~0x0F, 0);
     const DisplayState& d = displayState();

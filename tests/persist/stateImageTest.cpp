@@ -127,10 +127,7 @@ TEST(StateImage, RoundTripRestoresEveryStoredField) {
     EXPECT_EQ(std::memcmp(memoryImage().languageCardRam, memory.languageCardRam, sizeof memory.languageCardRam), 0);
     EXPECT_EQ(std::memcmp(memoryImage().systemRom, memory.systemRom, sizeof memory.systemRom), 0);
     const SoftSwitches& s = softSwitches();
-    for (auto field : {&SoftSwitches::store80, &SoftSwitches::ramRead, &SoftSwitches::ramWrite,
-                       &SoftSwitches::intCxRom, &SoftSwitches::altZeroPage, &SoftSwitches::slotC3Rom,
-                       &SoftSwitches::lcReadRam, &SoftSwitches::lcWriteEnable, &SoftSwitches::lcBank2,
-                       &SoftSwitches::annunciator3})
+    for (auto field : switchByteFields)
         EXPECT_EQ(s.*field, switches.*field);
     EXPECT_EQ(s.videoFlags, switches.videoFlags);
     const DisplayState& d = displayState();
@@ -283,10 +280,7 @@ const std::vector<TamedCase> tamedCases = {
      [](Bytes& b, const ShellTestDir&) { std::memset(b.data() + switchesAt, 0x01, 10); },
      [](const ShellTestDir&) {
          const SoftSwitches& s = softSwitches();
-         for (auto field : {&SoftSwitches::store80, &SoftSwitches::ramRead, &SoftSwitches::ramWrite,
-                            &SoftSwitches::intCxRom, &SoftSwitches::altZeroPage, &SoftSwitches::slotC3Rom,
-                            &SoftSwitches::lcReadRam, &SoftSwitches::lcWriteEnable, &SoftSwitches::lcBank2,
-                            &SoftSwitches::annunciator3})
+         for (auto field : switchByteFields)
              EXPECT_EQ(s.*field, switchOn);
      }},
     {"displayBytesOutOfRange",

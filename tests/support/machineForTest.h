@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include "bus/bus.h"
 #include "shell/machine.h"
 
 // Where the default test ROM parks the processor: $FF00 JMP $FF00, with every vector pointing there.
@@ -20,6 +21,14 @@ void resetMachineForTest(MachineModel model);
 // $C100-$CFFF from its first 3,840 bytes (anything before those is ignored). The caller provides
 // the vectors.
 void resetMachineForTest(MachineModel model, const uint8_t* systemRomBytes, size_t size);
+
+// Every soft-switch byte ($00 or $80), for tests that check them all alike.
+inline constexpr uint8_t SoftSwitches::*switchByteFields[] = {
+    &SoftSwitches::store80,   &SoftSwitches::ramRead,       &SoftSwitches::ramWrite,
+    &SoftSwitches::intCxRom,  &SoftSwitches::altZeroPage,   &SoftSwitches::slotC3Rom,
+    &SoftSwitches::lcReadRam, &SoftSwitches::lcWriteEnable, &SoftSwitches::lcBank2,
+    &SoftSwitches::annunciator3,
+};
 
 // Points the ROM's reset vector ($FFFC) at `address`, so the first slice starts there.
 void setTestResetVector(uint16_t address);
