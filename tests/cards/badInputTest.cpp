@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "cards/diskImageFiles.h"
 #include "cards/floppyCard.h"
 #include "cards/massStorage.h"
+#include "cards/printer.h"
 #include "cards/storageFiles.h"
 #include "cpu/cpu.h"
 #include "platform/platform.h"
@@ -158,6 +160,8 @@ TEST_F(BadDisk, RandomImagesNeverCrashAndAreOnlyChangedByWrites) {
         if (protectedFile) chmod(path.c_str(), 0444);
         setDiskTrackLength(rng() % 2 ? 6250 : 6656);
         mount(1, path);
+        // Now and then the user picks a kind of their own, fitting or not (6 is no kind).
+        if (rng() % 3 == 0) setDriveImageKind(1, uint8_t(rng() % 7));
         const bool readOnly = diskDrive(1).writeProtected != 0;
         const bool wrote = exercise(rng, 30);
         closeDrive(1);
@@ -234,13 +238,18 @@ protected:
         resetMachineForTest(MachineModel::IIe);
         resetMassStorage();
         resetFloppyCard();
+        resetPrinter();
         setHardDiskEnabled(true);
     }
     void TearDown() override {
         resetMassStorage();
         resetFloppyCard();
         consoleClear();
+        // A block moved over the I/O page reaches the printer too; nothing else may appear.
+        for (const auto& entry : std::filesystem::directory_iterator(cwd.root()))
+            EXPECT_EQ(entry.path().filename(), printerDeviceFile);
     }
+    ScratchDir cwd{ScratchDir::Current::Enter};
     ScratchDir dir;
 };
 
@@ -300,8 +309,6 @@ TEST_F(BadBlockImages, FloppyImagesOfAnyLengthAndContent) {
 }
 
 TEST_F(BadBlockImages, CardsWithoutImagesTouchNoFile) {
-    ScratchDir::Current enter = ScratchDir::Current::Enter;
-    ScratchDir cwd(enter);
     resetMassStorage();
     resetFloppyCard();   // default names, which do not exist in this directory
     massStorageInit();
@@ -309,7 +316,6 @@ TEST_F(BadBlockImages, CardsWithoutImagesTouchNoFile) {
     blockTraffic(rng, hardDiskBase, 100, 500);
     blockTraffic(rng, floppyBase, floppyBlocks, 500);
     massStorageShutdown();
-    EXPECT_EQ(cwd.entryCount(), 0u);
 }
 
 }  // namespace
