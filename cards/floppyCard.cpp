@@ -53,7 +53,8 @@ uint8_t diskSector(bool write, FloppySector where, uint8_t* buffer) {
     if (stat(floppy.name, &info) != 0) return diskNotReady;
     const bool readOnlyFile = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     if (write && readOnlyFile) return diskWriteProtected;
-    const int handle = open(floppy.name, (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY);
+    // Without waiting: a FIFO of that name would hold the emulator; it is not ready, below.
+    const int handle = open(floppy.name, (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (handle < 0) return write && refusedForWriting(errno) ? diskWriteProtected : diskNotReady;
     uint8_t result = diskOk;
     if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {

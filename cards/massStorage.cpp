@@ -206,10 +206,13 @@ void openDisk(HardDisk& disk) {
     if (stat(disk.name, &info) != 0) return;
     // A file nobody may write is the read-only attribute of this host.
     disk.writeProtected = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-    int handle = open(disk.name, (disk.writeProtected ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY);
+    // The open must not wait: a FIFO of that name would hold the emulator until a writer came.
+    // It is refused below like any other file that is not plain.
+    const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int handle = open(disk.name, (disk.writeProtected ? O_RDONLY : O_RDWR) | flags);
     if (handle < 0 && !disk.writeProtected && refusedForWriting(errno)) {
         // Readable but not writable here: still a disk, one that refuses writes.
-        handle = open(disk.name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        handle = open(disk.name, O_RDONLY | flags);
         disk.writeProtected = true;
     }
     if (handle < 0) {

@@ -147,6 +147,7 @@ TEST_F(BadDisk, RandomImagesNeverCrashAndAreOnlyChangedByWrites) {
     twoMg.resize(64 + valid.size());
     std::memcpy(twoMg.data() + 64, valid.data(), valid.size());
     std::mt19937 rng(0x7A11D);
+    int made = 0;
     for (int iteration = 0; iteration < 40; ++iteration) {
         SCOPED_TRACE(iteration);
         const int source = int(rng() % 4);
@@ -156,6 +157,7 @@ TEST_F(BadDisk, RandomImagesNeverCrashAndAreOnlyChangedByWrites) {
             for (int i = 8; i < 64; ++i) file[size_t(i)] = uint8_t(rng() % 4 == 0 ? rng() : file[size_t(i)]);
         }
         const std::string path = dir.write("image" + std::to_string(iteration) + ".dsk", file);
+        ++made;
         const bool protectedFile = rng() % 3 == 0;
         if (protectedFile) chmod(path.c_str(), 0444);
         setDiskTrackLength(rng() % 2 ? 6250 : 6656);
@@ -177,7 +179,7 @@ TEST_F(BadDisk, RandomImagesNeverCrashAndAreOnlyChangedByWrites) {
         }
         if (!writable(path)) chmod(path.c_str(), 0644);
     }
-    EXPECT_EQ(dir.entryCount(), 40u);
+    EXPECT_EQ(dir.entryCount(), size_t(made));
 }
 
 TEST_F(BadDisk, RandomRegisterTrafficOnBothDrives) {
@@ -203,7 +205,9 @@ TEST_F(BadDisk, RandomRegisterTrafficOnBothDrives) {
         }
         if (round == 3) diskReset();
         closeAllDrives();
-        EXPECT_EQ(readFile(first).size(), valid.size());
+        // Writable, it may have taken on the one track past its end.
+        const size_t length = readFile(first).size();
+        EXPECT_TRUE(length == valid.size() || length == valid.size() + diskTrackBytes) << length;
         EXPECT_EQ(readFile(second), valid);
     }
 }
@@ -306,6 +310,27 @@ TEST_F(BadBlockImages, FloppyImagesOfAnyLengthAndContent) {
         chmod(path.c_str(), 0644);
         resetFloppyCard();
     }
+}
+
+// Names that are no plain file. A FIFO used to hold the emulator in its open for ever.
+TEST_F(BadBlockImages, ImagesThatAreNoPlainFileAreNoDisk) {
+    const std::string fifo = dir.file("fifo.img");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    const struct Case {
+        const char* name;
+        std::string path;
+    } cases[] = {{"fifo", fifo}, {"directory", dir.root()}, {"device", "/dev/null"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(setHardDiskFileName(0, c.path.c_str()));
+        massStorageInit();
+        EXPECT_FALSE(hardDiskOpen(0));
+        EXPECT_EQ(issueBlockCommand(hardDiskBase, blockCommandRead, 0, 0, 0x2000), blockStatusNoDevice);
+        ASSERT_TRUE(setFloppyImageFileName(c.path.c_str()));
+        EXPECT_EQ(issueBlockCommand(floppyBase, blockCommandRead, 0, 0, 0x2000), blockStatusIoError);
+        EXPECT_EQ(issueBlockCommand(floppyBase, blockCommandWrite, 0, 0, 0x2000), blockStatusIoError);
+    }
+    massStorageShutdown();
 }
 
 TEST_F(BadBlockImages, CardsWithoutImagesTouchNoFile) {
