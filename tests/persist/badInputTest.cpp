@@ -210,6 +210,13 @@ TEST(BadSettingsFile, RandomFilesLeaveEveryOptionInRangeAndTheFileAsItWas) {
         EXPECT_EQ(dir.read(settingsFileName), file);
         EXPECT_EQ(dir.entryCount(), 1u);
         expectMachineInRange();
+        // What was read is written so that it reads back the same.
+        writeSettingsFile();
+        const Bytes written = dir.read(settingsFileName);
+        readSettingsFile();
+        writeSettingsFile();
+        EXPECT_EQ(dir.read(settingsFileName), written);
+        EXPECT_EQ(dir.entryCount(), 1u);
     }
     resetAll(MachineModel::IIe);
 }

@@ -18,6 +18,7 @@
 #include "cards/printer.h"
 #include "cpu/cpu.h"
 #include "display/display.h"
+#include "persist/persist.h"
 #include "platform/platform.h"
 #include "shell/machine.h"
 #include "shell/shell.h"
@@ -73,6 +74,23 @@ struct HostFiles {
     Bytes bytes;
     bool readOnly;
 };
+
+// Whatever state the code left, its image loads back: memory comes back as it was, and from
+// then on saving and loading go round unchanged (a load marks the track buffer stale).
+void expectStateRoundTrip(const ScratchDir& dir) {
+    ASSERT_EQ(saveStateImage("state.pgx"), stateImageOk);
+    const Bytes first = dir.read("state.pgx");
+    ASSERT_EQ(loadStateImage("state.pgx"), stateImageOk);
+    ASSERT_EQ(saveStateImage("state.pgx"), stateImageOk);
+    const Bytes second = dir.read("state.pgx");
+    ASSERT_EQ(loadStateImage("state.pgx"), stateImageOk);
+    ASSERT_EQ(saveStateImage("state.pgx"), stateImageOk);
+    EXPECT_EQ(dir.read("state.pgx"), second);
+    constexpr size_t smallSections = 10 + 9 + 25 + 2 * diskDriveRecordSize + printerNameSize + 2;
+    ASSERT_EQ(second.size(), first.size());
+    EXPECT_TRUE(std::equal(first.begin(), first.end() - smallSections, second.begin()));
+    std::remove(dir.file("state.pgx").c_str());
+}
 
 TEST(BadCode, RandomBytesRunOnEveryModelWithEveryCard) {
     ScratchDir dir(ScratchDir::Current::Enter);
@@ -138,6 +156,7 @@ TEST(BadCode, RandomBytesRunOnEveryModelWithEveryCard) {
         for (uint8_t& b : memory.auxRam) b = uint8_t(rng());
         for (uint8_t& b : memory.languageCardRam) b = uint8_t(rng());
         runFrames(6);
+        if (run % 4 == 0) expectStateRoundTrip(dir);
         closeAllDrives();
         massStorageShutdown();
         for (const HostFiles& f : files) {
