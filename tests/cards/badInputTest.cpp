@@ -198,6 +198,17 @@ TEST_F(BadDisk, RandomRegisterTrafficOnBothDrives) {
             if (rng() % 2) diskAccess(address);
             else diskWrite(address, uint8_t(rng()));
             if (i % 64 == 0) runCycles(int(rng() % 32) + 1);
+            // The menus act in between: the track length, the kind of an image, a state image.
+            if (i % 2500 == 1249) setDiskTrackLength(diskTrackLength() == 6656 ? 6250 : 6656);
+            if (i % 5000 == 4999) setDriveImageKind(2, uint8_t(rng() % 7));
+            if (i % 7000 == 3000) {
+                const int drive = int(1 + rng() % 2);
+                uint8_t record[diskDriveRecordSize];
+                diskSaveDriveRecord(drive, record);
+                for (int at = 86; at < diskDriveRecordSize; ++at)
+                    if (rng() % 3 == 0) record[at] = uint8_t(rng());
+                diskLoadDriveRecord(drive, record);
+            }
             if (i % 512 == 0) {
                 expectDriveInRange(1);
                 expectDriveInRange(2);

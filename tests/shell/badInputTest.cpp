@@ -174,4 +174,64 @@ TEST(BadCode, RandomBytesRunOnEveryModelWithEveryCard) {
     consoleClear();
 }
 
+// Our own firmware boots random disks: the boot sector it loads and runs is random code.
+TEST(BadCode, RandomDisksBootOnOurFirmware) {
+    const std::string firmware = TANDREL_FIRMWARE_DIR;
+    const Bytes diskRom = readFile(firmware + "/disk.rom"), massRom = readFile(firmware + "/massstor.rom");
+    const Bytes parallelRom = readFile(firmware + "/parallel.rom");
+    const Bytes romIIe = readFile(firmware + "/system2e.rom"), romII = readFile(firmware + "/system2plus.rom");
+    if (diskRom.size() != 256 || massRom.size() != 256 || parallelRom.size() != 256 || romIIe.empty() || romII.empty())
+        GTEST_SKIP() << "the firmware was not built";
+    ScratchDir dir(ScratchDir::Current::Enter);
+    ASSERT_TRUE(dir.ok());
+    std::mt19937 rng(0xB007);
+    for (int run = 0; run < 8; ++run) {
+        SCOPED_TRACE(run);
+        const MachineModel model = run % 2 ? MachineModel::IIe : MachineModel::II;
+        const Bytes floppy = randomBytes(rng, 143360), spare = randomBytes(rng, 143360);
+        const Bytes hardDisk = randomBytes(rng, 32 * 512);
+        dir.write("boot.dsk", floppy);
+        dir.write("spare.po", spare);
+        dir.write("boot.hdv", hardDisk);
+        chmod(dir.file("spare.po").c_str(), 0444);
+        if (run % 4 >= 2) chmod(dir.file("boot.hdv").c_str(), 0444);
+        const std::set<std::string> before = entries(dir);
+        const Bytes& rom = model == MachineModel::IIe ? romIIe : romII;
+        resetMachineForTest(model, rom.data(), rom.size());
+        resetShell();
+        resetPrinter();
+        loadDiskRom(diskRom.data());
+        loadMassStorageRom(massRom.data());
+        loadParallelRom(parallelRom.data());
+        setHardDiskEnabled(run % 3 != 0);
+        diskInit();
+        ASSERT_TRUE(setDriveFileName(1, "boot.dsk"));
+        ASSERT_TRUE(setDriveFileName(2, "spare.po"));
+        openDrive(1);
+        openDrive(2);
+        resetMassStorage();
+        ASSERT_TRUE(setHardDiskFileName(0, "boot.hdv"));
+        ASSERT_TRUE(setHardDiskFileName(1, ""));
+        massStorageInit();
+        resetFloppyCard();
+        runFrames(40);
+        closeAllDrives();
+        massStorageShutdown();
+        EXPECT_EQ(dir.read("spare.po"), spare);
+        if (run % 4 >= 2) {
+            EXPECT_EQ(dir.read("boot.hdv"), hardDisk);
+        }
+        std::set<std::string> after = entries(dir);
+        after.erase(printerDeviceFile);
+        EXPECT_EQ(after, before);
+        chmod(dir.file("spare.po").c_str(), 0644);
+        chmod(dir.file("boot.hdv").c_str(), 0644);
+    }
+    setLanguageCardDisabled(false);
+    resetMachineForTest(MachineModel::IIe);
+    resetMassStorage();
+    resetFloppyCard();
+    consoleClear();
+}
+
 }  // namespace
