@@ -293,6 +293,37 @@ TEST_F(BadBlockImages, HardDiskImagesOfAnyLengthAndContent) {
     }
 }
 
+// Sparse images about the largest the card can address, and far beyond it: blocks past the
+// 65,535th are never reached, and an image already that large is never grown.
+TEST_F(BadBlockImages, HardDiskImagesAboutTheLargestSize) {
+    const uint64_t largest = uint64_t(hardDiskMaxBlocks) * blockSize;
+    const uint64_t lengths[] = {largest - 1, largest, largest + 1, largest + blockSize, uint64_t(5) << 30};
+    std::mt19937 rng(0x5A55);
+    for (uint64_t length : lengths) {
+        SCOPED_TRACE(length);
+        ScratchDir files;
+        const std::string path = files.file("big.hdv");
+        makeSparseFile(path, length);
+        ASSERT_TRUE(setHardDiskFileName(0, path.c_str()));
+        ASSERT_TRUE(setHardDiskFileName(1, ""));
+        massStorageInit();
+        ASSERT_TRUE(hardDiskOpen(0));
+        if (length >= largest) {
+            EXPECT_EQ(issueBlockCommand(hardDiskBase, blockCommandWrite, 0, hardDiskMaxBlocks - 1, 0x2000),
+                      blockStatusOk);
+        }
+        EXPECT_EQ(issueBlockCommand(hardDiskBase, blockCommandRead, 0, hardDiskMaxBlocks, 0x2000), blockStatusIoError);
+        blockTraffic(rng, hardDiskBase, hardDiskMaxBlocks, 100);
+        massStorageShutdown();
+        if (length >= largest) {
+            EXPECT_EQ(fileSize(path), length);
+        } else {
+            EXPECT_GE(fileSize(path), length);   // format may make it whole
+            EXPECT_LE(fileSize(path), largest);
+        }
+    }
+}
+
 TEST_F(BadBlockImages, FloppyImagesOfAnyLengthAndContent) {
     const std::vector<size_t> lengths = {0, 1, 511, 512, 513, 9216, 18 * 512 * 2, 65536};
     std::mt19937 rng(0xF10);
