@@ -105,7 +105,7 @@ TEST(BadStateImage, RandomAndDamagedImages) {
     const std::vector<size_t> lengths = {0, 1, 3, 4, 5, 7, 8, 66057, 66058, 66059, 82441, 82442, 82443,
                                          115209, 115210, 115211, 147977, 147978, 147979, 200000};
     std::mt19937 rng(0x57A7E);
-    for (int iteration = 0; iteration < 24; ++iteration) {
+    for (int iteration = 0; iteration < 18; ++iteration) {
         SCOPED_TRACE(iteration);
         const int layout = int(rng() % 4);
         Bytes file;

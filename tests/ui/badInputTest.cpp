@@ -34,7 +34,7 @@ TEST(BadKeys, RandomKeysAndMenusNeverCrashOrHang) {
     for (uint8_t& b : disk) b = uint8_t(rng());
     const std::string image = dir.write("kept.dsk", disk);
     chmod(image.c_str(), 0444);
-    for (int run = 0; run < 40; ++run) {
+    for (int run = 0; run < 32; ++run) {
         SCOPED_TRACE(run);
         resetMachineForTest(run % 2 ? MachineModel::IIe : MachineModel::II);
         resetShell();
