@@ -354,14 +354,17 @@ TEST_F(BadBlockImages, FloppyImagesOfAnyLengthAndContent) {
     }
 }
 
-// Names that are no plain file. A FIFO used to hold the emulator in its open for ever.
+// Names that are no plain file are no disk.
 TEST_F(BadBlockImages, ImagesThatAreNoPlainFileAreNoDisk) {
-    const std::string fifo = dir.file("fifo.img");
+    // Opened for reading (the floppy always, the hard disk when nobody may write it), a FIFO
+    // without a writer used to block.
+    const std::string fifo = dir.file("fifo.img"), readOnlyFifo = dir.file("readOnly.img");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    ASSERT_EQ(mkfifo(readOnlyFifo.c_str(), 0444), 0);
     const struct Case {
         const char* name;
         std::string path;
-    } cases[] = {{"fifo", fifo}, {"directory", dir.root()}, {"device", "/dev/null"}};
+    } cases[] = {{"fifo", fifo}, {"readOnlyFifo", readOnlyFifo}, {"directory", dir.root()}, {"device", "/dev/null"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(setHardDiskFileName(0, c.path.c_str()));
@@ -370,7 +373,8 @@ TEST_F(BadBlockImages, ImagesThatAreNoPlainFileAreNoDisk) {
         EXPECT_EQ(issueBlockCommand(hardDiskBase, blockCommandRead, 0, 0, 0x2000), blockStatusNoDevice);
         ASSERT_TRUE(setFloppyImageFileName(c.path.c_str()));
         EXPECT_EQ(issueBlockCommand(floppyBase, blockCommandRead, 0, 0, 0x2000), blockStatusIoError);
-        EXPECT_EQ(issueBlockCommand(floppyBase, blockCommandWrite, 0, 0, 0x2000), blockStatusIoError);
+        // Refused; one nobody may write is write-protected before it is looked at.
+        EXPECT_NE(issueBlockCommand(floppyBase, blockCommandWrite, 0, 0, 0x2000), blockStatusOk);
     }
     massStorageShutdown();
 }
