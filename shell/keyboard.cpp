@@ -133,8 +133,8 @@ void resetApple() {
 bool performHotKey(uint16_t word) {
     switch (word) {
     case keyCtrl2: setKeyboardLatch(0x80); return true;
-    case keyF2: setHiresDisplay(hiresDisplay() == 0 ? 1 : 0); return true;
-    case keyF3: setColorMode(static_cast<uint8_t>((colorMode() + 1) % 4)); return true;
+    case keyF2: toggleHiresDisplay(); return true;
+    case keyF3: cycleColorMode(); return true;
     case keyF8:
         if (keyboard.options.printScreenF8Disabled == 0) printScreen();
         return true;
