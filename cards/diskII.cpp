@@ -138,25 +138,8 @@ void updateProtection(int index) {
 // Reads as much of `count` bytes at `offset` as the file supplies; returns the bytes read.
 size_t readAt(int handle, uint8_t* bytes, size_t count, uint32_t offset) {
     size_t done = 0;
-    while (handle >= 0 && done < count) {
-        const ssize_t got = pread(handle, bytes + done, count - done, off_t(offset) + off_t(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += size_t(got);
-    }
+    readAll(handle, bytes, count, off_t(offset), done);   // an error keeps what came before it
     return done;
-}
-
-// False when the file took less than all of it (a full disk, an I/O error).
-bool writeAt(int handle, const uint8_t* bytes, size_t count, uint32_t offset) {
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t put = pwrite(handle, bytes + done, count - done, off_t(offset) + off_t(done));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += size_t(put);
-    }
-    return true;
 }
 
 void readTwoMgHeader(int index) {
@@ -196,7 +179,7 @@ void saveTrack(int index) {
     for (uint16_t p = controller.trackLength; p < trackBufferSize; ++p) buffer[p] = 0xFF;
     bool written = true;
     if (d.imageKind == ImageKind::Nibble) {
-        written = writeAt(d.fileHandle, buffer, nibbleTrackLength, uint32_t(track) * nibbleTrackLength);
+        written = writeAll(d.fileHandle, buffer, nibbleTrackLength, uint32_t(track) * nibbleTrackLength);
     } else {
         denibblizeTrack(buffer, controller.trackLength, decodedTrack);
         // Sectors in file order, so that each run of found sectors is one write; a sector
@@ -216,7 +199,7 @@ void saveTrack(int index) {
             }
             uint32_t end = first;
             while (end < diskSectorsPerTrack && foundAt[end]) ++end;
-            written &= writeAt(d.fileHandle, trackBytes + first * diskSectorSize, (end - first) * diskSectorSize,
+            written &= writeAll(d.fileHandle, trackBytes + first * diskSectorSize, (end - first) * diskSectorSize,
                                start + first * diskSectorSize);
             first = end;
         }

@@ -40,8 +40,6 @@ struct FloppyCard {
 
 FloppyCard floppy = {"floppy.img", {}};
 
-bool refusedForWriting(int error) { return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY; }
-
 // One sector of drive A: read or written, as the BIOS disk service would; the image file is the
 // disk. A sector the image does not hold is not found, so a short image never grows.
 uint8_t diskSector(bool write, FloppySector where, uint8_t* buffer) {
@@ -61,22 +59,15 @@ uint8_t diskSector(bool write, FloppySector where, uint8_t* buffer) {
         result = diskNotReady;
     } else if (offset >= info.st_size) {
         result = diskSectorNotFound;
+    } else if (write) {
+        if (!writeAll(handle, buffer, blockSize, offset)) result = diskControllerFailure;
     } else {
         size_t done = 0;
-        while (done < blockSize) {
-            const ssize_t n = write ? pwrite(handle, buffer + done, blockSize - done, offset + off_t(done))
-                                    : pread(handle, buffer + done, blockSize - done, offset + off_t(done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 || (n == 0 && write)) {
-                result = diskControllerFailure;
-                break;
-            }
-            if (n == 0) {
-                // The image ends inside its last sector: the rest reads as zeros.
-                std::memset(buffer + done, 0, blockSize - done);
-                break;
-            }
-            done += static_cast<size_t>(n);
+        if (!readAll(handle, buffer, blockSize, offset, done)) {
+            result = diskControllerFailure;
+        } else {
+            // The image ends inside its last sector: the rest reads as zeros.
+            std::memset(buffer + done, 0, blockSize - done);
         }
     }
     close(handle);

@@ -114,31 +114,6 @@ uint16_t blocksOf(const HardDisk& disk) {
     return blocks > hardDiskMaxBlocks ? hardDiskMaxBlocks : static_cast<uint16_t>(blocks);
 }
 
-// Reads until `size` bytes or the end of the file; false on an error.
-bool readAll(int handle, uint8_t* data, size_t size, off_t offset, size_t& done) {
-    done = 0;
-    while (done < size) {
-        const ssize_t n = pread(handle, data + done, size - done, offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// True only when every byte was written.
-bool writeAll(int handle, const uint8_t* data, size_t size, off_t offset) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = pwrite(handle, data + done, size - done, offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 uint8_t hardDiskBlockCount(uint8_t unit, uint16_t& count) {
     const HardDisk& disk = mass.disks[unit];
     if (disk.handle == noHandle) return blockStatusNoDevice;
@@ -196,8 +171,6 @@ void closeDisk(HardDisk& disk) {
     disk.length = 0;
     disk.writeProtected = false;
 }
-
-bool refusedForWriting(int error) { return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY; }
 
 void openDisk(HardDisk& disk) {
     closeDisk(disk);

@@ -42,3 +42,28 @@ bool keepFileName(char* field, size_t capacity, const char* name) {
     std::memcpy(field, name, length + 1);
     return true;
 }
+
+bool readAll(int handle, uint8_t* bytes, size_t count, off_t offset, size_t& done) {
+    done = 0;
+    while (done < count) {
+        const ssize_t n = pread(handle, bytes + done, count - done, offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool writeAll(int handle, const uint8_t* bytes, size_t count, off_t offset) {
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = pwrite(handle, bytes + done, count - done, offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool refusedForWriting(int error) { return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY; }

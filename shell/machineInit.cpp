@@ -41,17 +41,6 @@ const RomLayout& layoutFor(off_t length) {
     return romLayouts[std::size(romLayouts) - 1];
 }
 
-// Reads what the file has at `offset` into `into`; a short file leaves the rest as it was.
-void readAt(int file, uint8_t* into, size_t count, off_t offset) {
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t got = pread(file, into + done, count - done, offset + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return;   // the end of the file, or a read error: neither is reported
-        done += static_cast<size_t>(got);
-    }
-}
-
 void paintDriveLights() {
     constexpr uint16_t unlitLamps[][2] = {{314, 2}, {314, 4}, {316, 4}, {314, 6}, {316, 6}};
     for (const auto& pixel : unlitLamps) plotPixel(pixel[0], pixel[1], 36);
@@ -99,11 +88,12 @@ bool initMachine(const char* romFileName) {
     const RomLayout& layout = layoutFor(length);
     MemoryImage& memory = memoryImageForLoading();
     off_t offset = layout.skip;
+    size_t got = 0;   // a short file or a read error leaves the rest as it was, unreported
     if (layout.hasInternalRom) {
-        readAt(file, memory.systemRom + internalRomOffset, internalRomImageSize, offset);
+        readAll(file, memory.systemRom + internalRomOffset, internalRomImageSize, offset, got);
         offset += internalRomImageSize;
     }
-    readAt(file, memory.systemRom, systemRomSize, offset);
+    readAll(file, memory.systemRom, systemRomSize, offset, got);
     close(file);
 
     setMachineModel(layout.model);
