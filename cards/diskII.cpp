@@ -135,6 +135,12 @@ void updateProtection(int index) {
     d.writeProtected = (d.fileHandle < 0 || files[index].fileReadOnly || locked || !lengthFits(index)) ? 1 : 0;
 }
 
+// The file's own length, and the one the drive works with: never less than a whole 140K image.
+void setActualLength(int index, uint32_t length) {
+    files[index].actualLength = length;
+    drives[index].fileLength = length < sectorImageLength ? sectorImageLength : length;
+}
+
 // Reads as much of `count` bytes at `offset` as the file supplies; returns the bytes read.
 size_t readAt(int handle, uint8_t* bytes, size_t count, uint32_t offset) {
     size_t done = 0;
@@ -207,8 +213,7 @@ void saveTrack(int index) {
     // the Apple cannot be told, but the user can
     if (!written) report(index, "Drive %d: track %u of %s could not be written.", index + 1, track, d.fileName);
     struct stat info{};
-    if (fstat(d.fileHandle, &info) == 0) files[index].actualLength = uint32_t(info.st_size);
-    d.fileLength = files[index].actualLength < sectorImageLength ? sectorImageLength : files[index].actualLength;
+    if (fstat(d.fileHandle, &info) == 0) setActualLength(index, uint32_t(info.st_size));
 }
 
 void stopMotor(int index) {
@@ -427,12 +432,8 @@ void diskInit() {
         drives[i].imageKind = ImageKind::Undetermined;
     }
     openDrive(1);
-    openDrive(2);
+    openDrive(2);   // drive 1 selected, latch and stream cleared: resetController did it
     updateLights(true);
-    controller.currentDrive = 0;
-    controller.dataLatch = 0;
-    controller.streamPosition = 0;
-    refreshPollReady();
 }
 
 int openDrive(int drive) {
@@ -473,8 +474,7 @@ int openDrive(int drive) {
     if (handle >= 0) {
         d.fileHandle = handle;
         files[index].fileReadOnly = readOnly ? 1 : 0;
-        files[index].actualLength = uint32_t(info.st_size);
-        d.fileLength = files[index].actualLength < sectorImageLength ? sectorImageLength : files[index].actualLength;
+        setActualLength(index, uint32_t(info.st_size));
     }
     if (d.imageKind == ImageKind::Undetermined || uint16_t(d.imageKind) > uint16_t(ImageKind::TwoMg)) {
         d.imageKind = detectImageKind(d.fileLength);
@@ -494,8 +494,6 @@ int openDrive(int drive) {
     if (handle >= 0 && !lengthFits(index))
         report(index, "Drive %d: %s is not a whole disk image of its kind; opened read-only.", drive, d.fileName);
     updateProtection(index);
-    d.trackDirty = 0;
-    d.trackStale = 1;
     d.stopHit = 1;
     d.headPosition = 0;
     d.phase = 0;

@@ -18,7 +18,6 @@ constexpr uint32_t diskSectorSize = 256;
 constexpr uint32_t diskSectorsPerTrack = 16;
 constexpr uint32_t diskTrackBytes = diskSectorSize * diskSectorsPerTrack;   // 4,096
 constexpr uint32_t diskTracks = 35;
-constexpr uint32_t diskMaxTrack = 35;                                       // half-track 70
 constexpr uint32_t sectorImageLength = diskTracks * diskTrackBytes;         // 143,360
 constexpr uint32_t simSystemHeaderLength = 30;
 constexpr uint32_t twoMgHeaderLength = 64;
