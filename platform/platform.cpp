@@ -218,6 +218,9 @@ void platformEnterTextMode() {
 bool platformInGraphicsMode() { return screen.graphicsMode; }
 
 void platformSetColorRegister(uint8_t index, uint8_t r6, uint8_t g6, uint8_t b6) {
+    uint8_t* reg = screen.colorRegisters[index];
+    // Flashing text sets the same values again on most frames: the picture has not changed.
+    if (reg[0] == (r6 & 0x3F) && reg[1] == (g6 & 0x3F) && reg[2] == (b6 & 0x3F)) return;
     screen.colorRegisters[index][0] = r6 & 0x3F;
     screen.colorRegisters[index][1] = g6 & 0x3F;
     screen.colorRegisters[index][2] = b6 & 0x3F;
