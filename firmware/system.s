@@ -314,9 +314,6 @@ clearFromY:
         bra     @next
 @done:  rts
 
-clrEol: ldy     CH
-        bra     clearFromY
-
 ; Blanks from the cursor to the end of the window; the cursor stays.
 clrEop: lda     CV
         pha
