@@ -48,9 +48,10 @@ uint8_t diskSector(bool write, FloppySector where, uint8_t* buffer) {
     const off_t offset = (off_t{where.cylinder} * heads * sectorsPerTrack + off_t{where.head} * sectorsPerTrack +
                           (where.sector - 1)) * blockSize;
     struct stat info;
-    if (stat(floppy.name, &info) != 0) return diskNotReady;
-    const bool readOnlyFile = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-    if (write && readOnlyFile) return diskWriteProtected;
+    if (write) {   // a read needs no look first: an image that is not there fails to open
+        if (stat(floppy.name, &info) != 0) return diskNotReady;
+        if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return diskWriteProtected;
+    }
     // Without waiting: a FIFO of that name would hold the emulator; it is not ready, below.
     const int handle = open(floppy.name, (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (handle < 0) return write && refusedForWriting(errno) ? diskWriteProtected : diskNotReady;
