@@ -155,42 +155,22 @@ int writeWholeFile(const char* name, size_t count) {
     if (!saveTarget(name, target)) return -1;
     struct stat old;
     const bool replacing = stat(target, &old) == 0;
-    // The rename below would replace even a read-only file; such a file stays as it is.
+    // The rename that ends a replacement would replace even a read-only file; such a file stays.
     if (replacing && access(target, W_OK) != 0) {
         report(name, std::strerror(errno));
         return -1;
     }
 
-    char temporary[PATH_MAX + 32];
-    int fd = -1;
-    int error = 0;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        std::snprintf(temporary, sizeof temporary, "%s.%ld-%d.tmp", target, static_cast<long>(getpid()), attempt);
-        fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        error = errno;
-        if (fd < 0 && error != EEXIST) break;
-    }
-    if (fd < 0) {
-        report(name, std::strerror(error));
+    FileReplacement replacement;
+    errno = 0;
+    std::FILE* file = beginFileReplacement(target, replacement);
+    if (file == nullptr) {
+        report(name, std::strerror(errno != 0 ? errno : ENAMETOOLONG));
         return -1;
     }
-    error = 0;
-    if (replacing) (void)fchmod(fd, old.st_mode & 07777);   // the new copy keeps the old one's permissions
-    size_t done = 0;
-    while (error == 0 && done < count) {
-        const ssize_t written = write(fd, fileBytes + done, count - done);
-        if (written < 0) {
-            if (errno != EINTR) error = errno;
-        } else {
-            done += static_cast<size_t>(written);
-        }
-    }
-    if (error == 0 && fsync(fd) != 0) error = errno;
-    if (close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && std::rename(temporary, target) != 0) error = errno;
-    if (error != 0) {
-        unlink(temporary);
-        report(name, std::strerror(error));
+    const bool written = std::fwrite(fileBytes, 1, count, file) == count;
+    if (!finishFileReplacement(replacement, written)) {
+        report(name, std::strerror(errno != 0 ? errno : EIO));
         return -1;
     }
     return 0;
