@@ -20,6 +20,7 @@
 #include "cpu/cpu.h"
 #include "platform/platform.h"
 #include "support/machineForTest.h"
+#include "support/randomInput.h"
 #include "support/scratchDir.h"
 
 namespace {
@@ -32,12 +33,6 @@ constexpr uint16_t q6On = 0xC0ED;
 constexpr uint16_t q7Off = 0xC0EE;
 constexpr uint16_t q7On = 0xC0EF;
 constexpr uint16_t phaseOn(int phase) { return uint16_t(0xC0E1 + 2 * phase); }
-
-Bytes randomBytes(std::mt19937& rng, size_t length) {
-    Bytes bytes(length);
-    for (uint8_t& b : bytes) b = uint8_t(rng());
-    return bytes;
-}
 
 // A file for a loader: random bytes of an interesting length, or a valid image with some bytes
 // flipped, or cut short or run long by a little.

@@ -18,15 +18,6 @@ constexpr int selectorFrames = 900;   // about 250 frames are enough
 std::string scratchProDosDisk(const BootDir& dir) {
     return dir.write("prodos.po", readFile(proDosDisk));
 }
-
-// Runs whole frames until the text page shows `text`; the frame count it took, or -1.
-int runUntilShown(const char* text, int frames) {
-    for (int frame = 0; frame < frames; ++frame) {
-        runFrames(1);
-        if (textPage().find(text) != std::string::npos) return frame + 1;
-    }
-    return -1;
-}
 }
 
 TEST(ProDosBoot, ReachesTheProgramSelectorOnOurRom) {
@@ -37,8 +28,8 @@ TEST(ProDosBoot, ReachesTheProgramSelectorOnOurRom) {
         resetMachineOnOurFirmware(model);
         insertFloppy(scratchProDosDisk(dir), 3);
         // The selector's frame comes first, then the volume's files.
-        ASSERT_GE(runUntilShown("RETURN:SELECT", selectorFrames), 0) << machineReport();
-        ASSERT_GE(runUntilShown("QUIT.SYSTEM", selectorFrames), 0) << machineReport();
+        ASSERT_GE(runUntilText("RETURN:SELECT", selectorFrames), 0) << machineReport();
+        ASSERT_GE(runUntilText("QUIT.SYSTEM", selectorFrames), 0) << machineReport();
         EXPECT_NE(textPage().find("S6,D1:/PRODOS.2.4.3"), std::string::npos) << machineReport();
     }
 }
@@ -49,10 +40,10 @@ TEST(ProDosBoot, BasicSystemFindsNoBasic) {
     BootDir dir;
     resetMachineOnOurFirmware(MachineModel::II);
     insertFloppy(scratchProDosDisk(dir), 3);
-    ASSERT_GE(runUntilShown("QUIT.SYSTEM", selectorFrames), 0) << machineReport();
+    ASSERT_GE(runUntilText("QUIT.SYSTEM", selectorFrames), 0) << machineReport();
     for (uint8_t key : {0x0A, 0x0A, 0x0A, 0x0D}) {   // down to the fourth file, BASIC.SYSTEM; Return
         setKeyboardLatch(static_cast<uint16_t>(key | 0x80));
-        runUntilShown("never", 20);
+        runUntilText("never", 20);
     }
-    EXPECT_GE(runUntilShown("APPLESOFT BASIC IS NOT PROVIDED.", selectorFrames), 0) << machineReport();
+    EXPECT_GE(runUntilText("APPLESOFT BASIC IS NOT PROVIDED.", selectorFrames), 0) << machineReport();
 }

@@ -20,29 +20,18 @@
 #include "platform/platform.h"
 #include "shell/shell.h"
 #include "support/machineForTest.h"
+#include "support/randomInput.h"
 #include "support/scratchDir.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes randomBytes(std::mt19937& rng, size_t length) {
-    Bytes bytes(length);
-    for (uint8_t& b : bytes) b = uint8_t(rng());
-    return bytes;
-}
-
 void flipSome(std::mt19937& rng, Bytes& bytes, int most) {
     if (bytes.empty()) return;
     for (int i = int(rng() % unsigned(most)) + 1; i > 0; --i) bytes[rng() % bytes.size()] ^= uint8_t(1 + rng() % 255);
 }
 
-void resetAll(MachineModel model) {
-    resetMachineForTest(model);
-    resetShell();
-    resetPrinter();
-    diskInit();   // in a scratch directory, where the default images do not exist
-}
 
 bool isSwitch(uint8_t value) { return value == switchOn || value == switchOff; }
 
@@ -92,7 +81,7 @@ TEST(BadStateImage, RandomAndDamagedImages) {
     chmod(two.c_str(), 0444);
     std::vector<Bytes> valid;
     for (int layout = 0; layout < 4; ++layout) {
-        resetAll(layout & 1 ? MachineModel::IIe : MachineModel::II);
+        resetMachineAndDevicesForTest(layout & 1 ? MachineModel::IIe : MachineModel::II);
         setLanguageCardDisabled(layout & 2);
         ASSERT_TRUE(setDriveFileName(1, "one.dsk"));
         ASSERT_TRUE(setDriveFileName(2, "two.po"));
@@ -134,7 +123,7 @@ TEST(BadStateImage, RandomAndDamagedImages) {
             file.resize(rng() % 2 ? file.size() - 1 - rng() % 300 : file.size() + 1 + rng() % 3, uint8_t(rng()));
         }
         const std::string path = dir.write("image.pgx", file);
-        resetAll(rng() % 2 ? MachineModel::IIe : MachineModel::II);
+        resetMachineAndDevicesForTest(rng() % 2 ? MachineModel::IIe : MachineModel::II);
         setLanguageCardDisabled(rng() % 2);
         loadProgram(0x0300, {0xEA, 0x4C, 0x00, 0x03});
         runFrames(1);
@@ -155,7 +144,7 @@ TEST(BadStateImage, RandomAndDamagedImages) {
     }
     chmod(one.c_str(), 0644);
     chmod(two.c_str(), 0644);
-    resetAll(MachineModel::IIe);
+    resetMachineAndDevicesForTest(MachineModel::IIe);
     consoleClear();
 }
 
@@ -202,7 +191,7 @@ TEST(BadSettingsFile, RandomFilesLeaveEveryOptionInRangeAndTheFileAsItWas) {
     std::mt19937 rng(0x5E7);
     for (int iteration = 0; iteration < 60; ++iteration) {
         SCOPED_TRACE(iteration);
-        resetAll(MachineModel::IIe);
+        resetMachineAndDevicesForTest(MachineModel::IIe);
         const std::string text = randomSettings(rng);
         const Bytes file(text.begin(), text.end());
         dir.write(settingsFileName, file);
@@ -218,7 +207,7 @@ TEST(BadSettingsFile, RandomFilesLeaveEveryOptionInRangeAndTheFileAsItWas) {
         EXPECT_EQ(dir.read(settingsFileName), written);
         EXPECT_EQ(dir.entryCount(), 1u);
     }
-    resetAll(MachineModel::IIe);
+    resetMachineAndDevicesForTest(MachineModel::IIe);
 }
 
 // --- Program files.
@@ -230,7 +219,7 @@ TEST(BadProgramFile, RandomPg2FilesLoadOrChangeNothing) {
     std::mt19937 rng(0xB10AD);
     for (int iteration = 0; iteration < 40; ++iteration) {
         SCOPED_TRACE(iteration);
-        resetAll(MachineModel::IIe);
+        resetMachineAndDevicesForTest(MachineModel::IIe);
         size_t length = lengths[rng() % lengths.size()];
         if (length > 300 && rng() % 2) length = rng() % length;
         const Bytes file = randomBytes(rng, length);
@@ -267,7 +256,7 @@ TEST(BadProgramFile, RandomApplesoftFilesLoadOrChangeNothing) {
     std::mt19937 rng(0xF9);
     for (int iteration = 0; iteration < 40; ++iteration) {
         SCOPED_TRACE(iteration);
-        resetAll(MachineModel::IIe);
+        resetMachineAndDevicesForTest(MachineModel::IIe);
         const uint16_t start = rng() % 4 ? uint16_t(0x0801) : uint16_t(0x0200 + rng() % 0xB000);
         loadMainRam(applesoftStartPointer, {uint8_t(start & 0xFF), uint8_t(start >> 8)});
         Bytes file = randomBytes(rng, rng() % 4 == 0 ? rng() % 4 : rng() % 3000);

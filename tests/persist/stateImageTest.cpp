@@ -39,18 +39,12 @@ constexpr size_t printerNameAt = 147848;
 constexpr size_t hardDiskAt = 147976;
 constexpr size_t sectorImageBytes = 143360;
 
-void resetAll(MachineModel model) {
-    resetMachineForTest(model);
-    resetShell();
-    resetPrinter();
-    diskInit();   // run inside a test directory, where the default images do not exist
-}
 
 void writeBytes(const std::string& path, const Bytes& bytes) { ASSERT_TRUE(writeFile(path, bytes)) << path; }
 
 // A //e in a state unlike power-on in every stored field.
 void makeDistinctiveMachine(const ShellTestDir& dir) {
-    resetAll(MachineModel::IIe);
+    resetMachineAndDevicesForTest(MachineModel::IIe);
     MemoryImage& m = memoryImageForLoading();
     for (size_t i = 0; i < sizeof m.mainRam; ++i) m.mainRam[i] = static_cast<uint8_t>(i * 7 + 1);
     for (size_t i = 0; i < sizeof m.auxRam; ++i) m.auxRam[i] = static_cast<uint8_t>(i * 13 + 5);
@@ -99,7 +93,7 @@ TEST(StateImage, RoundTripRestoresEveryStoredField) {
     const std::string drive1 = driveFileName(1), drive2 = driveFileName(2);
 
     // Another machine altogether, then the image.
-    resetAll(MachineModel::II);
+    resetMachineAndDevicesForTest(MachineModel::II);
     setRomFileName("other.rom");
     selectPalette(0);
     runFrames(1);
@@ -178,7 +172,7 @@ TEST(StateImage, LengthFollowsModelAndLanguageCard) {
         SCOPED_TRACE(c.name);
         ShellTestDir dir;
         ASSERT_TRUE(dir.ok());
-        resetAll(c.model);
+        resetMachineAndDevicesForTest(c.model);
         setLanguageCardDisabled(c.languageCardDisabled);
         memoryImageForLoading().mainRam[0x1000] = 0xA5;
         const std::string path = dir.file("m.pgx");
@@ -186,7 +180,7 @@ TEST(StateImage, LengthFollowsModelAndLanguageCard) {
         const Bytes saved = readFile(path);
         EXPECT_EQ(saved.size(), c.length);
         EXPECT_EQ(stateImageLength(c.model == MachineModel::IIe, !c.languageCardDisabled), c.length);
-        resetAll(c.model == MachineModel::IIe ? MachineModel::II : MachineModel::IIe);
+        resetMachineAndDevicesForTest(c.model == MachineModel::IIe ? MachineModel::II : MachineModel::IIe);
         setLanguageCardDisabled(c.languageCardDisabled);
         ASSERT_EQ(loadStateImage(path.c_str()), stateImageOk);
         EXPECT_EQ(machineModel(), c.model);

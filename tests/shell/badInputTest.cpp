@@ -23,17 +23,12 @@
 #include "shell/machine.h"
 #include "shell/shell.h"
 #include "support/machineForTest.h"
+#include "support/randomInput.h"
 #include "support/scratchDir.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes randomBytes(std::mt19937& rng, size_t length) {
-    Bytes bytes(length);
-    for (uint8_t& b : bytes) b = uint8_t(rng());
-    return bytes;
-}
 
 std::set<std::string> entries(const ScratchDir& dir) {
     std::set<std::string> names;

@@ -5,9 +5,12 @@
 #include <cstring>
 #include "bus/bus.h"
 #include "bus/devices.h"
+#include "cards/diskII.h"
+#include "cards/printer.h"
 #include "cpu/cpu.h"
 #include "display/display.h"
 #include "platform/platform.h"
+#include "shell/shell.h"
 
 namespace {
 bool platformStarted = false;
@@ -69,6 +72,13 @@ void resetMachineForTest(MachineModel model, const uint8_t* systemRomBytes, size
     powerOn(model);
 }
 
+void resetMachineAndDevicesForTest(MachineModel model) {
+    resetMachineForTest(model);
+    resetShell();
+    resetPrinter();
+    diskInit();
+}
+
 void setTestResetVector(uint16_t address) {
     writeWord(memoryImageForLoading().systemRom + (0xFFFC - 0xD000), address);
 }
@@ -86,15 +96,6 @@ void loadAuxRam(uint16_t address, std::initializer_list<uint8_t> bytes) {
     MemoryImage& m = memoryImageForLoading();
     size_t i = 0;
     for (uint8_t b : bytes) m.auxRam[(address + i++) & 0xFFFF] = b;
-}
-
-void loadInternalRom(uint16_t address, std::initializer_list<uint8_t> bytes) {
-    MemoryImage& m = memoryImageForLoading();
-    size_t i = 0;
-    for (uint8_t b : bytes) {
-        const uint32_t at = address + i++;
-        if (at >= 0xC100 && at < 0xD000) m.systemRom[internalRomOffset + (at - 0xC100)] = b;
-    }
 }
 
 void loadDiskRom(const uint8_t* bytes256) { std::memcpy(memoryImageForLoading().diskRom, bytes256, 0x100); }

@@ -21,6 +21,9 @@ void resetMachineForTest(MachineModel model);
 // $C100-$CFFF from its first 3,840 bytes (anything before those is ignored). The caller provides
 // the vectors.
 void resetMachineForTest(MachineModel model, const uint8_t* systemRomBytes, size_t size);
+// resetMachineForTest, then the shell's options, the printer and the drives as start-up leaves
+// them. Run it in a scratch directory: the drives look for their default images there.
+void resetMachineAndDevicesForTest(MachineModel model);
 
 // Every soft-switch byte ($00 or $80), for tests that check them all alike.
 inline constexpr uint8_t SoftSwitches::*switchByteFields[] = {
@@ -36,8 +39,7 @@ void setTestResetVector(uint16_t address);
 void loadMainRam(uint16_t address, std::initializer_list<uint8_t> bytes);
 void loadMainRam(uint16_t address, const uint8_t* bytes, size_t count);
 void loadAuxRam(uint16_t address, std::initializer_list<uint8_t> bytes);
-// The internal ROM area at $C100-$CFFF (offset 0 is $C100) and the slot ROMs, for card tests.
-void loadInternalRom(uint16_t address, std::initializer_list<uint8_t> bytes);
+// The slot ROMs, for card tests.
 void loadDiskRom(const uint8_t* bytes256);
 void loadMassStorageRom(const uint8_t* bytes256);
 void loadParallelRom(const uint8_t* bytes256);

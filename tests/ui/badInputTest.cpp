@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "shell/shell.h"
 #include "support/machineForTest.h"
+#include "support/randomInput.h"
 #include "support/scratchDir.h"
 
 namespace {
@@ -30,16 +31,12 @@ TEST(BadKeys, RandomKeysAndMenusNeverCrashOrHang) {
     ScratchDir dir(ScratchDir::Current::Enter);
     ASSERT_TRUE(dir.ok());
     std::mt19937 rng(0x4B3E5);
-    std::vector<uint8_t> disk(143360);
-    for (uint8_t& b : disk) b = uint8_t(rng());
+    const std::vector<uint8_t> disk = randomBytes(rng, 143360);
     const std::string image = dir.write("kept.dsk", disk);
     chmod(image.c_str(), 0444);
     for (int run = 0; run < 32; ++run) {
         SCOPED_TRACE(run);
-        resetMachineForTest(run % 2 ? MachineModel::IIe : MachineModel::II);
-        resetShell();
-        resetPrinter();
-        diskInit();
+        resetMachineAndDevicesForTest(run % 2 ? MachineModel::IIe : MachineModel::II);
         ASSERT_TRUE(setDriveFileName(1, image.c_str()));
         openDrive(1);
         for (int i = 0; i < 40; ++i) {
@@ -63,9 +60,7 @@ TEST(BadKeys, RandomKeysAndMenusNeverCrashOrHang) {
         }
         closeAllDrives();
         const SoftSwitches& s = softSwitches();
-        for (uint8_t value : {s.store80, s.ramRead, s.ramWrite, s.intCxRom, s.altZeroPage, s.slotC3Rom, s.lcReadRam,
-                              s.lcWriteEnable, s.lcBank2, s.annunciator3})
-            EXPECT_TRUE(value == switchOn || value == switchOff);
+        for (auto field : switchByteFields) EXPECT_TRUE(s.*field == switchOn || s.*field == switchOff);
         EXPECT_EQ(readFile(image), disk);
     }
     chmod(image.c_str(), 0644);
