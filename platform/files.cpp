@@ -39,7 +39,7 @@ bool keepFileName(char* field, size_t capacity, const char* name) {
     if (name == nullptr) return false;
     const size_t length = std::strlen(name);
     if (length >= capacity) return false;
-    std::memcpy(field, name, length + 1);
+    std::memmove(field, name, length + 1);   // the name may be the field itself
     return true;
 }
 

@@ -161,25 +161,24 @@ void applyOption(OptionKind kind, const char* name) {
 
 // Only plain files count: a directory of that name opens on this platform but holds no ROM,
 // and a FIFO would hold up the start.
-std::FILE* openRegularFile(const char* name) {
+bool isPlainFile(const char* name) {
     const int handle = openPlainFileForReading(name, nullptr);
-    if (handle < 0) return nullptr;
-    std::FILE* file = fdopen(handle, "rb");
-    if (file == nullptr) close(handle);
-    return file;
+    if (handle < 0) return false;
+    close(handle);
+    return true;
 }
 
 void loadSlotRom(const char* fileName, uint8_t* rom, const char* missingMessage) {
-    std::FILE* file = openRegularFile(fileName);
-    if (file == nullptr) {
+    const int handle = openPlainFileForReading(fileName, nullptr);
+    if (handle < 0) {
         std::memset(rom, 0xFF, 0x100);
         std::printf("%s", missingMessage);
         return;
     }
     std::memset(rom, 0, 0x100);   // a short file leaves the rest zero
-    const size_t got = std::fread(rom, 1, 0x100, file);
-    (void)got;
-    std::fclose(file);
+    size_t got = 0;
+    readAll(handle, rom, 0x100, 0, got);
+    close(handle);
 }
 
 void noteShutdownStep(ShutdownStep step) {
@@ -302,11 +301,7 @@ const char* romFileName() {
 }
 
 bool setRomFileName(const char* name) {
-    if (name == state.romName) return true;   // start-up hands the field back to itself
-    const size_t length = std::strlen(name);
-    if (length >= romFileNameSize) return false;
-    std::memmove(state.romName, name, length + 1);
-    return true;
+    return keepFileName(state.romName, romFileNameSize, name);   // start-up hands the field back to itself
 }
 
 int16_t capsLockManipulationOffForRun() {
@@ -349,14 +344,12 @@ void loadSlotRoms() {
 }
 
 bool findRomImage() {
-    std::FILE* file = openRegularFile(state.romName);
-    for (size_t i = 0; file == nullptr && i < std::size(romSearchNames); ++i) {
+    bool found = isPlainFile(state.romName);
+    for (size_t i = 0; !found && i < std::size(romSearchNames); ++i) {
         setRomFileName(romSearchNames[i]);
-        file = openRegularFile(state.romName);
+        found = isPlainFile(state.romName);
     }
-    if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
+    return found;
 }
 
 int lastShutdownSteps(ShutdownStep* steps) {
