@@ -14,7 +14,6 @@ ScriptedJoystick joystick;
 uint8_t keyboardStatusByte;
 
 void closeHeadless() {}
-void nothingToShow() {}
 void noEvents() {}
 // The queue is empty and nobody can type: the caller acts as if ESC was pressed.
 bool noKeyCanCome(uint16_t&) { return false; }
@@ -43,7 +42,7 @@ void unpaced(uint32_t) {}
 }  // namespace
 
 const PlatformBackend headlessBackend = {
-    closeHeadless, nothingToShow, noEvents, noKeyCanCome,
+    closeHeadless, noEvents, noKeyCanCome,
     headlessKeyboardStatus, setHeadlessKeyboardStatus,
     silentToggle, silentTone, noWait,
     scriptedButtons, scriptedPosition, unpaced,

@@ -77,8 +77,6 @@ void pasteByte(char c) {
     paste.length++;
 }
 
-void screenChanged() { active->screenChanged(); }
-
 }  // namespace
 
 const uint8_t textColors[16][3] = {
@@ -186,7 +184,6 @@ Backend platformInit(bool wantWindow) {
 #else
     if (wantWindow) std::fprintf(stderr, "Built without SDL2: running without a window.\n");
 #endif
-    screenChanged();
     return activeKind;
 }
 
@@ -201,7 +198,6 @@ Backend platformBackend() { return activeKind; }
 void platformEnterGraphicsMode() {
     screen.graphicsMode = true;
     screen.frameGeneration++;
-    screenChanged();
 }
 
 void platformEnterTextMode() {
@@ -212,7 +208,6 @@ void platformEnterTextMode() {
     screen.cursorColumn = 0;
     screen.cursorRow = 0;
     screen.consoleGeneration++;
-    screenChanged();
 }
 
 bool platformInGraphicsMode() { return screen.graphicsMode; }
@@ -225,13 +220,11 @@ void platformSetColorRegister(uint8_t index, uint8_t r6, uint8_t g6, uint8_t b6)
     screen.colorRegisters[index][1] = g6 & 0x3F;
     screen.colorRegisters[index][2] = b6 & 0x3F;
     screen.frameGeneration++;
-    screenChanged();
 }
 
 void platformShowFrame(const uint8_t* indices) {
     std::memcpy(screen.frame, indices, hostFrameSize);
     screen.frameGeneration++;
-    screenChanged();
 }
 
 const uint8_t* platformFrame() { return screen.frame; }
@@ -245,7 +238,6 @@ void platformColorRegister(uint8_t index, uint8_t& r6, uint8_t& g6, uint8_t& b6)
 void platformSetFont(const uint8_t glyphs[256][8]) {
     std::memcpy(screen.font, glyphs, sizeof screen.font);
     screen.consoleGeneration++;
-    screenChanged();
 }
 
 bool platformWriteFramePng(const char* path) {

@@ -32,7 +32,6 @@ extern const uint8_t textColors[16][3];
 // shared; these only show it, pace, and reach the host's devices.
 struct PlatformBackend {
     void (*close)();
-    void (*screenChanged)();             // frame, registers, mode or console changed
     void (*pumpEvents)();                // let the host deliver keys and the close request
     bool (*waitKey)(uint16_t& word);     // the queue is empty: wait, or false if none can come
     uint8_t (*keyboardStatus)();

@@ -295,6 +295,8 @@ void showSpeedInTitle() {
     win.titleSaysFullSpeed = fullSpeed;
 }
 
+// The screen is drawn from here, when its generation counters moved, so a burst of changes costs
+// one redraw.
 void pumpWindowEvents() {
     SDL_Event event;
     SDL_PumpEvents();
@@ -325,9 +327,6 @@ void closeWindow() {
     hostSetAltHeld(false, false);
     SDL_Quit();
 }
-
-// The screen is drawn from the event pump, so a burst of changes costs one redraw.
-void windowScreenChanged() {}
 
 bool waitWindowKey(uint16_t& word) {
     for (;;) {
@@ -435,7 +434,7 @@ void noWindow() {
 }
 
 const PlatformBackend windowBackend = {
-    closeWindow, windowScreenChanged, pumpWindowEvents, waitWindowKey,
+    closeWindow, pumpWindowEvents, waitWindowKey,
     windowKeyboardStatus, setWindowKeyboardStatus,
     windowAudioToggle, windowAudioTone, windowWaitMilliseconds,
     windowJoystickButtons, windowJoystickPosition, paceWindow,
