@@ -108,6 +108,8 @@ bool platformJoystickPosition(uint16_t& x, uint16_t& y);
 void platformSetScriptedJoystick(bool attached, uint16_t x, uint16_t y, uint8_t pressedMask);
 
 // --- Pacing and the host's own hot keys.
+// The Apple's clock: how many of the cycle stamps above make one second.
+constexpr uint32_t emulatedCyclesPerSecond = 1020484;
 // Called by the run loop after every slice with the processor's cycle count: the window
 // backend waits until that much emulated time (at 1,020,484 cycles a second) has passed on the
 // wall clock since pacing began, unless full speed is on, and handles the window's events.

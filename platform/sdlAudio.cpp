@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint32_t cyclesPerSecond = 1020484;
 constexpr uint32_t lowQueueSamples = 1200;    // below 25 ms queued, pad so it never runs dry
 constexpr int padSamples = 2400;
 constexpr uint32_t highQueueSamples = 9600;   // above 200 ms queued, drop: the host fell behind
@@ -55,7 +54,7 @@ void placeToneEvents(uint32_t sliceStart, uint32_t sliceCycles, uint64_t nowNs) 
         uint32_t at;
         if (!e.on && speaker.lastToneOn) {
             const uint64_t sounded = e.wallNs > speaker.toneOnWallNs ? e.wallNs - speaker.toneOnWallNs : 0;
-            const uint64_t cycles = sounded * cyclesPerSecond / 1000000000ull;
+            const uint64_t cycles = sounded * emulatedCyclesPerSecond / 1000000000ull;
             at = speaker.lastToneCycle + uint32_t(cycles > minimumPulseCycles ? cycles : minimumPulseCycles);
         } else {
             const uint64_t into = e.runningNs < runningSpan ? e.runningNs : runningSpan;
@@ -120,7 +119,7 @@ void windowAudioWaited(uint64_t ns) { speaker.waitedNs += ns; }
 void windowAudioAdvance(uint32_t cycles, bool fullSpeed) {
     if (speaker.device == 0) return;
     const uint32_t span = cycles - speakerWavePosition();
-    if (!speaker.started || fullSpeed || span > cyclesPerSecond) {
+    if (!speaker.started || fullSpeed || span > emulatedCyclesPerSecond) {
         // Nothing sensible to play: start again from here, in silence.
         restart(cycles);
         if (fullSpeed) SDL_ClearQueuedAudio(speaker.device);

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint32_t cyclesPerSecond = 1020484;
 constexpr int consolePixelWidth = consoleColumns * 8;
 constexpr int consolePixelHeight = consoleRows * 8;
 constexpr uint32_t cursorBlinkMs = 267;         // the PC's cursor: 16 of its 60 Hz frames each way
@@ -411,12 +410,12 @@ void paceWindow(uint32_t cycles) {
     const uint32_t delta = cycles - pacing.lastCycles;   // wraps correctly at 2^32
     // Full speed, the first call, or a counter that jumped (a processor reset sets it to zero):
     // the clock starts again from here.
-    if (!pacing.started || fullSpeed || delta > cyclesPerSecond) {
+    if (!pacing.started || fullSpeed || delta > emulatedCyclesPerSecond) {
         restartPacing(cycles);
     } else {
         pacing.lastCycles = cycles;
         pacing.cyclesSinceBase += delta;
-        const uint64_t dueNs = pacing.baseNs + pacing.cyclesSinceBase * 1000000000ull / cyclesPerSecond;
+        const uint64_t dueNs = pacing.baseNs + pacing.cyclesSinceBase * 1000000000ull / emulatedCyclesPerSecond;
         const uint64_t now = hostNanoseconds();
         if (now > dueNs + resyncBehindNs) {
             restartPacing(cycles);   // after a menu, or a host too slow: do not race to catch up

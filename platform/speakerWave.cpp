@@ -3,9 +3,10 @@
 // gentle high-pass lets a speaker that stopped clicking fall silent, as a real cone does.
 #include "platform/speakerWave.h"
 
+#include "platform/platform.h"
+
 namespace {
 
-constexpr uint32_t cyclesPerSecond = 1020484;
 constexpr float highPass = 0.999f;
 
 constexpr int edgeCapacity = 32768;   // a slice's worth of the fastest clicking, many times over
@@ -60,7 +61,7 @@ bool levelAt(uint32_t cycle) {
     bool out = wave.level;
     if (wave.toneOn) {
         // The timer's square wave starts high and turns every half period.
-        const uint64_t halfPeriods = uint64_t(cycle - wave.toneStart) * wave.toneHertz * 2 / cyclesPerSecond;
+        const uint64_t halfPeriods = uint64_t(cycle - wave.toneStart) * wave.toneHertz * 2 / emulatedCyclesPerSecond;
         out = out != (halfPeriods % 2 == 0);
     }
     return out;
@@ -99,7 +100,7 @@ void speakerWaveTone(uint32_t cycle, bool on, uint16_t hertz) {
 
 int speakerWaveRender(uint32_t cycles, int16_t* out, int capacity) {
     const uint32_t span = cycles - wave.position;
-    if (span > cyclesPerSecond) {
+    if (span > emulatedCyclesPerSecond) {
         speakerWaveRestart(cycles);
         return 0;
     }
@@ -108,11 +109,11 @@ int speakerWaveRender(uint32_t cycles, int16_t* out, int capacity) {
         const bool high = levelAt(wave.position + i);
         wave.sampleUnits += speakerSampleRate;
         if (high) wave.sampleSum += speakerSampleRate;
-        if (wave.sampleUnits >= cyclesPerSecond) {
+        if (wave.sampleUnits >= emulatedCyclesPerSecond) {
             // The part of this cycle past the sample's end belongs to the next sample.
-            const uint64_t over = wave.sampleUnits - cyclesPerSecond;
+            const uint64_t over = wave.sampleUnits - emulatedCyclesPerSecond;
             const int64_t inNext = high ? int64_t(over) : 0;
-            const int16_t sample = filtered(float(wave.sampleSum - inNext) * speakerAmplitude / float(cyclesPerSecond));
+            const int16_t sample = filtered(float(wave.sampleSum - inNext) * speakerAmplitude / float(emulatedCyclesPerSecond));
             if (count < capacity) out[count++] = sample;
             wave.sampleUnits = over;
             wave.sampleSum = inNext;
