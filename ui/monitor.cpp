@@ -18,7 +18,6 @@ namespace {
 // The typed command and each disassembled line share one buffer of this size.
 constexpr size_t lineCapacity = 128;
 constexpr size_t maxTypedCharacters = lineCapacity - 1;
-constexpr uint8_t monitorAttribute = 0x07;   // light grey on black, as every text screen
 
 constexpr uint8_t keyEnter = 0x0D;
 constexpr uint8_t keyBackspace = 0x08;
@@ -131,11 +130,7 @@ char flagLetter(uint8_t p, int bit, char letter) {
 }
 
 void showState() {
-    enterTextMode();
-    consoleSetAttribute(monitorAttribute);   // whatever attribute the last screen left behind
-    consoleClear();
-    consoleSetCursor(CursorShape::Normal);
-    consoleGotoXY(0, 0);
+    menuBeginScreen();   // light grey on black, whatever the last screen left behind
     char line[lineCapacity];
     const uint16_t pc = cpuGetPC();
     disassembleOne(line, pc);
