@@ -242,12 +242,8 @@ void readFolder() {
 }
 
 void writeBottomRows() {
-    char title[lineWidth + 1];
-    safeText(selector.title != nullptr ? selector.title : "", title, sizeof title);
-    consoleSetAttribute(menuAttribute);
-    consoleGotoXY(0, titleRow);
-    consoleClearToEndOfLine();
-    consolePrintf("%s\r\n", title);
+    writeTitleRow(selector.title != nullptr ? selector.title : "");
+    consolePrint("\r\n");
     writeRule();
     consolePrint(helpLine);
 }
@@ -313,8 +309,7 @@ void restoreEntryFolder() {
 }
 
 void closeSelector() {
-    consoleSetAttribute(menuAttribute);
-    consoleClear();
+    menuClearScreen();
     restoreEntryFolder();
     consoleSetCursor(CursorShape::Normal);
     selector.mode = Mode::Closed;
@@ -374,18 +369,16 @@ void finishWithNewName(const char* typed) {
     finishWith(joinPath(folder, expanded, path) ? path : nullptr);
 }
 
-void goToFolder(const char* typed) {
-    char expanded[pathSize];
-    expandHome(typed, expanded);
-    if (chdir(expanded) != 0) setNotice("That folder cannot be opened (%s)", std::strerror(errno));
-    buildListing();
-    showPage();
-}
-
 void enterFolder(const char* name) {
     if (chdir(name) != 0) setNotice("That folder cannot be opened (%s)", std::strerror(errno));
     buildListing();
     showPage();
+}
+
+void goToFolder(const char* typed) {
+    char expanded[pathSize];
+    expandHome(typed, expanded);
+    enterFolder(expanded);
 }
 
 void chooseFile(const char* name) {
