@@ -249,20 +249,12 @@ bool typeNextItem() {
         keyboard.waitCycles = 0;
     }
     if (keyboard.typedCount == 0) {
-        const size_t got = platformTakePastedText(keyboard.pasteBuffer, sizeof keyboard.pasteBuffer - 1);
+        const size_t got = platformTakePastedText(keyboard.pasteBuffer, sizeof keyboard.pasteBuffer);
         if (got == 0) return false;
-        keyboard.pasteBuffer[got] = '\0';
-        // Pasted text has no escapes: braces are typed as they are.
-        for (size_t i = 0; i < got && !typedFull(); ++i) {
-            const uint8_t c = static_cast<uint8_t>(keyboard.pasteBuffer[i]);
-            if (c == '\r' && i + 1 < got && keyboard.pasteBuffer[i + 1] == '\n') continue;
-            if (c == '\r' || c == '\n') {
-                pushTyped(TypedItem{TypedKind::Char, 0x0D});
-            } else if (c >= 1 && c <= 0x7F) {
-                pushTyped(TypedItem{TypedKind::Char, c});
-            }
-        }
-        if (keyboard.typedCount == 0) return false;
+        // Pasted text has no escapes: braces are typed as they are. The platform has already
+        // made every line end one Return and kept only characters the keyboard can type.
+        for (size_t i = 0; i < got && !typedFull(); ++i)
+            pushTyped(TypedItem{TypedKind::Char, static_cast<uint8_t>(keyboard.pasteBuffer[i])});
     }
     const TypedItem item = frontTyped();
     switch (item.kind) {
