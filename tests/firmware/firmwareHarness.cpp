@@ -33,12 +33,7 @@ void resetMachineOnRom(MachineModel model, const std::vector<uint8_t>& systemRom
     if (systemRom.size() < 0x3000) {
         resetMachineForTest(model);
     } else {
-        // A //e image carries $C100-$CFFF first; the system ROM is its last 12K.
-        resetMachineForTest(model, systemRom.data() + (systemRom.size() - 0x3000), 0x3000);
-        if (systemRom.size() >= 0x3000 + internalRomImageSize) {
-            std::memcpy(memoryImageForLoading().systemRom + internalRomOffset,
-                        systemRom.data() + (systemRom.size() - 0x3000 - internalRomImageSize), internalRomImageSize);
-        }
+        resetMachineForTest(model, systemRom.data(), systemRom.size());   // a //e image fills $C100-$CFFF too
     }
     const std::vector<uint8_t> disk = firmwareFile("disk.rom");
     const std::vector<uint8_t> mass = firmwareFile("massstor.rom");
