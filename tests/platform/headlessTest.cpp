@@ -1,7 +1,6 @@
 // tests/platform/headlessTest.cpp: the headless backend as tests and scripts use it: the key
 // queue and its end, pasted text, the scripted joystick, the picture and the console as files.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <csignal>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/golden.h"
 #include "support/scratchDir.h"
 
 namespace {
@@ -183,17 +183,6 @@ struct Picture {
     std::vector<uint8_t> rgb;
 };
 
-bool readPng(const std::string& path, Picture& picture) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    picture.width = int(image.width);
-    picture.height = int(image.height);
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
-}
-
 TEST_F(PlatformFiles, FramePngGoesThroughTheColourRegisters) {
     platformReset();
     platformSetColorRegister(1, 63, 0, 0);
@@ -207,7 +196,7 @@ TEST_F(PlatformFiles, FramePngGoesThroughTheColourRegisters) {
     const std::string path = file("frame.png");
     ASSERT_TRUE(platformWriteFramePng(path.c_str()));
     Picture picture;
-    ASSERT_TRUE(readPng(path, picture));
+    ASSERT_TRUE(readPng(path, picture.rgb, picture.width, picture.height));
     ASSERT_EQ(picture.width, 320);
     ASSERT_EQ(picture.height, 200);
     auto pixel = [&](int x, int y) {
@@ -234,7 +223,7 @@ TEST_F(PlatformFiles, ConsolePngDrawsGlyphsInTheTextColours) {
     const std::string path = file("console.png");
     ASSERT_TRUE(platformWriteConsolePng(path.c_str()));
     Picture picture;
-    ASSERT_TRUE(readPng(path, picture));
+    ASSERT_TRUE(readPng(path, picture.rgb, picture.width, picture.height));
     ASSERT_EQ(picture.width, 640);
     ASSERT_EQ(picture.height, 200);
     auto pixel = [&](int x, int y) {

@@ -32,6 +32,9 @@ bool writePng(const std::string& path, const std::vector<uint8_t>& rgb, int widt
     return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
 }
 
+
+}  // namespace
+
 bool readPng(const std::string& path, std::vector<uint8_t>& rgb, int& width, int& height) {
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -47,8 +50,6 @@ bool readPng(const std::string& path, std::vector<uint8_t>& rgb, int& width, int
     }
     return true;
 }
-
-}  // namespace
 
 ::testing::AssertionResult matchesGolden(const char* name, const uint8_t* indices, int width, int height,
                                          const uint8_t (*rgb)[3]) {

@@ -4,8 +4,11 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
+// Reads a PNG as 8-bit RGB rows; false when it cannot be read.
+bool readPng(const std::string& path, std::vector<uint8_t>& rgb, int& width, int& height);
 // `indices` is width x height palette indices, row-major, shown through `rgb` (256 entries,
 // 8 bits a component). Passes when tests/golden/<name>.png holds exactly those colours.
 ::testing::AssertionResult matchesGolden(const char* name, const uint8_t* indices, int width, int height,
