@@ -41,7 +41,8 @@ struct FloppyCard {
 FloppyCard floppy = {"floppy.img", {}};
 
 // One sector of drive A: read or written, as the BIOS disk service would; the image file is the
-// disk. A sector the image does not hold is not found, so a short image never grows.
+// disk. A sector the image does not hold is not found, and one it holds only in part is
+// written only as far as the image goes, so a short image never grows.
 uint8_t diskSector(bool write, FloppySector where, uint8_t* buffer) {
     if (where.cylinder >= cylinders || where.head >= heads || where.sector < 1 || where.sector > sectorsPerTrack)
         return diskBadCommand;
@@ -61,7 +62,11 @@ uint8_t diskSector(bool write, FloppySector where, uint8_t* buffer) {
     } else if (offset >= info.st_size) {
         result = diskSectorNotFound;
     } else if (write) {
-        if (!writeAll(handle, buffer, blockSize, offset)) result = diskControllerFailure;
+        // The image ends inside its last sector: only the bytes it holds are written, so the
+        // file keeps its length, as reading that sector gives zeros past its end.
+        const off_t room = info.st_size - offset;
+        const size_t count = room < off_t{blockSize} ? static_cast<size_t>(room) : blockSize;
+        if (!writeAll(handle, buffer, count, offset)) result = diskControllerFailure;
     } else {
         size_t done = 0;
         if (!readAll(handle, buffer, blockSize, offset, done)) {

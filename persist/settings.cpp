@@ -196,37 +196,33 @@ void handleLine(const char* line, ReadState& state) {
     }
 }
 
-// Splits the bytes into lines. A line too long for the buffer, or holding a NUL, is dropped
-// whole rather than read in pieces: a piece could name another option or a cut-off file name.
+// Splits the bytes into lines. A carriage return ends a line as a line feed does (so "\r\n"
+// gives an empty line, which is skipped): the writer cuts a name at either, and a name read
+// with a carriage return in it would not be the name written back. A line too long for the
+// buffer, or holding a NUL, is dropped whole rather than read in pieces: a piece could name
+// another option or a cut-off file name.
 struct LineSplitter {
-    char line[settingsMaxLineLength + 2];   // room for a carriage return and the terminator
+    char line[settingsMaxLineLength + 1];   // room for the terminator
     size_t length;
     bool spoiled;
 };
 
 void endLine(LineSplitter& split, ReadState& state) {
     if (!split.spoiled) {
-        if (split.length > 0 && split.line[split.length - 1] == '\r') --split.length;
-        if (split.length <= settingsMaxLineLength) {
-            split.line[split.length] = '\0';
-            handleLine(split.line, state);
-        }
+        split.line[split.length] = '\0';
+        handleLine(split.line, state);
     }
     split.length = 0;
     split.spoiled = false;
 }
 
 void addByte(LineSplitter& split, char c, ReadState& state) {
-    if (c == '\n') {
+    if (c == '\n' || c == '\r') {
         endLine(split, state);
         return;
     }
-    if (c == '\0') split.spoiled = true;
+    if (c == '\0' || split.length == settingsMaxLineLength) split.spoiled = true;
     if (split.spoiled) return;
-    if (split.length == settingsMaxLineLength + 1) {   // a carriage return may still follow
-        split.spoiled = true;
-        return;
-    }
     split.line[split.length++] = c;
 }
 

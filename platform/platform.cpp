@@ -45,15 +45,18 @@ const PlatformBackend* active = &headlessBackend;
 Backend activeKind = Backend::Headless;
 const std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now();
 
-// The first signal asks for the normal shutdown; a second one, should that shutdown hang,
-// ends the program the default way, so Ctrl+C twice always gets the user out.
+// The first signal asks for the normal shutdown. While it runs, more SIGTERM and SIGHUP are
+// ignored: supervisors often send them in twos, and cutting the shutdown short would lose the
+// settings, the pictures asked for and a track not yet written back. Only a second SIGINT, the
+// user pressing Ctrl+C again because the shutdown hangs, ends the program at once.
 extern "C" void onQuitSignal(int signalNumber) {
-    if (quitSignal != 0) {
-        std::signal(signalNumber, SIG_DFL);
-        std::raise(signalNumber);
+    if (quitSignal == 0) {
+        quitSignal = 1;
         return;
     }
-    quitSignal = 1;
+    if (signalNumber != SIGINT) return;
+    std::signal(SIGINT, SIG_DFL);
+    std::raise(SIGINT);
 }
 
 void installQuitSignals() {

@@ -141,6 +141,23 @@ TEST_F(FloppyCard, ImageEndingInsideASectorReadsZerosAfterIt) {
     EXPECT_EQ(memoryBlock(bufferAt), expected);
 }
 
+TEST_F(FloppyCard, WriteToASectorTheImageEndsInsideNeverGrowsIt) {
+    std::vector<uint8_t> bytes(blockSize + 100, 0x66);
+    writeFile(image, bytes);
+    for (uint16_t i = 0; i < blockSize; ++i) busWrite(static_cast<uint16_t>(bufferAt + i), patternByte(1, i));
+    EXPECT_EQ(issue(blockCommandWrite, 0, 1), blockStatusOk);
+    // Only the 100 bytes the image holds of block 1 take the new data; block 0 is untouched.
+    const std::vector<uint8_t> block1 = patternBlock(1);
+    std::copy(block1.begin(), block1.begin() + 100, bytes.begin() + blockSize);
+    EXPECT_EQ(readFile(image), bytes);
+    // And reading it back gives those bytes and zeros, as before the write.
+    fillMemory(bufferAt, sentinel);
+    EXPECT_EQ(issue(blockCommandRead, 0, 1), blockStatusOk);
+    std::vector<uint8_t> expected(blockSize, 0);
+    std::copy(block1.begin(), block1.begin() + 100, expected.begin());
+    EXPECT_EQ(memoryBlock(bufferAt), expected);
+}
+
 TEST_F(FloppyCard, WriteProtectedDisk) {
     makeFloppy(image, floppyBlocks, {3});
     ASSERT_EQ(chmod(image.c_str(), 0444), 0);

@@ -85,6 +85,11 @@ const std::vector<SettingsCase> settingsCases = {
     {"lastLineWithoutLineEnd", "Joystick=No\nHardDisk=Yes", {"Joystick=No", "HardDisk=Yes"}},
     {"carriageReturnLineEnds", "[Tandrel]\r\nSound=No\r\nParallelOutput=out.prn\r\n",
      {"Sound=No", "ParallelOutput=out.prn"}},
+    // A carriage return ends a line wherever it stands, so a name never keeps one.
+    {"carriageReturnAloneEndsLines", "Sound=No\rJoystick=No\rParallelOutput=out.prn\r",
+     {"Sound=No", "Joystick=No", "ParallelOutput=out.prn"}},
+    {"carriageReturnInsideName", "ParallelOutput=out\r.prn\nDefaultBios=my.rom\r\r\n",
+     {"ParallelOutput=out", "DefaultBios=my.rom"}},
     {"sectionAndStrangersSkipped", "[Other]\n\nColour=Mono\n;Sound=No\nSound=No \n", {}},
     {"everyOptionChanged",
      "Sound=No\nHardDisk=Yes\nVideo=Mono\nLanguageCard=No\nHighParallel=Yes\nCharset=Denmark2\n"
@@ -181,6 +186,18 @@ TEST(SettingsFile, LineBreakInANameEndsTheName) {
     setPrinterFileName("out.txt\nSound=No");
     writeSettingsFile();
     EXPECT_EQ(dir.readText(settingsFileName), fileWith({"ParallelOutput=out.txt"}));
+}
+
+// The name used in the run is the one written back: a carriage return inside it ends it.
+TEST(SettingsFile, CarriageReturnEndsANameAsRead) {
+    ShellTestDir dir;
+    ASSERT_TRUE(dir.ok());
+    resetOptions();
+    dir.write(settingsFileName, bytesOf("ParallelOutput=out\r.prn\nDefaultBios=my.rom\rSound=No\n"));
+    readSettingsFile();
+    EXPECT_STREQ(printerFileName(), "out");
+    EXPECT_STREQ(romFileName(), "my.rom");
+    EXPECT_FALSE(speakerEnabled());
 }
 
 // Only the first part of an oversized file is read; the line the limit cuts is dropped.

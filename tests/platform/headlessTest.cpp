@@ -109,17 +109,32 @@ TEST(Headless, TermHangUpAndInterruptAskToQuit) {
 }
 
 TEST(HeadlessDeathTest, ASecondSignalEndsTheProgramAtOnce) {
-    // For a shutdown that hangs: the user's second Ctrl+C still gets out.
+    // For a shutdown that hangs: the user's second Ctrl+C still gets out, whatever came first.
+    for (const int first : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(first);
+        EXPECT_EXIT(
+            {
+                platformInit(false);
+                platformReset();
+                std::raise(first);
+                if (!platformQuitRequested()) std::exit(3);
+                std::raise(SIGINT);
+                std::exit(4);
+            },
+            ::testing::KilledBySignal(SIGINT), "");
+    }
+}
+
+TEST(HeadlessDeathTest, MoreTermsAndHangUpsLetTheShutdownFinish) {
+    // Supervisors send SIGTERM twice, or SIGTERM and then SIGHUP: the shutdown runs to its end.
     EXPECT_EXIT(
         {
             platformInit(false);
             platformReset();
-            std::raise(SIGINT);
-            if (!platformQuitRequested()) std::exit(3);
-            std::raise(SIGINT);
-            std::exit(4);
+            for (const int signalNumber : {SIGTERM, SIGTERM, SIGHUP, SIGTERM}) std::raise(signalNumber);
+            std::exit(platformQuitRequested() ? 0 : 3);
         },
-        ::testing::KilledBySignal(SIGINT), "");
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Headless, JoystickIsAbsentUnlessScripted) {
