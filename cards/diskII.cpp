@@ -477,7 +477,7 @@ int openDrive(int drive) {
         setActualLength(index, uint32_t(info.st_size));
     }
     if (d.imageKind == ImageKind::Undetermined || uint16_t(d.imageKind) > uint16_t(ImageKind::TwoMg)) {
-        d.imageKind = detectImageKind(d.fileLength);
+        d.imageKind = imageKindFor(d.fileName, d.fileLength);
         if (handle >= 0) {
             readTwoMgHeader(index);
             if (files[index].twoMg.present) d.imageKind = ImageKind::TwoMg;
@@ -502,6 +502,15 @@ int openDrive(int drive) {
     d.q7 = 0;
     refreshPollReady();
     return handle >= 0 ? 0 : -1;
+}
+
+int insertDiskImage(int drive, const char* name) {
+    if (!validDrive(drive)) return -1;
+    if (name == nullptr || std::strlen(name) >= size_t(diskFileNameSize)) return diskNameTooLong;
+    closeDrive(drive);
+    setDriveFileName(drive, name);
+    drives[drive - 1].imageKind = ImageKind::Undetermined;
+    return openDrive(drive);
 }
 
 void closeDrive(int drive) {
@@ -584,7 +593,7 @@ void setDriveImageKind(int drive, uint8_t kind) {
     saveTrack(index);
     d.imageKind = ImageKind(kind);
     if (d.fileHandle >= 0) {
-        if (d.imageKind == ImageKind::Undetermined) d.imageKind = detectImageKind(d.fileLength);
+        if (d.imageKind == ImageKind::Undetermined) d.imageKind = imageKindFor(d.fileName, d.fileLength);
         if (d.imageKind == ImageKind::TwoMg) readTwoMgHeader(index);
         updateProtection(index);
     }

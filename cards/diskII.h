@@ -54,8 +54,16 @@ void diskInit();
 //  - Read-only, silently: no write permission bits, or a 2MG header's write-protect flag.
 // A missing file leaves the drive empty without a message. An empty drive senses as
 // write-protected and shows sixteen sectors of zeros. Messages go to the console.
-// The kind, when undetermined, comes from the length, or is 2MG when the file starts "2IMG".
+// The kind, when undetermined, comes from the name and length (imageKindFor), or is 2MG when
+// the file starts "2IMG".
 int openDrive(int drive);
+// Puts the named image into the drive, as the command line, the file selector and a dropped
+// file do: the old image is closed (a modified track written back first), the kind is taken
+// from the new file's name and length (imageKindFor, or its 2MG header) and it is opened.
+// diskNameTooLong, with the drive left as it was, when the name does not fit the drive;
+// otherwise openDrive's result.
+constexpr int diskNameTooLong = -2;
+int insertDiskImage(int drive, const char* name);
 // Writes back a modified track, then closes the file.
 void closeDrive(int drive);
 void closeAllDrives();

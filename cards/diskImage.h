@@ -31,6 +31,10 @@ constexpr uint8_t diskVolume = 254;
 
 // The kind an image of this length is taken for.
 ImageKind detectImageKind(uint32_t fileLength);
+// The kind an image file is taken for when nothing chose one: its length decides, and for a
+// plain sector image its name picks the order, ".po" (any case) ProDOS order and anything else
+// (".do", ".dsk") DOS order. The drive lets a 2MG header win over both.
+ImageKind imageKindFor(const char* fileName, uint32_t fileLength);
 // Byte offset of physical sector `sector` (0-15) of `track` in an image of this kind.
 uint32_t sectorFileOffset(ImageKind kind, uint16_t track, uint16_t sector);
 // Sector position in the file of each physical sector, for the two sector orders.

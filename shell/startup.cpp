@@ -99,12 +99,7 @@ void refusedName(const char* what, const char* name) {
 }
 
 void takeDriveName(int drive, const char* name) {
-    closeDrive(drive);   // a drive without an image ignores it
-    if (!setDriveFileName(drive, name)) {
-        refusedName("Disk image", name);
-    }
-    setDriveImageKind(drive, 0);
-    openDrive(drive);
+    if (insertDiskImage(drive, name) == diskNameTooLong) refusedName("Disk image", name);
 }
 
 void takeHardDiskName(int unit, const char* name) {

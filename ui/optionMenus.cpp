@@ -61,19 +61,12 @@ void chooseDriveImage(int drive) {
     selectFile(title, name, "._img_", true);
     if (name[0] == '\0') return;
     // A name the drive cannot hold is refused before the image in the drive is touched.
-    if (std::strlen(name) >= size_t(diskFileNameSize)) {
+    if (insertDiskImage(drive, name) == diskNameTooLong) {
         drawDiskMenu();
         consolePrintf("That name is too long for a drive (at most %d characters).\r\n", diskFileNameSize - 1);
         menuPressAnyKey(nullptr);
         return;
     }
-    closeDrive(drive);
-    if (!setDriveFileName(drive, name)) {
-        openDrive(drive);   // the old name is kept: put its image back as it was
-        return;
-    }
-    setDriveImageKind(drive, uint8_t(ImageKind::Undetermined));
-    openDrive(drive);
     if (driveMessage(drive)[0] != '\0') {
         drawDiskMenu();
         consolePrintf("%s\r\n", driveMessage(drive));

@@ -751,6 +751,10 @@ TEST_F(DiskII, DriveRecordLayoutAndRestore) {
     setDiskTrackLength(6656);
     const std::vector<uint8_t> ring = captureTrack();
     EXPECT_EQ(ring, expectedRing(image.data() + 3 * 4096, true, 3));
+    // The kind the state stored wins over the name: a ".po" file kept as DOS order stays so.
+    record[86] = uint8_t(ImageKind::DosOrder);
+    diskLoadDriveRecord(1, record);
+    EXPECT_EQ(driveImageKind(1), ImageKind::DosOrder);
     uint8_t noName[diskDriveRecordSize];
     std::memset(noName, 'x', sizeof noName);
     diskLoadDriveRecord(2, noName);
@@ -904,7 +908,7 @@ namespace {
 
 // The kind comes from the length, never from the name; what a sector image's first track
 // shows follows from the kind.
-TEST_F(DiskII, KindComesFromTheLength) {
+TEST_F(DiskII, KindComesFromTheNameAndLength) {
     struct Case {
         const char* name;
         size_t length;
@@ -913,7 +917,8 @@ TEST_F(DiskII, KindComesFromTheLength) {
         uint16_t writeProtected;
     };
     const Case cases[] = {
-        {"a.po", 143360, ImageKind::DosOrder, 0, 0},
+        {"a.po", 143360, ImageKind::ProdosOrder, 0, 0},
+        {"a.do", 143360, ImageKind::DosOrder, 0, 0},
         {"b.2mg", 143424, ImageKind::TwoMg, 64, 0},
         {"c.dsk", 143390, ImageKind::SimSystem, 30, 0},
         {"d.dsk", 199999, ImageKind::DosOrder, 0, 1},

@@ -54,6 +54,29 @@ TEST(DiskImage, KindFromLength) {
     }
 }
 
+// The name picks the order of a plain sector image only; lengths that mean another kind win.
+TEST(DiskImage, KindFromNameAndLength) {
+    struct NameCase {
+        const char* name;
+        uint32_t length;
+        ImageKind kind;
+    };
+    const NameCase cases[] = {
+        {"game.po", 143360, ImageKind::ProdosOrder},     {"GAME.PO", 143360, ImageKind::ProdosOrder},
+        {"dir/Game.pO", 100000, ImageKind::ProdosOrder}, {"game.do", 143360, ImageKind::DosOrder},
+        {"game.dsk", 143360, ImageKind::DosOrder},       {"game", 143360, ImageKind::DosOrder},
+        {"game.pos", 143360, ImageKind::DosOrder},       {"game.p", 143360, ImageKind::DosOrder},
+        {"disks.po/game", 143360, ImageKind::DosOrder},  {".po", 143360, ImageKind::ProdosOrder},
+        {"game.po", 232960, ImageKind::Nibble},          {"game.po", 143424, ImageKind::TwoMg},
+        {"game.po", 143390, ImageKind::SimSystem},       {"game.dsk", 143390, ImageKind::SimSystem},
+        {nullptr, 143360, ImageKind::DosOrder},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.name ? c.name : "(no name)");
+        EXPECT_EQ(imageKindFor(c.name, c.length), c.kind);
+    }
+}
+
 // The values below are worked out by hand from the 6-and-2 code, not taken from the encoder.
 TEST(DiskImage, SectorNibblesKnownAnswer) {
     uint8_t sector[256] = {};

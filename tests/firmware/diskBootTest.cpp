@@ -75,6 +75,34 @@ TEST(DiskBoot, BootSectorsLandAtEightHundredAndShowTheirText) {
     setDiskTrackLength(6250);
 }
 
+// An image put in the drive with no kind chosen (as the command line, the file selector and a
+// dropped file do it) is read in the order its name says. The text is in physical sector 2,
+// which lies elsewhere in the file in each order: read in the wrong one, it never shows.
+TEST(DiskBoot, ImageNameChoosesTheSectorOrder) {
+    struct NameCase {
+        const char* name;
+        SectorOrder order;
+        bool boots;
+    };
+    const NameCase cases[] = {
+        {"GAME.PO", SectorOrder::ProDos, true},
+        {"game.po", SectorOrder::ProDos, true},
+        {"game.do", SectorOrder::Dos, true},
+        {"game.dsk", SectorOrder::Dos, true},
+        {"game.dsk", SectorOrder::ProDos, false},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        BootDir dir;
+        std::vector<std::vector<uint8_t>> sectors(3);
+        sectors[0] = recordingBootSector(3, 0x0A00);
+        sectors[2] = showTextCode(0x0A00, "DISK BOOT OK");
+        resetMachineOnOurFirmware(MachineModel::II);
+        ASSERT_EQ(insertDiskImage(1, dir.write(c.name, floppyImage(c.order, sectors)).c_str()), 0);
+        EXPECT_EQ(runUntilText("DISK BOOT OK", bootFrames) >= 0, c.boots) << machineReport();
+    }
+}
+
 // DOS's boot 1 builds $3E/$3F = $C65C from X and jumps through it; ProDOS's block 0 returns
 // onto $C65C by RTS and tells its second entry by A. Either way sector 5 lands at $2000 and
 // the ROM comes back to $0801.

@@ -34,6 +34,15 @@ TEST(ProDosBoot, ReachesTheProgramSelectorOnOurRom) {
     }
 }
 
+// Named ".po" and put in the drive with no kind chosen, as "/d1 prodos.po" does it.
+TEST(ProDosBoot, BootsByItsNameAlone) {
+    if (!std::filesystem::exists(proDosDisk)) GTEST_SKIP() << "no ProDOS disk at " << proDosDisk;
+    BootDir dir;
+    resetMachineOnOurFirmware(MachineModel::II);
+    ASSERT_EQ(insertDiskImage(1, scratchProDosDisk(dir).c_str()), 0);
+    ASSERT_GE(runUntilText("QUIT.SYSTEM", selectorFrames), 0) << machineReport();
+}
+
 // Choosing BASIC.SYSTEM: it looks for Applesoft, which our ROM has not, and the ROM says so.
 TEST(ProDosBoot, BasicSystemFindsNoBasic) {
     if (!std::filesystem::exists(proDosDisk)) GTEST_SKIP() << "no ProDOS disk at " << proDosDisk;

@@ -138,6 +138,17 @@ TEST_F(CommandLine, RomNameCopiedOntoItselfStaysTheSame) {
     EXPECT_STREQ(romFileName(), "2ee.rom");
 }
 
+// A name on the command line opens in the order its extension says, as the file selector does.
+TEST_F(CommandLine, DriveImageOrderComesFromTheName) {
+    const std::vector<uint8_t> image(143360, 0);
+    dir.write("game.PO", image);
+    dir.write("game.dsk", image);
+    ShellArgs args({"/d1", "game.PO", "/d2", "game.dsk"});
+    readCommandLine(args.argc(), args.argv());
+    EXPECT_EQ(driveImageKind(1), ImageKind::ProdosOrder);
+    EXPECT_EQ(driveImageKind(2), ImageKind::DosOrder);
+}
+
 TEST_F(CommandLine, DriveNameThatDoesNotFitIsRefusedAndReported) {
     const std::string tooLong(4096, 'd');
     ShellArgs args({"/d1", "short.dsk", "/d1", tooLong});
