@@ -6,6 +6,8 @@
         .org    $0800
 
 HOME    = $FC58
+SETKBD  = $FE89
+SETVID  = $FE93
 COUT    = $FDED
 RDKEY   = $FD0C
 VTAB    = $FC22
@@ -30,6 +32,10 @@ start:  cld
         lda     $C088,x         ; all of it is in memory: stop the drive (X is the slot times 16)
         ldx     #$FF
         txs
+        ; Booted by PR#6, IN#6 or the monitor's 6 Ctrl-P, the output or input hook still points
+        ; at the disk card: our first character would boot the disk again, for ever.
+        jsr     SETVID
+        jsr     SETKBD
 @again: jsr     textScreen
         jsr     loResScreen
         jsr     hiResScreen

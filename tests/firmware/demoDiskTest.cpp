@@ -2,6 +2,7 @@
 // its text screen, and a key apart shows lo-res and hi-res, each compared with its picture.
 #include <gtest/gtest.h>
 
+#include "cards/diskII.h"
 #include "cpu/cpu.h"
 #include "firmwareHarness.h"
 #include "support/golden.h"
@@ -31,4 +32,21 @@ TEST(DemoDisk, BootsIntoItsThreeScreens) {
     ASSERT_GE(runUntilText("PRESS A KEY TO START AGAIN.", 30), 0) << machineReport();
     runIntoFlashPhaseB();
     EXPECT_TRUE(frameMatchesGolden("firmwareDemoHiRes"));
+}
+
+// The monitor's 6 Ctrl-P boots through the output hook, as PR#6 does. The demo puts the hooks
+// back on the screen and keyboard before it prints, so its screen comes up, the drive stops
+// and a key still goes on to the next screen.
+TEST(DemoDisk, BootsFromTheMonitorPrompt) {
+    BootDir dir;
+    resetMachineOnOurFirmware(MachineModel::II);
+    ASSERT_GE(runUntilText("0801- BRK", 60), 0) << machineReport();
+    insertFloppy(dir.write("demo.dsk", firmwareFile("demo.dsk")), 2);
+    ASSERT_TRUE(typeKeys("6\x10\n"));
+    ASSERT_GE(runUntilText("TANDREL DEMONSTRATION DISK", 60), 0) << machineReport();
+    EXPECT_EQ(diskDrive(1).motorOn, 0);
+    EXPECT_EQ(ram(0x36) | ram(0x37) << 8, 0xFDF0) << "output hook";
+    EXPECT_EQ(ram(0x38) | ram(0x39) << 8, 0xFD1B) << "input hook";
+    ASSERT_TRUE(typeKeys(" "));
+    EXPECT_GE(runUntilText("LO-RES: SIXTEEN COLOURS", 30), 0) << machineReport();
 }
