@@ -12,7 +12,6 @@
 #include "bus/bus.h"
 #include "display/display.h"
 #include "platform/platform.h"
-#include "shell/machine.h"
 
 // A //e with cleared memory and soft switches, headless; each bench adds what it measures.
 inline void powerOnHeadlessIIe() {

@@ -11,7 +11,6 @@
 #include "cpu/cpu.h"
 #include "display/display.h"
 #include "platform/platform.h"
-#include "shell/machine.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include "display/display.h"
 #include "persist/persist.h"
 #include "platform/platform.h"
-#include "shell/machine.h"
 
 namespace {
 

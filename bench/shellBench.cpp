@@ -10,7 +10,6 @@
 #include "cpu/cpu.h"
 #include "display/display.h"
 #include "platform/platform.h"
-#include "shell/machine.h"
 #include "shell/shell.h"
 
 namespace {

@@ -14,7 +14,6 @@
 #include "cards/printer.h"
 #include "display/display.h"
 #include "platform/platform.h"
-#include "shell/machine.h"
 
 namespace {
 

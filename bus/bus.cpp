@@ -11,7 +11,6 @@
 #include "cards/printer.h"
 #include "cpu/cpu.h"
 #include "display/display.h"
-#include "shell/machine.h"
 
 namespace {
 MemoryImage memory;
@@ -19,6 +18,7 @@ SoftSwitches switches;
 bool guard = false;
 bool lcDisabled = false;
 bool hardDisk = false;
+MachineModel model = MachineModel::II;
 bool iie = false;   // the //e map; cached from the model whenever the tables are rebuilt
 
 // One entry per 256-byte page. A null read page is the I/O page. A null write page sends the
@@ -426,8 +426,15 @@ void setVideoFlags(uint16_t flags) {
     rebuildLowRam();
 }
 
+MachineModel machineModel() { return model; }
+
+void setMachineModel(MachineModel updated) {
+    model = updated;
+    refreshMemoryMap();
+}
+
 void refreshMemoryMap() {
-    iie = machineModel() == MachineModel::IIe;
+    iie = model == MachineModel::IIe;
     rebuild(mapLowRam | mapLanguageCard | mapSlotRom);
 }
 

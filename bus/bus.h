@@ -4,6 +4,13 @@
 #pragma once
 #include <cstdint>
 
+// Which Apple this is: the ][ memory map or the //e one. The ROM image's length chooses it.
+enum class MachineModel : uint16_t { II = 0, IIe = 1 };
+
+MachineModel machineModel();
+// Sets the model and rebuilds the page tables for its map.
+void setMachineModel(MachineModel model);
+
 struct SoftSwitches {
     uint8_t store80;       // $00 or $80, so a status read can drop it straight into bit 7
     uint8_t ramRead;

@@ -1,10 +1,10 @@
-// persist/importExport.cpp: program files in and out of the Apple's memory, and their menu.
+// persist/importExport.cpp: program files in and out of the Apple's memory. Nothing here draws:
+// a failure leaves its reason in importExportMessage, which the menu shows.
 // Every byte goes through the bus, so the banks, ROM and screen marks apply, but never on the
 // I/O page: a file's bytes there would flip switches and drive the cards' disks.
 #include "persist/importExport.h"
 
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,28 +14,22 @@
 #include <cstdlib>
 #include <cstring>
 #include "bus/bus.h"
-#include "cpu/cpu.h"
 #include "persist/persist.h"
 #include "platform/files.h"
-#include "platform/platform.h"
-#include "shell/shell.h"
-#include "ui/menuScreen.h"
-#include "ui/ui.h"
 
 namespace {
 constexpr uint16_t ioPage = 0xC0;
 constexpr size_t addressSpaceSize = 0x10000;
 constexpr size_t pg2HeaderSize = 4;
 constexpr size_t fpHeaderSize = 2;
-constexpr char bell = 7;
 
 // A file is read whole before any byte reaches memory, so a failed read changes nothing, and
 // built whole before it is written. Room for a header, a whole address space and one byte more,
 // which tells a file too long to load.
 uint8_t fileBytes[pg2HeaderSize + addressSpaceSize + 1];
 
-// The last failure, one screen line, shown again on the bottom row whenever the menu is drawn.
-char message[consoleColumns];
+// The last failure, one screen line.
+char message[importExportMessageSize];
 
 bool onIoPage(uint16_t address) { return address >> 8 == ioPage; }
 
@@ -57,20 +51,8 @@ void putFileWord(size_t offset, uint16_t value) {
     fileBytes[offset + 1] = static_cast<uint8_t>(value >> 8);
 }
 
-void showMessage(bool ring) {
-    if (message[0] == '\0') return;
-    const int column = consoleCursorColumn();
-    const int row = consoleCursorRow();
-    consoleGotoXY(0, consoleRows - 1);
-    if (ring)
-        consolePrintf("%s%c\r", message, bell);
-    else
-        consolePrintf("%s\r", message);
-    consoleGotoXY(column, row);   // a prompt or the menu's own message carries on where it was
-}
-
-// "name: reason" on the bottom row, with the bell. A long name loses its front so that the line
-// fits without scrolling the menu away.
+// "name: reason" as the message. A long name loses its front so that the line fits on one
+// screen row.
 void report(const char* name, const char* reason) {
     char line[PATH_MAX + 128];
     std::snprintf(line, sizeof line, "%s: %s", name, reason);
@@ -82,7 +64,6 @@ void report(const char* name, const char* reason) {
         std::memcpy(message, "...", 3);
         std::memcpy(message + 3, line + length - (fits - 3), fits - 3 + 1);
     }
-    showMessage(true);
 }
 
 // Reads at most `limit` bytes into fileBytes; `count` tells how many there were. Only a plain
@@ -175,35 +156,6 @@ int writeWholeFile(const char* name, size_t count) {
     }
     return 0;
 }
-
-// Decimal as the prompts take it: blanks, an optional sign, digits up to the first other
-// character, no digits giving 0; the low 16 bits of the number.
-uint16_t parseDecimal(const char* text) {
-    while (*text == ' ' || *text == '\t') ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-') negative = *text++ == '-';
-    uint16_t value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) value = static_cast<uint16_t>(value * 10 + (*text - '0'));
-    return negative ? static_cast<uint16_t>(0 - value) : value;
-}
-
-void drawMenu() {
-    menuClearScreen();
-    consolePrint(
-        "[ESC] - Return to main menu\r\n\r\n"
-        "[R] - BLOAD PG2 file\r\n"
-        "[W] - BSAVE PG2 or BIN file\r\n"
-        "[X] - Execute last PG2 file loaded\r\n"
-        "[L] - LOAD FP file (imperfect)\r\n"
-        "[S] - SAVE FP file (imperfect)\r\n\r\n");
-    showMessage(false);
-}
-
-// The file selector's answer, or false when nothing was chosen.
-bool chooseFile(const char* title, const char* filter, bool allowNewFile, char (&name)[menuLineSize]) {
-    selectFile(title, name, filter, allowNewFile);
-    return name[0] != '\0';
-}
 }
 
 uint16_t bloadPg2(const char* name) {
@@ -274,70 +226,6 @@ void saveFp(const char* name) {
     (void)writeWholeFile(name, count);
 }
 
-void runBsaveDialogue(const char* name) {
-    char line[menuLineSize];
-    consoleSetCursor(CursorShape::Normal);
-    consolePrint("Enter address (or 'AUTO' to ask DOS 3.3): ");
-    menuReadLine(line, sizeof line);
-    // An empty answer backs out rather than replacing the chosen file with an empty one.
-    if (line[0] == '\0') return;
-    if (strcasecmp(line, "AUTO") == 0) {
-        (void)bsaveAuto(name);
-        return;
-    }
-    const uint16_t address = parseDecimal(line);
-    consolePrint("Enter length: ");
-    menuReadLine(line, sizeof line);
-    if (line[0] == '\0') return;
-    const uint16_t length = parseDecimal(line);
-    consolePrint("Add PG2 header? (y/n) ");
-    uint8_t key = 0;
-    do {
-        key = menuReadKey();
-        if (key == menuEscapeKey) return;   // ESC, or no answer can come: nothing is written
-    } while (key != 'Y' && key != 'N');
-    consolePrint("\r\n");
-    (void)bsavePg2(name, address, length, key == 'Y');
-}
-
 const char* importExportMessage() { return message; }
 
-bool runImportExportMenu() {
-    uint16_t loaded = nothingLoaded;   // Execute starts only what this visit loaded
-    message[0] = '\0';
-    char name[menuLineSize];
-    for (;;) {
-        drawMenu();
-        uint8_t key = menuReadKey();   // ESC also when no key can ever come
-        while (key == 'X') {
-            if (loaded != nothingLoaded) {
-                cpuSetPC(loaded);
-                return true;
-            }
-            // \r and no redraw: pressed again, the message writes over itself
-            consolePrint("A file must first be loaded.\r");
-            key = menuReadKey();
-        }
-        switch (key) {
-        case menuEscapeKey:
-            return false;
-        case 'R':
-            if (chooseFile("Name of image (*.PG2)", ".PG2", false, name)) loaded = bloadPg2(name);
-            break;
-        case 'W':
-            if (chooseFile("Name of image (*.PG2)", ".PG2", true, name)) {
-                drawMenu();
-                runBsaveDialogue(name);
-            }
-            break;
-        case 'L':
-            if (chooseFile("Name of program (*.FP)", ".FP", false, name)) (void)loadFp(name);
-            break;
-        case 'S':
-            if (chooseFile("Name of program (*.FP)", ".FP", true, name)) saveFp(name);
-            break;
-        default:
-            break;
-        }
-    }
-}
+void clearImportExportMessage() { message[0] = '\0'; }

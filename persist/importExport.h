@@ -1,7 +1,9 @@
 // persist/importExport.h: program files in and out of the Apple's memory: binary images (PG2,
 // a load address and a length before the bytes; BIN, the bytes alone) and Applesoft programs (FP,
-// the program's length before it). The menu that offers them is runImportExportMenu (persist.h).
+// the program's length before it). The menu that offers them is runImportExportMenu
+// (ui/importExportMenu.h); these operations never draw, they leave a message for it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // What bloadPg2 answers, and what the menu remembers, when nothing was loaded.
@@ -32,10 +34,8 @@ int loadFp(const char* name);
 // when the end is below the start. A failure leaves an existing file as it was.
 void saveFp(const char* name);
 
-// The BSAVE questions for a chosen file name: address (or AUTO), length, header. An empty line
-// at either question cancels, and then no file is touched.
-void runBsaveDialogue(const char* name);
-
-// The last failure as the menu shows it on the bottom row; empty when the last operation
-// succeeded or none failed since the menu opened.
+// The last failure, "name: reason", at most one screen row; empty when the last operation
+// succeeded.
+constexpr size_t importExportMessageSize = 80;
 const char* importExportMessage();
+void clearImportExportMessage();

@@ -1,4 +1,4 @@
-// persist/persist.h: the settings file, machine-state images, program import and export.
+// persist/persist.h: the settings file and machine-state images (program files: importExport.h).
 // Everything here reads outside files: it checks before it changes anything, and it replaces
 // a file only once the new one is whole on disk.
 #pragma once
@@ -51,7 +51,3 @@ std::FILE* beginFileReplacement(const char* path, FileReplacement& replacement);
 // Closes the stream and gives the new file the final name; true on success. With
 // `writesSucceeded` false, or on any failure, the new file is removed and the old one stays.
 bool finishFileReplacement(FileReplacement& replacement, bool writesSucceeded);
-
-// The import/export menu: true when the user started a loaded program (the main menu then
-// leaves at once), false on ESC.
-bool runImportExportMenu();

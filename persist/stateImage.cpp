@@ -18,7 +18,6 @@
 #include "display/display.h"
 #include "persist/persist.h"
 #include "platform/files.h"
-#include "shell/machine.h"
 #include "shell/shell.h"
 
 namespace {

@@ -12,7 +12,6 @@
 #include "cpu/cpu.h"
 #include "display/display.h"
 #include "platform/platform.h"
-#include "shell/machine.h"
 #include "ui/ui.h"
 
 namespace {

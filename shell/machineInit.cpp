@@ -17,8 +17,6 @@
 #include "shell/shell.h"
 
 namespace {
-MachineModel model = MachineModel::II;
-
 constexpr uint32_t systemRomSize = 0x3000;   // $D000-$FFFF
 
 // How a ROM image file of a given length is laid out.
@@ -60,13 +58,6 @@ int openRomImage(const char* name, off_t& length, const char*& reason) {
     }
     return openPlainFileForReading(name, &reason, &length);
 }
-}
-
-MachineModel machineModel() { return model; }
-
-void setMachineModel(MachineModel updated) {
-    model = updated;
-    refreshMemoryMap();
 }
 
 bool initMachine(const char* romFileName) {

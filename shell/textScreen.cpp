@@ -7,7 +7,6 @@
 #include "bus/bus.h"
 #include "display/display.h"
 #include "platform/platform.h"
-#include "shell/machine.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "persist/persist.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
+#include "ui/importExportMenu.h"
 #include "ui/menuScreen.h"
 #include "ui/optionMenus.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
-#include "shell/machine.h"
+#include "bus/bus.h"
 #include "support/scratchDir.h"
 
 // The bytes the build assembled into firmware/<name>; empty (and a test failure) when missing.

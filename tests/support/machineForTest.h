@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include "bus/bus.h"
-#include "shell/machine.h"
 
 // Where the default test ROM parks the processor: $FF00 JMP $FF00, with every vector pointing there.
 constexpr uint16_t testRomLoopAddress = 0xFF00;

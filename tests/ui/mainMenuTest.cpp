@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 #include "cpu/cpu.h"
-#include "shell/machine.h"
+#include "bus/bus.h"
 #include "ui/ui.h"
 #include "menuTestSupport.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 #include "cpu/cpu.h"
-#include "shell/machine.h"
+#include "bus/bus.h"
 #include "ui/optionMenus.h"
 #include "menuTestSupport.h"
 
