@@ -1,10 +1,13 @@
-// bench/benchSupport.h: what the benchmarks share: a //e at power-on to measure on, and a fresh
-// temporary directory for the files they read and write, removed with everything in it.
+// bench/benchSupport.h: what the benchmarks share: a //e at power-on to measure on, a fresh
+// temporary directory for the files they read and write, removed with everything in it, and
+// where the build put our firmware and where the shared ProDOS disk lies.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -62,3 +65,24 @@ private:
     std::string root_;
     std::filesystem::path previous_;
 };
+
+// A file of our firmware as the build assembled it, found from the running benchmark.
+inline std::string firmwareFile(const char* name) {
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return {};
+    return (std::filesystem::path(self).parent_path().parent_path() / "firmware" / name).string();
+}
+
+// The ProDOS disk of the shared test data beside the source tree; it may be absent.
+inline std::string prodosDisk() {
+    return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "testdata" /
+            "prodos-2.4.3.po")
+        .string();
+}
+
+// A whole file, empty when it cannot be read.
+inline std::vector<uint8_t> readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}

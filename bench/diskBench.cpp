@@ -143,20 +143,6 @@ void BM_DenibblizeTrack(benchmark::State& state) {
 }
 BENCHMARK(BM_DenibblizeTrack);
 
-// Where the build put our firmware, and the shared ProDOS disk, found from this source file.
-std::string firmwareFile(const char* name) {
-    char self[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return {};
-    return (std::filesystem::path(self).parent_path().parent_path() / "firmware" / name).string();
-}
-
-std::string prodosDisk() {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "testdata" /
-            "prodos-2.4.3.po")
-        .string();
-}
-
 constexpr int bootFrames = 120;   // two emulated seconds
 
 bool bootMachine(bool withDisk) {

@@ -1,6 +1,6 @@
 // bench/cpu/cpuBench.cpp: how fast the processor alone runs a realistic loop (loads,
 // stores, ADC, indexed and indirect modes, branches, JSR/RTS), every access through
-// busRead/busWrite on flat RAM. Reported as emulated MHz and as a multiple of the Apple.
+// busRead/busWrite on flat RAM. Reported as emulated MHz and as a multiple of the Apple's speed.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -13,7 +13,6 @@ uint8_t* benchRam();
 namespace {
 
 constexpr uint16_t programStart = 0x0200;
-constexpr double appleMHz = 1.0205;
 
 void load(uint16_t address, std::initializer_list<uint8_t> bytes) {
     std::memcpy(benchRam() + address, bytes.begin(), bytes.size());
@@ -46,12 +45,12 @@ void loadMixedLoop() {
 }
 
 // Rates per second of host time: millions of emulated cycles (emulated MHz), and seconds
-// of a 1.0205 MHz Apple (the multiple of its speed).
+// of the Apple (the multiple of its speed).
 void reportSpeed(benchmark::State& state, uint64_t cycles) {
     state.counters["emulatedMcycles"] =
         benchmark::Counter(static_cast<double>(cycles) * 1e-6, benchmark::Counter::kIsRate);
-    state.counters["appleSeconds"] =
-        benchmark::Counter(static_cast<double>(cycles) * 1e-6 / appleMHz, benchmark::Counter::kIsRate);
+    state.counters["xApple"] =
+        benchmark::Counter(static_cast<double>(cycles) / appleCyclesPerSecond, benchmark::Counter::kIsRate);
 }
 
 // One slice is one emulated frame of 17,355 cycles.

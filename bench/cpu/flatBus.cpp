@@ -1,5 +1,6 @@
 // bench/cpu/flatBus.cpp: the processor benchmark's whole machine: 64K of flat RAM and a
-// display that does nothing. Kept in its own file so every access is a real call.
+// display that does nothing. The optimised builds inline these into the opcode routines at
+// link time, as they do the real bus's page-table path.
 #include <array>
 
 #include "cpu/cpu.h"
