@@ -185,7 +185,7 @@ Backend platformInit(bool wantWindow) {
         }
     }
 #else
-    if (wantWindow) std::fprintf(stderr, "Built without SDL2: running without a window.\n");
+    if (wantWindow) std::fprintf(stderr, "Built without SDL2: no window can be opened.\n");
 #endif
     return activeKind;
 }
@@ -255,23 +255,31 @@ bool platformWriteConsolePng(const char* path) {
     return writeRgbPng(path, rgb, consoleColumns * 8, consoleRows * 8);
 }
 
-bool platformWriteConsoleText(const char* path) {
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) return false;
-    bool ok = true;
-    for (int row = 0; row < consoleRows && ok; row++) {
-        char line[consoleColumns + 1];
+void platformConsoleText(char* out) {
+    size_t used = 0;
+    for (int row = 0; row < consoleRows; row++) {
         for (int column = 0; column < consoleColumns; column++) {
             const uint8_t c = uint8_t(screen.cells[row][column] & 0xFF);
-            line[column] = (c >= 0x20 && c < 0x7F) ? char(c) : (c == 0 ? ' ' : '.');
+            out[used++] = (c >= 0x20 && c < 0x7F) ? char(c) : (c == 0 ? ' ' : '.');
         }
-        line[consoleColumns] = '\n';
-        ok = std::fwrite(line, 1, sizeof line, file) == sizeof line;
+        out[used++] = '\n';
     }
+    out[used] = '\0';
+}
+
+bool platformWriteConsoleText(const char* path) {
+    static char text[consoleTextSize];
+    platformConsoleText(text);
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) return false;
+    const size_t length = consoleTextSize - 1;
+    bool ok = std::fwrite(text, 1, length, file) == length;
     ok = std::fclose(file) == 0 && ok;
     if (!ok) std::remove(path);
     return ok;
 }
+
+bool platformSaveNumberedScreenshot() { return hostSaveNumberedScreenshot(); }
 
 bool platformKeyWaiting() {
     active->pumpEvents();

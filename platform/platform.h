@@ -37,10 +37,15 @@ bool platformWriteFramePng(const char* path);
 // character outside printable ASCII is written as '.'). false on failure.
 bool platformWriteConsolePng(const char* path);
 bool platformWriteConsoleText(const char* path);
+// The console as that text, zero-terminated, into a buffer of consoleTextSize bytes.
+void platformConsoleText(char* out);
+// What Shift+F12 does: the picture as the next free tandrel-NNNN.png in the current folder.
+bool platformSaveNumberedScreenshot();
 
 // --- Text console, 80 x 25, like a PC's colour text screen. Rows and columns count from 0.
 constexpr int consoleColumns = 80;
 constexpr int consoleRows = 25;
+constexpr int consoleTextSize = consoleRows * (consoleColumns + 1) + 1;
 void consoleClear();                       // whole screen in the current attribute, cursor home
 void consoleGotoXY(int column, int row);
 void consoleClearToEndOfLine();

@@ -429,7 +429,7 @@ void paceWindow(uint32_t cycles) {
 
 // Without this a user on a machine with no display would see nothing at all happen.
 void noWindow() {
-    std::fprintf(stderr, "No window could be opened (%s): running without one.\n", SDL_GetError());
+    std::fprintf(stderr, "No window could be opened (%s).\n", SDL_GetError());
 }
 
 const PlatformBackend windowBackend = {

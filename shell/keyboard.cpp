@@ -3,7 +3,9 @@
 // It never waits for a key while the emulation runs: one key at most per slice.
 #include "shell/shell.h"
 
+#include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "bus/bus.h"
 #include "bus/devices.h"
@@ -11,19 +13,26 @@
 #include "cards/printer.h"
 #include "cpu/cpu.h"
 #include "display/display.h"
+#include "platform/keyWords.h"
 #include "platform/platform.h"
 #include "ui/ui.h"
 
 namespace {
 
-enum class TypedKind : uint8_t { Char, Key, Wait };
+// Char waits for the Apple to take the key before; Key is a key word, as pressed; AltKey the
+// same with Alt held; Wait a number of frames; Await, Snap and Text a text in the pool; Host
+// one of the platform's own keys.
+enum class TypedKind : uint8_t { Char, Key, AltKey, Wait, Await, Snap, Text, Host };
 
 struct TypedItem {
     TypedKind kind;
-    uint16_t value;   // a character 1 to $7F, a key word, or a number of frames
+    uint16_t value;   // a character 1 to $7F, a key word, a number of frames, a pool offset or a HostHotKey
 };
 
 constexpr size_t typedCapacity = 65536;
+// The texts of {AWAIT}, {SNAP} and {TEXT}, each ended by a zero. Filled from the start again
+// whenever the queue has run empty.
+constexpr size_t textPoolCapacity = 65536;
 
 struct KeyboardState {
     KeyboardOptions options;
@@ -33,6 +42,10 @@ struct KeyboardState {
     uint32_t waitCycles;   // a {WAIT N} in progress: this much emulated time from waitStart
     uint32_t waitStart;
     char pasteBuffer[4096];
+    char textPool[textPoolCapacity];
+    size_t textPoolUsed;
+    bool untilSeen;            // the /until text has been on screen
+    bool expectationsReported;
 };
 
 KeyboardState keyboard;
@@ -90,21 +103,44 @@ constexpr GreyKey greyKeys[] = {
 
 struct NamedKey {
     const char* name;
-    TypedKind kind;
+    HostKey key;        // the PC key, for the modified forms ({SHIFT-TAB}, {ALT-F12} ...)
+    TypedKind kind;     // and the unmodified form: a character or a key word
     uint16_t value;
 };
 
 // The names of /keys escapes. Characters wait for the Apple to take the previous key; the
 // function keys act at once, as pressed.
 constexpr NamedKey namedKeys[] = {
-    {"RETURN", TypedKind::Char, 0x0D}, {"ENTER", TypedKind::Char, 0x0D},  {"ESC", TypedKind::Char, 0x1B},
-    {"TAB", TypedKind::Char, 0x09},    {"DELETE", TypedKind::Char, 0x7F}, {"BACKSPACE", TypedKind::Char, 0x08},
-    {"LEFT", TypedKind::Key, 0x4BE0},  {"RIGHT", TypedKind::Key, 0x4DE0}, {"UP", TypedKind::Key, 0x48E0},
-    {"DOWN", TypedKind::Key, 0x50E0},  {"F1", TypedKind::Key, 0x3B00},    {"F2", TypedKind::Key, 0x3C00},
-    {"F3", TypedKind::Key, 0x3D00},    {"F4", TypedKind::Key, 0x3E00},    {"F5", TypedKind::Key, 0x3F00},
-    {"F6", TypedKind::Key, 0x4000},    {"F7", TypedKind::Key, 0x4100},    {"F8", TypedKind::Key, 0x4200},
-    {"F9", TypedKind::Key, 0x4300},    {"F10", TypedKind::Key, 0x4400},   {"F11", TypedKind::Key, 0x8500},
-    {"F12", TypedKind::Key, 0x8600},   {"RESET", TypedKind::Key, 0x8A00},
+    {"RETURN", HostKey::Enter, TypedKind::Char, 0x0D},      {"ENTER", HostKey::Enter, TypedKind::Char, 0x0D},
+    {"ESC", HostKey::Escape, TypedKind::Char, 0x1B},        {"TAB", HostKey::Tab, TypedKind::Char, 0x09},
+    {"DELETE", HostKey::Delete, TypedKind::Char, 0x7F},     {"BACKSPACE", HostKey::Backspace, TypedKind::Char, 0x08},
+    {"LEFT", HostKey::Left, TypedKind::Key, 0x4BE0},        {"RIGHT", HostKey::Right, TypedKind::Key, 0x4DE0},
+    {"UP", HostKey::Up, TypedKind::Key, 0x48E0},            {"DOWN", HostKey::Down, TypedKind::Key, 0x50E0},
+    {"HOME", HostKey::Home, TypedKind::Key, 0x47E0},        {"END", HostKey::End, TypedKind::Key, 0x4FE0},
+    {"PGUP", HostKey::PageUp, TypedKind::Key, 0x49E0},      {"PGDN", HostKey::PageDown, TypedKind::Key, 0x51E0},
+    {"INSERT", HostKey::Insert, TypedKind::Key, 0x52E0},
+    {"F1", HostKey::F1, TypedKind::Key, 0x3B00},            {"F2", HostKey::F2, TypedKind::Key, 0x3C00},
+    {"F3", HostKey::F3, TypedKind::Key, 0x3D00},            {"F4", HostKey::F4, TypedKind::Key, 0x3E00},
+    {"F5", HostKey::F5, TypedKind::Key, 0x3F00},            {"F6", HostKey::F6, TypedKind::Key, 0x4000},
+    {"F7", HostKey::F7, TypedKind::Key, 0x4100},            {"F8", HostKey::F8, TypedKind::Key, 0x4200},
+    {"F9", HostKey::F9, TypedKind::Key, 0x4300},            {"F10", HostKey::F10, TypedKind::Key, 0x4400},
+    {"F11", HostKey::F11, TypedKind::Key, 0x8500},          {"F12", HostKey::F12, TypedKind::Key, 0x8600},
+    {"RESET", HostKey::None, TypedKind::Key, 0x8A00},
+};
+
+struct ModifierName {
+    const char* prefix;
+    uint8_t modifier;
+};
+constexpr ModifierName modifierNames[] = {{"SHIFT-", hostShift}, {"CTRL-", hostCtrl}, {"ALT-", hostAlt}};
+
+// The escapes that carry a text of their own, kept as typed.
+struct TextEscape {
+    const char* keyword;
+    TypedKind kind;
+};
+constexpr TextEscape textEscapes[] = {
+    {"AWAIT ", TypedKind::Await}, {"SNAP ", TypedKind::Snap}, {"TEXT ", TypedKind::Text},
 };
 
 // What a menu reading a typed character would have got from the PC keyboard.
@@ -171,10 +207,44 @@ void popTyped() {
     --keyboard.typedCount;
 }
 
+const NamedKey* findNamedKey(const char* name) {
+    for (const NamedKey& key : namedKeys) {
+        if (std::strcmp(key.name, name) == 0) return &key;
+    }
+    return nullptr;
+}
+
+// A named key with modifiers ("SHIFT-F12", "CTRL-ALT-DEL" is not one: one modifier only) as a
+// typed item: one of the platform's own keys, or the key word the PC would report.
+bool modifiedKeyItem(const char* name, TypedItem& item) {
+    for (const ModifierName& modifier : modifierNames) {
+        const size_t length = std::strlen(modifier.prefix);
+        if (std::strncmp(name, modifier.prefix, length) != 0) continue;
+        const NamedKey* key = findNamedKey(name + length);
+        if (key == nullptr || key->key == HostKey::None) return false;
+        const HostHotKey hot = hostHotKeyFor(key->key, modifier.modifier);
+        if (hot == HostHotKey::Paste) return false;   // a script has no clipboard to paste
+        if (hot != HostHotKey::None) {
+            item = TypedItem{TypedKind::Host, static_cast<uint16_t>(hot)};
+            return true;
+        }
+        uint16_t word = 0;
+        // The PC's keyboard hook keeps Alt from the BIOS, so Alt+F4 reaches the poll as F4
+        // with Alt held; every other Alt key has a word of its own.
+        const uint8_t asPressed = key->key == HostKey::F4 ? 0 : modifier.modifier;
+        if (!biosKeyWord(key->key, asPressed, word)) return false;
+        item = TypedItem{modifier.modifier == hostAlt ? TypedKind::AltKey : TypedKind::Key, word};
+        return true;
+    }
+    return false;
+}
+
 // Turns text into typed items; with `commit` false it only counts them, so that text that
 // does not parse or fit queues nothing at all. Returns the item count, or -1 when unknown.
-long parseTyped(const char* text, bool commit) {
+// `poolBytes` gets what the texts of the escapes need of the pool.
+long parseTyped(const char* text, bool commit, size_t& poolBytes) {
     long items = 0;
+    poolBytes = 0;
     auto add = [&](TypedKind kind, uint16_t value) {
         if (commit) pushTyped(TypedItem{kind, value});
         ++items;
@@ -192,27 +262,49 @@ long parseTyped(const char* text, bool commit) {
         } else if (c == '{') {
             const char* end = std::strchr(p, '}');
             if (end == nullptr) return -1;
-            char name[16];
             const size_t length = static_cast<size_t>(end - p - 1);
-            if (length == 0 || length >= sizeof name) return -1;
+            if (length == 0) return -1;
+            // Escapes with a text: the keyword in any case, the text exactly as written.
+            bool known = false;
+            for (const TextEscape& escape : textEscapes) {
+                const size_t keywordLength = std::strlen(escape.keyword);
+                if (length <= keywordLength || strncasecmp(p + 1, escape.keyword, keywordLength) != 0) continue;
+                const size_t textLength = length - keywordLength;
+                if (textPoolCapacity - keyboard.textPoolUsed < poolBytes + textLength + 1) return -1;
+                const size_t offset = keyboard.textPoolUsed + poolBytes;
+                if (commit) {
+                    std::memcpy(keyboard.textPool + offset, p + 1 + keywordLength, textLength);
+                    keyboard.textPool[offset + textLength] = '\0';
+                }
+                poolBytes += textLength + 1;
+                add(escape.kind, static_cast<uint16_t>(offset));
+                known = true;
+                break;
+            }
+            if (known) {
+                p = end;
+                continue;
+            }
+            char name[16];
+            if (length >= sizeof name) return -1;
             std::memcpy(name, p + 1, length);
             name[length] = '\0';
             for (size_t i = 0; i < length; ++i) {
                 if (name[i] >= 'a' && name[i] <= 'z') name[i] = static_cast<char>(name[i] - 'a' + 'A');
             }
-            bool known = false;
-            for (const NamedKey& key : namedKeys) {
-                if (std::strcmp(key.name, name) == 0) {
-                    add(key.kind, key.value);
-                    known = true;
-                    break;
-                }
-            }
-            if (!known && std::strncmp(name, "CTRL-", 5) == 0 && length == 6 && name[5] >= '@' && name[5] <= '_') {
+            TypedItem modified{};
+            if (const NamedKey* key = findNamedKey(name)) {
+                const HostHotKey hot = key->key == HostKey::None ? HostHotKey::None : hostHotKeyFor(key->key, 0);
+                if (hot != HostHotKey::None) add(TypedKind::Host, static_cast<uint16_t>(hot));
+                else add(key->kind, key->value);
+                known = true;
+            } else if (std::strncmp(name, "CTRL-", 5) == 0 && length == 6 && name[5] >= '@' && name[5] <= '_') {
                 add(TypedKind::Char, static_cast<uint16_t>(name[5] & 0x1F));
                 known = true;
-            }
-            if (!known && std::strncmp(name, "WAIT ", 5) == 0 && length > 5 && length <= 10) {
+            } else if (modifiedKeyItem(name, modified)) {
+                add(modified.kind, modified.value);
+                known = true;
+            } else if (std::strncmp(name, "WAIT ", 5) == 0 && length > 5 && length <= 10) {
                 uint32_t frames = 0;
                 known = true;
                 for (size_t i = 5; i < length; ++i) {
@@ -233,6 +325,36 @@ long parseTyped(const char* text, bool commit) {
         // Bytes beyond ASCII have no Apple key and are skipped.
     }
     return items;
+}
+
+const char* poolText(const TypedItem& item) {
+    return keyboard.textPool + item.value;
+}
+
+// Alt held for the one key, as the keyboard hook would have it, then back as it was.
+void handleAltKeyWord(uint16_t word) {
+    const bool left = platformLeftAltHeld();
+    const bool right = platformRightAltHeld();
+    platformSetAltHeld(true, right);
+    handleKeyWord(word);
+    platformSetAltHeld(left, right);
+}
+
+void performHostKey(HostHotKey hot) {
+    if (hot == HostHotKey::ToggleFullSpeed) platformSetFullSpeed(!platformFullSpeed());
+    if (hot == HostHotKey::SaveScreenshot && !platformSaveNumberedScreenshot()) {
+        std::fprintf(stderr, "Cannot write a screenshot in the current folder\n");
+        noteExitStatus(exitOutputNotWritten);
+    }
+}
+
+// The items that act on the host rather than type: true when `item` was one and is done.
+bool performFileItem(const TypedItem& item) {
+    if (item.kind == TypedKind::Snap) writePictureFile(poolText(item));
+    else if (item.kind == TypedKind::Text) writeTextFile(poolText(item));
+    else if (item.kind == TypedKind::Host) performHostKey(static_cast<HostHotKey>(item.value));
+    else return false;
+    return true;
 }
 
 // The Apple takes a key once it has cleared the strobe of the one before.
@@ -262,6 +384,21 @@ bool typeNextItem() {
         keyboard.waitCycles = item.value * cpuCyclesPerFrame;
         keyboard.waitStart = cpuState().cycles;
         return false;
+    case TypedKind::Await:
+        if (!screenShowsText(poolText(item))) return false;
+        popTyped();
+        return false;
+    case TypedKind::Snap:
+    case TypedKind::Text:
+    case TypedKind::Host:
+        popTyped();
+        performFileItem(item);
+        return false;
+    case TypedKind::AltKey:
+        if (translateKeyWord(item.value) != 0 && !appleReadyForKey()) return false;
+        popTyped();
+        handleAltKeyWord(item.value);
+        return true;
     case TypedKind::Char:
         if (!appleReadyForKey()) return false;
         popTyped();
@@ -291,10 +428,13 @@ void runLoop() {
         // A slice that made no progress still counts as a frame, so /frames always ends.
         emulated += ran == 0 ? cpuCyclesPerFrame : ran;
         if ((cpuGetRequests() & cpuRequestDebuggerMask) != 0) runMonitor();
-        pollKeyboard();
+        // While the monitor steps, the next slice is one instruction and the monitor opens
+        // again: keys typed meanwhile are the monitor's, not the Apple's.
+        if (cpuState().trace == 0) pollKeyboard();
         platformPace(cpuState().cycles);
         if (platformQuitRequested()) requestQuit();   // window closed, SIGTERM, SIGHUP or SIGINT
         if (frameLimit != 0 && emulated >= limit) requestQuit();
+        if (untilTextShown()) requestQuit();
     }
 }
 
@@ -363,13 +503,52 @@ void resetShellKeyboard() {
     keyboard.typedHead = 0;
     keyboard.typedCount = 0;
     keyboard.waitCycles = 0;
+    keyboard.textPoolUsed = 0;
+    keyboard.untilSeen = false;
+    keyboard.expectationsReported = false;
 }
 
 bool queueTypedText(const char* text) {
-    const long items = parseTyped(text, false);
+    if (keyboard.typedCount == 0) keyboard.textPoolUsed = 0;
+    size_t poolBytes = 0;
+    const long items = parseTyped(text, false, poolBytes);
     if (items < 0 || static_cast<size_t>(items) > typedCapacity - keyboard.typedCount) return false;
-    parseTyped(text, true);
+    parseTyped(text, true, poolBytes);
+    keyboard.textPoolUsed += poolBytes;
     return true;
+}
+
+bool typedTextIsValid(const char* text) {
+    const size_t savedPool = keyboard.textPoolUsed;
+    if (keyboard.typedCount == 0) keyboard.textPoolUsed = 0;
+    size_t poolBytes = 0;
+    const long items = parseTyped(text, false, poolBytes);
+    keyboard.textPoolUsed = savedPool;
+    return items >= 0 && static_cast<size_t>(items) <= typedCapacity - keyboard.typedCount;
+}
+
+bool untilTextShown() {
+    const char* until = commandLineState().untilText;
+    if (until == nullptr) return false;
+    if (!keyboard.untilSeen && screenShowsText(until)) keyboard.untilSeen = true;
+    return keyboard.untilSeen;
+}
+
+void reportUnmetExpectations() {
+    if (keyboard.expectationsReported) return;
+    keyboard.expectationsReported = true;
+    const char* until = commandLineState().untilText;
+    if (until != nullptr && !untilTextShown()) {
+        std::fprintf(stderr, "The screen never showed \"%s\" before the run ended\n", until);
+        noteExitStatus(exitExpectationNotMet);
+    }
+    for (size_t i = 0; i < keyboard.typedCount; ++i) {
+        const TypedItem& item = keyboard.typed[(keyboard.typedHead + i) % typedCapacity];
+        if (item.kind != TypedKind::Await) continue;
+        std::fprintf(stderr, "Still waiting for the screen to show \"%s\" when the run ended\n", poolText(item));
+        noteExitStatus(exitExpectationNotMet);
+        break;   // the keys after it were never typed either
+    }
 }
 
 size_t typedKeysPending() {
@@ -377,11 +556,27 @@ size_t typedKeysPending() {
 }
 
 bool shellWaitKey(uint16_t& word) {
+    if (runEndsWhenKeysRunOut() && quitRequested()) return false;   // the run has ended in a menu
+    if (untilTextShown()) {
+        endRunHere();
+        return false;
+    }
     while (keyboard.typedCount > 0) {
         const TypedItem item = frontTyped();
+        if (item.kind == TypedKind::Await) {
+            // A menu waiting for a key does not change its screen: text that is not there now
+            // never comes, and the keys after it can never be typed.
+            if (!screenShowsText(poolText(item))) {
+                if (runEndsWhenKeysRunOut()) endRunHere();
+                return false;
+            }
+            popTyped();
+            continue;
+        }
         popTyped();
         if (item.kind == TypedKind::Wait) continue;   // a menu does not run frames to wait for
-        if (item.kind == TypedKind::Key) {
+        if (performFileItem(item)) continue;
+        if (item.kind == TypedKind::Key || item.kind == TypedKind::AltKey) {
             word = item.value;
             return true;
         }
@@ -392,5 +587,14 @@ bool shellWaitKey(uint16_t& word) {
         return true;
     }
     keyboard.waitCycles = 0;
-    return platformWaitKey(word);
+    if (platformWaitKey(word)) return true;
+    // Nobody can answer this menu: the run ends here, with the menu on screen for /text.
+    if (runEndsWhenKeysRunOut() && !quitRequested()) {
+        if (!platformQuitRequested()) {
+            std::fprintf(stderr, "A menu or the monitor waits for a key and no more are typed: the run ends here "
+                                 "(/q skips the first main menu)\n");
+        }
+        endRunHere();
+    }
+    return false;
 }

@@ -5,9 +5,20 @@
 #include <cstddef>
 #include <cstdint>
 
+// The program's exit statuses, for scripts; the README lists them.
+constexpr int exitSuccess = 0;
+constexpr int exitNoSystemRom = 1;
+constexpr int exitBadOption = 2;            // a bad or missing value for one of our options
+constexpr int exitExpectationNotMet = 3;    // /until or {AWAIT} text never shown
+constexpr int exitOutputNotWritten = 4;     // /snap, /text, {SNAP}, {TEXT} or a screenshot
+constexpr int exitNoWindow = 5;             // no window and no /headless
+
 // The whole program: start-up, optional main menu, run loop, shutdown. Returns the exit
-// status: 0 after a normal run, 1 when no system ROM image was found.
+// status above.
 int tandrelMain(int argc, char** argv);
+// Notes a failure for the exit status of this run; the first one noted decides it.
+void noteExitStatus(int status);
+int exitStatus();
 // Every shell value back to its power-on state (tandrelMain starts with it; tests rely on it).
 void resetShell();
 
@@ -62,6 +73,7 @@ struct CommandLineState {
     uint32_t frames;           // "/frames N"; 0 runs until quit
     const char* snapPath;      // "/snap FILE.png", or nullptr
     const char* textPath;      // "/text FILE.txt", or nullptr
+    const char* untilText;     // "/until TEXT", or nullptr
 };
 const CommandLineState& commandLineState();
 // Applies the arguments after the program name, left to right (options in any letter case,
@@ -69,6 +81,25 @@ const CommandLineState& commandLineState();
 void readCommandLine(int argc, char** argv);
 // Only whether "/headless" is among the options, read the same way, before the platform starts.
 bool commandLineWantsHeadless(int argc, char** argv);
+// Reads the arguments once before anything starts: prints the usage (--help, -h, /?) or the
+// version, warns on standard error about each argument that is no option, and says which value
+// of our options is bad. Returns -1 to go on, or the exit status to end with at once.
+int checkCommandLine(int argc, char** argv);
+
+// The picture (what /snap writes) and the screen text (what /text writes); a failure is said
+// on the terminal and noted as exit status 4.
+bool writePictureFile(const char* path);
+bool writeTextFile(const char* path);
+// Ends a run of tandrelMain where it stands, from inside a menu or the monitor: expectations
+// checked, /snap and /text written with the screen as it is, the quit request set. Outside a
+// run it does nothing.
+void endRunHere();
+// True inside tandrelMain: a menu that can get no key more ends the run rather than closing.
+bool runEndsWhenKeysRunOut();
+// Whether the /until text has been on screen (looked at now if it has not been yet).
+bool untilTextShown();
+// Says on standard error, once, which /until or {AWAIT} text never came, and notes status 3.
+void reportUnmetExpectations();
 
 // Loads disk.rom, parallel.rom and massstor.rom from the current directory into the slot ROMs.
 void loadSlotRoms();
@@ -78,9 +109,13 @@ bool findRomImage();
 
 // Typing into the Apple at the pace it takes keys. Text follows the /keys syntax: plain
 // characters as they are, line ends as Return, and {RETURN} {ESC} {TAB} {DELETE} {LEFT}
-// {RIGHT} {UP} {DOWN} {F1}..{F12} {RESET} {CTRL-X} {WAIT N} and {{ for a brace.
+// {RIGHT} {UP} {DOWN} {HOME} {END} {PGUP} {PGDN} {INSERT} {F1}..{F12} {RESET}, any of the
+// named keys with SHIFT-, CTRL- or ALT- before it, {CTRL-X}, {WAIT N}, {AWAIT TEXT},
+// {SNAP FILE.png}, {TEXT FILE.txt} and {{ for a brace.
 // false (nothing queued) when the text holds an unknown {...} or does not fit.
 bool queueTypedText(const char* text);
+// Whether queueTypedText would take the text; queues nothing.
+bool typedTextIsValid(const char* text);
 size_t typedKeysPending();
 // Menus and the monitor read their keys here: typed-ahead keys first, then the platform.
 // false when no key can ever come; the caller then acts as if ESC was pressed.
@@ -91,6 +126,9 @@ bool shellWaitKey(uint16_t& word);
 void appleTextScreen(char* out, size_t capacity);
 // What "/text" writes: the Apple's text screen, or the console while a menu is shown.
 bool writeTextScreen(const char* path);
+// Whether the screen shown (the Apple's text screen, or the console while a menu or the
+// monitor is up) holds `text` anywhere, a line end in it matching a line end.
+bool screenShowsText(const char* text);
 
 // The order in which the last shutdown took its steps, for checking that drives are closed
 // before the settings file is written.

@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "shell/machine.h"
+#include "ui/menuScreen.h"
 #include "ui/ui.h"
 
 namespace {
@@ -35,6 +36,9 @@ struct StartupState {
     int shutdownStepCount;
     uint32_t printerRetryCycle;   // the emulated moment of the last printer retry
     uint16_t printerRetries;      // retries in a row at that moment
+    int exitStatus;               // the first failure of the run decides it
+    bool automationFilesWritten;
+    bool sessionActive;           // inside tandrelMain, between the window and shutdown
 };
 
 StartupState state;
@@ -55,44 +59,128 @@ constexpr uint16_t statusColours = static_cast<uint16_t>(statusBackground << 8 |
 
 enum class OptionKind : uint8_t {
     NoSaveIni, NoHardDisk, Green, White, Amber, Color, Rom, Drive1, Drive2, HardDisk1, HardDisk2,
-    QuickStart, NoSpeaker, NoCapsLock, Headless, Frames, Keys, Snap, Text,
+    QuickStart, NoSpeaker, NoCapsLock, Headless, Frames, Keys, Snap, Text, Until, Help, Version,
 };
 
 struct Option {
-    const char* text;
+    const char* text;        // the slash form
+    const char* longName;    // the GNU form without its "--"
     OptionKind kind;
     bool takesName;
+    bool ours;               // an automation option: a missing or bad value stops the run
 };
 
-// In the order they are compared; the last five are our own automation options.
+// In the order they are compared; from "/headless" on they are our own automation options.
 constexpr Option options[] = {
-    {"/nosaveini", OptionKind::NoSaveIni, false},  {"/nohd", OptionKind::NoHardDisk, false},
-    {"/green", OptionKind::Green, false},          {"/white", OptionKind::White, false},
-    {"/amber", OptionKind::Amber, false},          {"/color", OptionKind::Color, false},
-    {"/rom", OptionKind::Rom, true},               {"/d1", OptionKind::Drive1, true},
-    {"/d2", OptionKind::Drive2, true},             {"/h1", OptionKind::HardDisk1, true},
-    {"/h2", OptionKind::HardDisk2, true},          {"/q", OptionKind::QuickStart, false},
-    {"/nospeaker", OptionKind::NoSpeaker, false},  {"/nocapslock", OptionKind::NoCapsLock, false},
-    {"/headless", OptionKind::Headless, false},    {"/frames", OptionKind::Frames, true},
-    {"/keys", OptionKind::Keys, true},             {"/snap", OptionKind::Snap, true},
-    {"/text", OptionKind::Text, true},
+    {"/nosaveini", "nosaveini", OptionKind::NoSaveIni, false, false},
+    {"/nohd", "nohd", OptionKind::NoHardDisk, false, false},
+    {"/green", "green", OptionKind::Green, false, false},
+    {"/white", "white", OptionKind::White, false, false},
+    {"/amber", "amber", OptionKind::Amber, false, false},
+    {"/color", "color", OptionKind::Color, false, false},
+    {"/rom", "rom", OptionKind::Rom, true, false},
+    {"/d1", "d1", OptionKind::Drive1, true, false},
+    {"/d2", "d2", OptionKind::Drive2, true, false},
+    {"/h1", "h1", OptionKind::HardDisk1, true, false},
+    {"/h2", "h2", OptionKind::HardDisk2, true, false},
+    {"/q", "quick", OptionKind::QuickStart, false, false},
+    {"/q", "q", OptionKind::QuickStart, false, false},   // the long form in its short spelling
+    {"/nospeaker", "nospeaker", OptionKind::NoSpeaker, false, false},
+    {"/nocapslock", "nocapslock", OptionKind::NoCapsLock, false, false},
+    {"/headless", "headless", OptionKind::Headless, false, true},
+    {"/frames", "frames", OptionKind::Frames, true, true},
+    {"/keys", "keys", OptionKind::Keys, true, true},
+    {"/snap", "snap", OptionKind::Snap, true, true},
+    {"/text", "text", OptionKind::Text, true, true},
+    {"/until", "until", OptionKind::Until, true, true},
+    {"/?", "help", OptionKind::Help, false, true},
+    {"-h", "help", OptionKind::Help, false, true},
+    {"/version", "version", OptionKind::Version, false, true},
 };
 
-// Calls `apply` for each recognised option with the name it consumed (or nullptr).
-template <typename Apply> void forEachOption(int argc, char** argv, Apply apply) {
+enum class ArgumentProblem : uint8_t { None, Unknown, MissingName };
+
+// One argument as the reader understood it.
+struct ReadArgument {
+    ArgumentProblem problem;
+    const Option* option;   // nullptr when unknown
+    const char* name;       // the name it took, or nullptr
+    const char* text;       // the argument as written
+};
+
+// "--name" or "--name=VALUE" for `option`, letter case aside; `inlineName` gets the VALUE.
+bool matchesLongForm(const char* argument, const Option& option, const char*& inlineName) {
+    if (argument[0] != '-' || argument[1] != '-') return false;
+    const char* rest = argument + 2;
+    const size_t length = std::strlen(option.longName);
+    if (strncasecmp(rest, option.longName, length) != 0) return false;
+    if (rest[length] == '\0') return true;
+    if (rest[length] == '=' && option.takesName) {
+        inlineName = rest + length + 1;
+        return true;
+    }
+    return false;
+}
+
+// Calls `visit` for each argument after the program name, left to right: an option that takes
+// a name consumes the next argument (or the text after "=" in the long form), which is then
+// not itself compared with the options.
+template <typename Visit> void forEachArgument(int argc, char** argv, Visit visit) {
     for (int i = 1; i < argc; ++i) {
+        ReadArgument read{ArgumentProblem::Unknown, nullptr, nullptr, argv[i]};
         for (const Option& option : options) {
-            if (strcasecmp(argv[i], option.text) != 0) continue;
-            if (!option.takesName) {
-                apply(option.kind, nullptr);
-            } else if (i + 1 < argc) {
-                apply(option.kind, argv[++i]);
+            const char* inlineName = nullptr;
+            if (strcasecmp(argv[i], option.text) != 0 && !matchesLongForm(argv[i], option, inlineName)) continue;
+            read.option = &option;
+            read.problem = ArgumentProblem::None;
+            if (inlineName != nullptr) {
+                read.name = inlineName;
+            } else if (option.takesName) {
+                if (i + 1 < argc) read.name = argv[++i];
+                else read.problem = ArgumentProblem::MissingName;
             }
-            // A name-taking option with nothing after it is ignored.
             break;
         }
+        visit(read);
     }
 }
+
+// Calls `apply` for each recognised option with the name it consumed (or nullptr); an option
+// that wants a name and has none is left out.
+template <typename Apply> void forEachOption(int argc, char** argv, Apply apply) {
+    forEachArgument(argc, argv, [&apply](const ReadArgument& read) {
+        if (read.problem == ArgumentProblem::None) apply(read.option->kind, read.name);
+    });
+}
+
+constexpr const char* usageText =
+    "Usage: tandrel [options]\n"
+    "An emulator of the Apple ][, ][ Plus and //e. Options in any letter case; each slash form\n"
+    "also answers to the long form shown beside it (--frames=N works too).\n"
+    "\n"
+    "  /nosaveini      --nosaveini       do not write tandrel.ini at exit\n"
+    "  /nohd           --nohd            no hard-disk card in slot 7\n"
+    "  /color /white /green /amber       (--color ...) screen colour\n"
+    "  /rom NAME       --rom NAME        the system ROM image\n"
+    "  /d1 NAME        --d1 NAME         the disk image in drive 1 (/d2, --d2: drive 2)\n"
+    "  /h1 NAME        --h1 NAME         the first hard-disk image (/h2, --h2: the second)\n"
+    "  /q              --quick           no main menu before the emulation starts\n"
+    "  /nospeaker      --nospeaker       speaker off\n"
+    "  /nocapslock     --nocapslock      leave the PC's Caps Lock and Num Lock alone\n"
+    "  /headless       --headless        no window and no sound, as fast as the host allows\n"
+    "  /frames N       --frames N        stop after N emulated frames (about 59 a second)\n"
+    "  /keys TEXT      --keys TEXT       type TEXT ({RETURN}, {F10}, {WAIT N}, {AWAIT TEXT} ...)\n"
+    "  /until TEXT     --until TEXT      stop once the screen shows TEXT (status 3 if it never does)\n"
+    "  /snap FILE.png  --snap FILE.png   at the end, write the picture\n"
+    "  /text FILE.txt  --text FILE.txt   at the end, write the screen as text\n"
+    "  /? -h           --help            this text\n"
+    "                  --version         the version\n"
+    "\n"
+    "Keys: F10 menu, F9 debugger, F2 hi-res colours, F3 screen colour, F8 print screen,\n"
+    "F11 full speed, Shift+F12 screenshot, Ctrl+F12 or Alt+F12 reset, Alt+F4 quit.\n"
+    "\n"
+    "Exit status: 0 success, 1 no system ROM, 2 a bad value for an option, 3 an expectation\n"
+    "(/until, {AWAIT}) not met, 4 an output file not written, 5 no window could be opened.\n";
 
 void refusedName(const char* what, const char* name) {
     std::printf("%s name too long, ignored: %s\n", what, name);
@@ -143,14 +231,30 @@ void applyOption(OptionKind kind, const char* name) {
     case OptionKind::Headless: state.commandLine.headless = 1; break;
     case OptionKind::Frames:
         if (!parseFrameCount(name, state.commandLine.frames)) {
-            std::printf("Not a number of frames, ignored: %s\n", name);
+            std::fprintf(stderr, "Not a number of frames, ignored: %s\n", name);
         }
         break;
     case OptionKind::Keys:
-        if (!queueTypedText(name)) std::printf("Keys not understood, none typed: %s\n", name);
+        if (!queueTypedText(name)) std::fprintf(stderr, "Keys not understood, none typed: %s\n", name);
         break;
     case OptionKind::Snap: state.commandLine.snapPath = name; break;
     case OptionKind::Text: state.commandLine.textPath = name; break;
+    case OptionKind::Until: state.commandLine.untilText = name[0] != '\0' ? name : nullptr; break;
+    case OptionKind::Help:
+    case OptionKind::Version: break;   // answered by checkCommandLine before anything starts
+    }
+}
+
+// What is wrong with the value of one of our options, or nullptr when it is good.
+const char* badValue(OptionKind kind, const char* name) {
+    uint32_t frames = 0;
+    switch (kind) {
+    case OptionKind::Frames: return parseFrameCount(name, frames) ? nullptr : "not a whole number of frames";
+    case OptionKind::Keys: return typedTextIsValid(name) ? nullptr : "an unknown {name} or too much text";
+    case OptionKind::Snap:
+    case OptionKind::Text: return name[0] != '\0' ? nullptr : "an empty file name";
+    case OptionKind::Until: return name[0] != '\0' ? nullptr : "an empty text";
+    default: return nullptr;
     }
 }
 
@@ -201,15 +305,14 @@ void shutdownMachine() {
     consoleSetCursor(CursorShape::Normal);
 }
 
-// What /snap and /text write: the screen as it stands when the run ends.
+// What /snap and /text write: the screen as it stands when the run ends. Once per run: a run
+// that ends inside a menu writes them there, before the menus are closed.
 void writeAutomationFiles() {
+    if (state.automationFilesWritten) return;
+    state.automationFilesWritten = true;
     const CommandLineState& line = state.commandLine;
-    if (line.snapPath != nullptr && !platformWriteFramePng(line.snapPath)) {
-        std::printf("Cannot write the picture to %s\n", line.snapPath);
-    }
-    if (line.textPath != nullptr && !writeTextScreen(line.textPath)) {
-        std::printf("Cannot write the text screen to %s\n", line.textPath);
-    }
+    if (line.snapPath != nullptr) writePictureFile(line.snapPath);
+    if (line.textPath != nullptr) writeTextFile(line.textPath);
 }
 
 }  // namespace
@@ -222,8 +325,21 @@ void resetShell() {
 
 int tandrelMain(int argc, char** argv) {
     resetShell();
+    const int early = checkCommandLine(argc, argv);
+    if (early >= 0) {
+        std::fflush(stdout);
+        return early;
+    }
     // The window, unless asked to run without one; messages go to the terminal either way.
-    platformInit(!commandLineWantsHeadless(argc, argv));
+    const bool wantWindow = !commandLineWantsHeadless(argc, argv);
+    if (platformInit(wantWindow) != Backend::Window && wantWindow) {
+        // Running on without the window the user expects would look like a hang at full speed.
+        std::fprintf(stderr, "No window could be opened. To run without one, add /headless (or --headless), "
+                             "for example: tandrel /headless /q /frames 600 /text screen.txt\n");
+        platformShutdown();
+        return exitNoWindow;
+    }
+    state.sessionActive = true;
     platformSetFont(fontGlyphs());
     setHardDiskFileName(0, "hdv1.hdv");
     setHardDiskFileName(1, "hdv2.hdv");
@@ -244,7 +360,8 @@ int tandrelMain(int argc, char** argv) {
         closeAllDrives();
         massStorageShutdown();
         platformShutdown();
-        return 1;
+        state.sessionActive = false;
+        return exitNoSystemRom;
     }
     initMachine(state.romName);
     setDebuggerGuard(false);
@@ -265,9 +382,11 @@ int tandrelMain(int argc, char** argv) {
         ran = true;
     }
     const uint64_t wallMs = platformWallMilliseconds() - wallStart;
+    reportUnmetExpectations();
     writeAutomationFiles();
     shutdownMachine();
     platformShutdown();
+    state.sessionActive = false;
     if (ran) {
         const uint64_t emulatedMs = emulatedCycles * 1000 / appleCyclesPerSecond;
         // Whole cycles against whole milliseconds, so a short run still gets a fair figure.
@@ -280,7 +399,73 @@ int tandrelMain(int argc, char** argv) {
                     static_cast<unsigned long long>(speed));
     }
     std::fflush(stdout);
-    return 0;
+    return state.exitStatus;
+}
+
+int checkCommandLine(int argc, char** argv) {
+    int status = -1;
+    forEachArgument(argc, argv, [&status](const ReadArgument& read) {
+        if (status >= 0) return;   // the first answer or bad value ends the reading
+        if (read.problem == ArgumentProblem::Unknown) {
+            std::fprintf(stderr, "Unknown argument, ignored: %s\n", read.text);
+            return;
+        }
+        if (read.problem == ArgumentProblem::MissingName) {
+            if (read.option->ours) {
+                std::fprintf(stderr, "%s needs a value (see --help)\n", read.text);
+                status = exitBadOption;
+            } else {
+                std::fprintf(stderr, "%s needs a name after it, ignored\n", read.text);
+            }
+            return;
+        }
+        if (read.option->kind == OptionKind::Help) {
+            std::fputs(usageText, stdout);
+            status = exitSuccess;
+        } else if (read.option->kind == OptionKind::Version) {
+            std::printf("Tandrel %s\n", programVersion);
+            status = exitSuccess;
+        } else if (const char* why = badValue(read.option->kind, read.name)) {
+            // "--frames=12x" is named as "--frames"
+            const int shown = static_cast<int>(std::strcspn(read.text, "="));
+            std::fprintf(stderr, "Bad value for %.*s: \"%s\" is %s\n", shown, read.text, read.name, why);
+            status = exitBadOption;
+        }
+    });
+    return status;
+}
+
+void noteExitStatus(int status) {
+    if (state.exitStatus == exitSuccess) state.exitStatus = status;
+}
+
+int exitStatus() {
+    return state.exitStatus;
+}
+
+bool writePictureFile(const char* path) {
+    if (platformWriteFramePng(path)) return true;
+    std::fprintf(stderr, "Cannot write the picture to %s\n", path);
+    noteExitStatus(exitOutputNotWritten);
+    return false;
+}
+
+bool writeTextFile(const char* path) {
+    if (writeTextScreen(path)) return true;
+    std::fprintf(stderr, "Cannot write the text screen to %s\n", path);
+    noteExitStatus(exitOutputNotWritten);
+    return false;
+}
+
+void endRunHere() {
+    if (!state.sessionActive) return;
+    reportUnmetExpectations();
+    writeAutomationFiles();
+    requestQuit();
+}
+
+bool runEndsWhenKeysRunOut() {
+    return state.sessionActive;
 }
 
 void requestQuit() {

@@ -3,6 +3,7 @@
 #include "shell/shell.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "bus/bus.h"
 #include "display/display.h"
@@ -66,4 +67,11 @@ bool writeTextScreen(const char* path) {
     if (file == nullptr) return false;
     const bool written = std::fputs(text, file) >= 0;
     return std::fclose(file) == 0 && written;
+}
+
+bool screenShowsText(const char* text) {
+    static char shown[consoleTextSize];   // the larger of the two screens
+    if (platformInGraphicsMode()) appleTextScreen(shown, sizeof shown);
+    else platformConsoleText(shown);
+    return std::strstr(shown, text) != nullptr;
 }

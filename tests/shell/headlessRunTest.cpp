@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "cpu/cpu.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
+#include "ui/menuScreen.h"
 #include "shell/shellTestDir.h"
 #include "support/machineForTest.h"
 
@@ -58,14 +60,26 @@ std::string expectedScreen(const std::string& first, const std::string& second) 
 
 struct RunResult {
     int status;
-    std::string said;
+    std::string said;       // standard output
+    std::string warned;     // standard error
 };
 
 RunResult runTandrel(std::vector<std::string> args) {
     ShellArgs shellArgs(std::move(args));
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const int status = tandrelMain(shellArgs.argc(), shellArgs.argv());
-    return RunResult{status, testing::internal::GetCapturedStdout()};
+    std::string warned = testing::internal::GetCapturedStderr();
+    return RunResult{status, testing::internal::GetCapturedStdout(), warned};
+}
+
+// Blank slot-card ROMs, so a run says nothing of missing ones before what a test looks at.
+void writeCardRoms(const ShellTestDir& folder) {
+    for (const char* card : {"disk.rom", "parallel.rom", "massstor.rom"}) folder.write(card, std::vector<unsigned char>(256));
+}
+
+std::string firstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
 }
 
 class HeadlessRun : public ::testing::Test {
@@ -102,6 +116,109 @@ TEST_F(HeadlessRun, KeysAfterAPauseArriveLater) {
     SetUp();   // the keyboard latch outlives a run; the second run starts from power-on
     runTandrel({"/headless", "/q", "/frames", "8", "/keys", "{WAIT 2}AB", "/text", dir.file("long.txt")});
     EXPECT_EQ(dir.readText("long.txt"), expectedScreen("HELLO", "AB"));
+}
+
+enum class Stream : uint8_t { Out, Err };
+
+struct StatusCase {
+    const char* name;
+    std::vector<std::string> args;   // "@" starts a name in the test's folder
+    int status;
+    Stream stream;
+    std::string firstLine;           // how the first line of that stream begins
+};
+
+const StatusCase statusCases[] = {
+    {"help", {"--help"}, exitSuccess, Stream::Out, "Usage: tandrel [options]"},
+    {"helpShort", {"-h"}, exitSuccess, Stream::Out, "Usage: tandrel [options]"},
+    {"helpSlash", {"/?"}, exitSuccess, Stream::Out, "Usage: tandrel [options]"},
+    {"helpAfterOtherOptions", {"/nohd", "--HELP", "/frames", "x"}, exitSuccess, Stream::Out, "Usage: tandrel"},
+    {"version", {"--version"}, exitSuccess, Stream::Out, std::string("Tandrel ") + programVersion},
+    {"longForms", {"--headless", "--q", "--frames", "2", "--nosaveini"}, exitSuccess, Stream::Out, "Emulated 0.034 s"},
+    {"longFormWithEquals", {"--headless", "--quick", "--frames=2"}, exitSuccess, Stream::Out, "Emulated 0.034 s"},
+    {"unknownArgumentWarned", {"/headless", "/q", "/frames", "1", "-x"}, exitSuccess, Stream::Err,
+     "Unknown argument, ignored: -x"},
+    {"partOptionWithoutName", {"/headless", "/q", "/frames", "1", "/rom"}, exitSuccess, Stream::Err,
+     "/rom needs a name after it, ignored"},
+    {"framesNotANumber", {"/headless", "/frames", "abc"}, exitBadOption, Stream::Err,
+     "Bad value for /frames: \"abc\" is not a whole number of frames"},
+    {"framesNegative", {"/headless", "/frames", "-5"}, exitBadOption, Stream::Err, "Bad value for /frames: \"-5\""},
+    {"framesTooMany", {"/headless", "/frames", "99999999999"}, exitBadOption, Stream::Err, "Bad value for /frames"},
+    {"framesInlineBad", {"--frames=1e3"}, exitBadOption, Stream::Err, "Bad value for --frames: \"1e3\""},
+    {"framesMissing", {"/headless", "/frames"}, exitBadOption, Stream::Err, "/frames needs a value"},
+    {"keysUnknownName", {"/headless", "/keys", "A{NOPE}"}, exitBadOption, Stream::Err, "Bad value for /keys"},
+    {"untilEmpty", {"/headless", "--until="}, exitBadOption, Stream::Err, "Bad value for --until"},
+    {"snapUnwritable", {"/headless", "/q", "/frames", "1", "/snap", "@missing/a.png"}, exitOutputNotWritten,
+     Stream::Err, "Cannot write the picture to "},
+    {"textUnwritable", {"/headless", "/q", "/frames", "1", "/text", "@missing/a.txt"}, exitOutputNotWritten,
+     Stream::Err, "Cannot write the text screen to "},
+    {"typedTextUnwritable", {"/headless", "/q", "/frames", "1", "/keys", "{TEXT @missing/b.txt}"},
+     exitOutputNotWritten, Stream::Err, "Cannot write the text screen to "},
+    {"untilFound", {"/headless", "/q", "/frames", "600", "/keys", "RUN", "/until", "RUN"}, exitSuccess,
+     Stream::Out, "Emulated 0.0"},
+    {"untilNotFound", {"/headless", "/q", "/frames", "5", "/until", "GOODBYE"}, exitExpectationNotMet, Stream::Err,
+     "The screen never showed \"GOODBYE\" before the run ended"},
+    {"awaitNotMet", {"/headless", "/q", "/frames", "5", "/keys", "{AWAIT GOODBYE}X"}, exitExpectationNotMet,
+     Stream::Err, "Still waiting for the screen to show \"GOODBYE\""},
+    {"untilFoundInAMenu", {"/headless", "/q", "/frames", "0", "/keys", "{F10}", "/until", "Resume emulation"},
+     exitSuccess, Stream::Err, ""},
+    {"menuWithoutKeysEndsTheRun", {"/headless", "/frames", "0"}, exitSuccess, Stream::Err, "A menu or the monitor"},
+};
+
+TEST_F(HeadlessRun, ExitStatusAndFirstLine) {
+    for (const StatusCase& c : statusCases) {
+        SCOPED_TRACE(c.name);
+        ShellTestDir own;
+        ASSERT_TRUE(own.ok());
+        SetUp();
+        own.write("apple.rom", helloRom());
+        writeCardRoms(own);
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args) {
+            const size_t at = arg.find('@');
+            args.push_back(at == std::string::npos ? arg : arg.substr(0, at) + own.file(arg.substr(at + 1)));
+        }
+        const RunResult run = runTandrel(args);
+        EXPECT_EQ(run.status, c.status) << run.said << run.warned;
+        const std::string& stream = c.stream == Stream::Out ? run.said : run.warned;
+        EXPECT_EQ(firstLine(stream).substr(0, c.firstLine.size()), c.firstLine) << stream;
+        // An answer or a bad value ends the program before it has touched anything.
+        if (c.status == exitBadOption || c.firstLine.rfind("Usage", 0) == 0) {
+            EXPECT_FALSE(own.exists("tandrel.ini"));
+        }
+    }
+}
+
+TEST_F(HeadlessRun, UntilEndsTheRunAsSoonAsTheTextShows) {
+    dir.write("apple.rom", helloRom());
+    writeCardRoms(dir);
+    const RunResult run = runTandrel({"/headless", "/q", "/frames", "100000", "/until", "HELLO"});
+    EXPECT_EQ(run.status, exitSuccess);
+    EXPECT_EQ(run.said.substr(0, 16), "Emulated 0.017 s") << run.said;   // the first frame shows it
+}
+
+// The run that ends inside a menu writes /text with that menu on screen, then closes it.
+TEST_F(HeadlessRun, TextShowsTheSubMenuOnScreenWhenTheRunEnds) {
+    dir.write("apple.rom", helloRom());
+    writeCardRoms(dir);
+    const RunResult run = runTandrel({"/headless", "/q", "/frames", "50", "/keys",
+                                      "{F10}{TEXT " + dir.file("main.txt") + "}D", "/text", dir.file("end.txt")});
+    EXPECT_EQ(run.status, exitSuccess) << run.warned;
+    EXPECT_NE(dir.readText("main.txt").find("[D] - Disk select"), std::string::npos) << dir.readText("main.txt");
+    EXPECT_EQ(dir.readText("end.txt").substr(0, 27), "[ESC] - Return to main menu");
+    EXPECT_EQ(run.said.substr(0, 16), "Emulated 0.017 s") << run.said;   // never resumed after the first frame
+}
+
+TEST_F(HeadlessRun, NoWindowAndNoHeadlessExitsAndSaysHow) {
+    dir.write("apple.rom", helloRom());
+    // A display driver that draws nowhere counts as no display at all.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const RunResult run = runTandrel({"/q", "/frames", "1"});
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(run.status, exitNoWindow);
+    EXPECT_NE(run.warned.find("add /headless (or --headless)"), std::string::npos) << run.warned;
+    EXPECT_FALSE(dir.exists("tandrel.ini"));
+    EXPECT_EQ(run.said, "");
 }
 
 struct ShutdownCase {

@@ -240,7 +240,8 @@ TEST_F(Keyboard, TypedTextSyntax) {
 }
 
 TEST_F(Keyboard, TypedTextThatDoesNotParseQueuesNothing) {
-    for (const char* text : {"AB{NOPE}", "A{RETURN", "{}", "{WAIT}", "{WAIT x}", "{CTRL-AB}", "{F13}"}) {
+    for (const char* text : {"AB{NOPE}", "A{RETURN", "{}", "{WAIT}", "{WAIT x}", "{CTRL-AB}", "{F13}", "{ALT-F13}",
+                             "{SHIFT-RESET}", "{SHIFT-INSERT}", "{META-F1}", "{AWAIT }", "{SNAP}"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(queueTypedText(text));
         EXPECT_EQ(typedKeysPending(), 0u);
@@ -280,6 +281,63 @@ TEST_F(Keyboard, PastedTextIsTypedLikeKeys) {
     }
     pollKeyboard();
     EXPECT_EQ(keyboardLatch(), 0x0D);   // nothing more came: the strobe stays clear
+}
+
+struct MenuWordsCase {
+    const char* name;
+    const char* text;
+    std::vector<uint16_t> words;   // what a menu reads, one key word each
+};
+
+const MenuWordsCase menuWordsCases[] = {
+    {"greyKeys", "{HOME}{END}{PGUP}{PGDN}{INSERT}", {0x47E0, 0x4FE0, 0x49E0, 0x51E0, 0x52E0}},
+    {"modifiedFunctionKeys", "{CTRL-F12}{ALT-F12}{shift-f1}{Alt-F10}", {0x8A00, 0x8C00, 0x5400, 0x7100}},
+    {"modifiedOtherKeys", "{SHIFT-TAB}{CTRL-HOME}{ALT-LEFT}{CTRL-RETURN}", {0x0F00, 0x77E0, 0x9B00, 0x1C0A}},
+    {"altF4IsF4WithAltHeld", "{ALT-F4}", {0x3E00}},
+    {"hostKeysAndFilesAreNotKeys", "{F11}{F11}A", {0x0041}},
+};
+
+TEST_F(Keyboard, NamedKeysAndModifiersReachTheMenus) {
+    for (const MenuWordsCase& c : menuWordsCases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ASSERT_TRUE(queueTypedText(c.text));
+        for (const uint16_t word : c.words) {
+            uint16_t got = 0;
+            ASSERT_TRUE(shellWaitKey(got));
+            EXPECT_EQ(got, word);
+        }
+        EXPECT_EQ(typedKeysPending(), 0u);
+        EXPECT_FALSE(platformFullSpeed());   // {F11} twice: on, then off again
+    }
+}
+
+TEST_F(Keyboard, ModifiedHotKeysAct) {
+    ShellTestDir dir;   // the screenshot goes into the current folder
+    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(queueTypedText("{SHIFT-F12}{F11}{ALT-F12}"));
+    setKeyboardLatch(0xC1);
+    for (int poll = 0; poll < 3; ++poll) pollKeyboard();
+    EXPECT_TRUE(dir.exists("tandrel-0001.png"));
+    EXPECT_TRUE(platformFullSpeed());
+    EXPECT_EQ(keyboardLatch(), 0);   // reset
+    EXPECT_FALSE(platformLeftAltHeld());   // held for the one key only
+    ASSERT_TRUE(queueTypedText("{ALT-F4}"));
+    pollKeyboard();
+    EXPECT_TRUE(quitRequested());
+    EXPECT_EQ(keyboardLatch(), 0xFFFF);
+}
+
+TEST_F(Keyboard, AwaitHoldsTypingUntilTheScreenShowsTheText) {
+    platformEnterGraphicsMode();   // the Apple's screen is the one shown
+    ASSERT_TRUE(queueTypedText("{AWAIT OK}X"));
+    for (int poll = 0; poll < 5; ++poll) pollKeyboard();
+    EXPECT_EQ(keyboardLatch(), 0);
+    EXPECT_EQ(typedKeysPending(), 2u);
+    loadMainRam(0x0400 + 128 * 1 + 40 * 1 + 3, {0xCF, 0xCB});   // "OK" on row 9
+    pollKeyboard();   // the text is there: the wait ends
+    pollKeyboard();
+    EXPECT_EQ(keyboardLatch(), 0xD8);
 }
 
 TEST_F(Keyboard, MenusReadTypedKeysFirstAndThenGiveUp) {

@@ -265,3 +265,31 @@ TEST(Monitor, RunLoopOpensItAndQuitEndsTheRun) {
     EXPECT_EQ(shownRow(0), "0307:  4C0703        JMP $0307");
     EXPECT_FALSE(debuggerGuard());
 }
+
+// Stepping with keys typed ahead, through the typed-key queue (/keys) and through the platform's
+// key queue (a user pressing keys faster than the steps): every key belongs to the monitor while
+// it steps, and the Apple gets none.
+TEST(Monitor, KeysTypedAheadOfStepsAllReachTheMonitor) {
+    constexpr const char* session = "=\n\nd 300\n\nl 300\n\nd 300\nq\n";   // "=" leaves the breakpoint
+    for (const bool throughQueue : {true, false}) {
+        SCOPED_TRACE(throughQueue ? "typed queue" : "platform keys");
+        resetMachineForTest(MachineModel::IIe);
+        platformReset();
+        resetShell();
+        loadProgram(programAddress, {0xE8, 0xE8, 0xE8, 0xE8, 0xE8, 0xE8, 0x4C, 0x06, 0x03});   // INX x 6, then a loop
+        cpuSetBreakpoint(programAddress);
+        if (throughQueue) {
+            ASSERT_TRUE(queueTypedText(session));
+        } else {
+            type(session);
+        }
+        runLoop();
+        EXPECT_TRUE(quitRequested());
+        EXPECT_EQ(cpuGetX(), 4);   // "=" and each of the three Enters stepped one INX
+        EXPECT_EQ(cpuGetPC(), programAddress + 4);
+        EXPECT_EQ(keyboardLatch() & 0x80, 0);   // no key reached the Apple
+        EXPECT_EQ(shownRow(4), "{65C02} d 300");
+        EXPECT_EQ(shownRow(6).substr(0, 24), "0300: E8 E8 E8 E8 E8 E8 ");
+        EXPECT_EQ(shownRow(22), "{65C02} q");
+    }
+}
