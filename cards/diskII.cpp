@@ -2,6 +2,7 @@
 // One track of the selected drive lives in a fixed nibble buffer; it goes back to its own
 // image, and only there, before anything else replaces it and whenever a motor stops.
 #include "cards/diskII.h"
+#include "cards/wozImage.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -37,7 +38,13 @@ struct DriveFile {
     uint8_t fileReadOnly;   // attribute, permission, read-only file system, 2MG lock
     uint32_t actualLength;  // the file's real length (fileLength is raised)
     TwoMgHeader twoMg;
+    uint8_t isWoz;          // the file is a WOZ image, whatever kind the drive was given
+    uint8_t wozNoted;       // WozNote bits already reported for this image
+    WozImage woz;
 };
+
+// What a WOZ image's tracks may need to tell the user, once per image.
+enum WozNote : uint8_t { wozNoteFlux = 1, wozNoteCut = 2, wozNoteRead = 4 };
 
 constexpr DiskDrive emptyDrive() {
     DiskDrive d{};
@@ -50,6 +57,7 @@ constexpr DiskDrive emptyDrive() {
 constexpr DiskController powerOnController() {
     DiskController c{};
     c.trackLength = realTrackLength;
+    c.ringLength = realTrackLength;
     c.bufferDrive = -1;
     return c;
 }
@@ -87,6 +95,15 @@ __attribute__((format(printf, 2, 3))) void report(int index, const char* format,
 
 bool onWholeTrack(const DiskDrive& d) { return (d.headPosition & 1) == 0; }
 uint16_t trackOf(const DiskDrive& d) { return uint16_t(d.headPosition / 2); }
+// An open WOZ file (the drive's kind is then Woz; an empty drive may keep that kind).
+bool isWoz(int index) { return files[index].isWoz != 0; }
+// A WOZ image can hold a track at any head position; the other kinds only at whole tracks.
+bool onDataPosition(int index) { return onWholeTrack(drives[index]) || isWoz(index); }
+// What the track buffer is loaded for: a whole track, or a WOZ image's head position.
+uint16_t placeOf(int index) {
+    const DiskDrive& d = drives[index];
+    return isWoz(index) ? uint16_t(d.headPosition) : trackOf(d);
+}
 
 bool prodosOrder(int index) {
     switch (drives[index].imageKind) {
@@ -123,6 +140,7 @@ bool lengthFits(int index) {
     case ImageKind::SimSystem: return length == simSystemHeaderLength + sectorImageLength;
     case ImageKind::TwoMg:
         return files[index].twoMg.valid || length >= twoMgHeaderLength + sectorImageLength;
+    case ImageKind::Woz: return isWoz(index);   // checked whole when it was opened
     default:
         return length % diskTrackBytes == 0 && length >= sectorImageLength &&
                length <= maxTracksInFile * diskTrackBytes;
@@ -131,7 +149,8 @@ bool lengthFits(int index) {
 
 void updateProtection(int index) {
     DiskDrive& d = drives[index];
-    const bool locked = d.imageKind == ImageKind::TwoMg && files[index].twoMg.locked;
+    // WOZ images are only read: nothing the Apple writes goes back into one
+    const bool locked = (d.imageKind == ImageKind::TwoMg && files[index].twoMg.locked) || isWoz(index);
     d.writeProtected = (d.fileHandle < 0 || files[index].fileReadOnly || locked || !lengthFits(index)) ? 1 : 0;
 }
 
@@ -154,11 +173,48 @@ void readTwoMgHeader(int index) {
     files[index].twoMg = parseTwoMgHeader(header, got, files[index].actualLength);
 }
 
+// A quarter track as "17.25", for messages.
+void describeQuarterTrack(uint16_t quarter, char* text, size_t size) {
+    std::snprintf(text, size, "%u.%02u", unsigned(quarter / 4), unsigned(quarter % 4) * 25);
+}
+
+// The head sits on quarter track 2 x its half-track position. The ring keeps the track's own
+// length in nibbles; where nothing readable is recorded, the latch never fills (all $00).
+void loadWozRing(int index) {
+    DiskDrive& d = drives[index];
+    DriveFile& file = files[index];
+    const uint16_t quarter = uint16_t(2 * d.headPosition);
+    const WozTrackLoad load = loadWozTrack(d.fileHandle, file.woz, quarter, controller.trackBuffer, trackBufferSize);
+    if (load.nibbles == 0) {
+        std::memset(controller.trackBuffer, 0x00, trackBufferSize);
+        controller.ringLength = controller.trackLength;
+    } else {
+        controller.ringLength = load.nibbles;
+    }
+    char where[16];
+    describeQuarterTrack(quarter, where, sizeof where);
+    const uint8_t notes = uint8_t((load.flux ? wozNoteFlux : 0) | (load.cut ? wozNoteCut : 0) |
+                                  (load.readFailed ? wozNoteRead : 0));
+    const uint8_t fresh = uint8_t(notes & ~file.wozNoted);
+    file.wozNoted |= notes;
+    if (fresh & wozNoteFlux)
+        report(index, "Drive %d: track %s of %s is stored only as flux timing, which is not read; it reads as no data.",
+               index + 1, where, d.fileName);
+    if (fresh & wozNoteCut)
+        report(index, "Drive %d: track %s of %s is longer than %u nibbles; the rest is cut.", index + 1, where,
+               d.fileName, unsigned(trackBufferSize));
+    if (fresh & wozNoteRead)
+        report(index, "Drive %d: track %s of %s could not be read; it reads as no data.", index + 1, where, d.fileName);
+}
+
 void loadTrack(int index) {
     DiskDrive& d = drives[index];
     const uint16_t track = trackOf(d);
     uint8_t* buffer = controller.trackBuffer;
-    if (d.imageKind == ImageKind::Nibble) {
+    controller.ringLength = controller.trackLength;
+    if (isWoz(index)) {
+        loadWozRing(index);
+    } else if (d.imageKind == ImageKind::Nibble) {
         std::memset(buffer, 0xFF, trackBufferSize);
         readAt(d.fileHandle, buffer, nibbleTrackLength, uint32_t(track) * nibbleTrackLength);
     } else {
@@ -170,7 +226,7 @@ void loadTrack(int index) {
     d.trackStale = 0;
     d.stopHit = 0;
     controller.bufferDrive = int16_t(index);
-    controller.bufferTrack = track;
+    controller.bufferTrack = placeOf(index);
 }
 
 // Writes the buffer back to the drive and track it was loaded for, never to another.
@@ -248,8 +304,8 @@ void clearDrive(int index) {
 // The conditions every store into the track buffer obeys.
 bool mayStore(int index) {
     const DiskDrive& d = drives[index];
-    return d.motorOn && !d.writeProtected && onWholeTrack(d) && controller.bufferDrive == index &&
-           controller.bufferTrack == trackOf(d) && !d.trackStale;
+    return d.motorOn && !d.writeProtected && onDataPosition(index) && controller.bufferDrive == index &&
+           controller.bufferTrack == placeOf(index) && !d.trackStale;
 }
 
 // The stream turns one nibble per 32 cycles; a writer that falls behind leaves $00 nibbles.
@@ -266,7 +322,7 @@ void advanceStream(int index, uint32_t now) {
     const uint32_t nibbles = elapsed / cyclesPerNibble;
     controller.leftover = elapsed % cyclesPerNibble;
     if (nibbles == 0) return;
-    const uint16_t length = controller.trackLength;
+    const uint16_t length = controller.ringLength;
     uint32_t position = controller.streamPosition % length;
     if (d.q7 && nibbles > 1 && mayStore(index)) {
         const uint32_t fill = nibbles - 1 < length ? nibbles - 1 : length;
@@ -278,11 +334,11 @@ void advanceStream(int index, uint32_t now) {
 
 void dataAccess(int index, uint8_t n, uint32_t now) {
     DiskDrive& d = drives[index];
-    const uint16_t length = controller.trackLength;
-    if (d.trackStale && onWholeTrack(d)) {
+    if (d.trackStale && onDataPosition(index)) {
         loadTrack(index);
         controller.streamPosition = 0;
     }
+    const uint16_t length = controller.ringLength;
     controller.streamPosition = uint16_t(controller.streamPosition % length);
     uint8_t* buffer = controller.trackBuffer;
     switch (n) {
@@ -381,7 +437,7 @@ uint16_t readWord(const uint8_t* at) { return uint16_t(at[0] | at[1] << 8); }
 
 void refreshPollReady() {
     const DiskDrive& d = drives[controller.currentDrive];
-    const bool reading = d.motorOn && !d.q6 && !d.q7 && !d.trackStale && onWholeTrack(d);
+    const bool reading = d.motorOn && !d.q6 && !d.q7 && !d.trackStale && onDataPosition(controller.currentDrive);
     pollReady = !reading ? Poll::Full : (controller.oneNibblePerAccess ? Poll::OneNibble : Poll::Timed);
 }
 
@@ -389,7 +445,7 @@ void refreshPollReady() {
 __attribute__((noinline)) uint8_t fullAccess(uint8_t n, uint32_t now) {
     const int index = controller.currentDrive;
     DiskDrive& d = drives[index];
-    if (!controller.oneNibblePerAccess && onWholeTrack(d)) advanceStream(index, now);
+    if (!controller.oneNibblePerAccess && onDataPosition(index)) advanceStream(index, now);
     const int16_t oldPosition = d.headPosition;
     int16_t newPosition = oldPosition;
     if (n < 8) {
@@ -466,7 +522,15 @@ int openDrive(int drive) {
             if (handle < 0 && errno != ENOENT) report(index, "Drive %d: cannot open %s.", drive, d.fileName);
         }
     }
-    if (handle >= 0 && (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > off_t(largestImageFile))) {
+    // A WOZ file is known by its first bytes, whatever kind the drive was given: read as any
+    // other kind, its bits would make nonsense sectors, and writing them would ruin it.
+    bool woz = false;
+    if (handle >= 0 && fstat(handle, &info) == 0 && S_ISREG(info.st_mode)) {
+        uint8_t start[wozHeaderLength];
+        woz = looksLikeWoz(start, readAt(handle, start, sizeof start, 0));
+    }
+    const off_t largest = off_t(woz ? wozLargestFile : largestImageFile);
+    if (handle >= 0 && (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > largest)) {
         report(index, "Drive %d: %s is not a disk image file.", drive, d.fileName);
         close(handle);
         handle = diskNoHandle;
@@ -476,7 +540,22 @@ int openDrive(int drive) {
         files[index].fileReadOnly = readOnly ? 1 : 0;
         setActualLength(index, uint32_t(info.st_size));
     }
-    if (d.imageKind == ImageKind::Undetermined || uint16_t(d.imageKind) > uint16_t(ImageKind::TwoMg)) {
+    if (handle >= 0 && woz) {
+        const WozStatus status = readWozImage(handle, files[index].actualLength, files[index].woz);
+        if (status != WozStatus::Ok) {
+            char why[96];
+            describeWozStatus(status, files[index].woz, why, sizeof why);
+            report(index, "Drive %d: %s %s; not opened.", drive, d.fileName, why);
+            close(handle);
+            clearDrive(index);
+            handle = diskNoHandle;
+        } else {
+            files[index].isWoz = 1;
+            d.imageKind = ImageKind::Woz;
+            report(index, "Drive %d: %s is a WOZ image; opened read-only (WOZ images are never written).", drive,
+                   d.fileName);
+        }
+    } else if (d.imageKind == ImageKind::Undetermined || uint16_t(d.imageKind) >= uint16_t(ImageKind::Woz)) {
         d.imageKind = imageKindFor(d.fileName, d.fileLength);
         if (handle >= 0) {
             readTwoMgHeader(index);
@@ -546,7 +625,7 @@ uint8_t diskAccess(uint16_t address) {
     if (n == 12 && pollReady == Poll::OneNibble) {
         const uint16_t position = controller.streamPosition;
         controller.dataLatch = controller.trackBuffer[position];
-        controller.streamPosition = uint16_t(position + 1 >= controller.trackLength ? 0 : position + 1);
+        controller.streamPosition = uint16_t(position + 1 >= controller.ringLength ? 0 : position + 1);
         return controller.dataLatch;
     }
     if (n == 12 && pollReady == Poll::Timed) {
@@ -556,7 +635,7 @@ uint8_t diskAccess(uint16_t address) {
             // predictor can follow, so both outcomes are computed and one is kept.
             const uint32_t elapsed = uint32_t(passed) + (passed == int32_t(cyclesPerNibble - 1) ? 1 : 0);
             const bool due = elapsed >= cyclesPerNibble;
-            const uint16_t next = uint16_t(controller.streamPosition + 1 >= controller.trackLength
+            const uint16_t next = uint16_t(controller.streamPosition + 1 >= controller.ringLength
                                                ? 0 : controller.streamPosition + 1);
             const uint16_t position = due ? next : controller.streamPosition;
             const uint32_t leftover = due ? elapsed - cyclesPerNibble : elapsed;
@@ -586,9 +665,12 @@ bool setDriveFileName(int drive, const char* name) {
 const char* driveFileName(int drive) { return validDrive(drive) ? drives[drive - 1].fileName : ""; }
 
 void setDriveImageKind(int drive, uint8_t kind) {
-    if (!validDrive(drive) || kind > uint8_t(ImageKind::TwoMg)) return;
+    if (!validDrive(drive) || kind > uint8_t(ImageKind::Woz)) return;
     const int index = drive - 1;
     DiskDrive& d = drives[index];
+    // a WOZ image is nothing else, and nothing else is a WOZ image
+    if (isWoz(index)) return;
+    if (kind == uint8_t(ImageKind::Woz) && d.fileHandle >= 0) kind = uint8_t(ImageKind::Undetermined);
     // what the Apple wrote goes out in the layout it was loaded under
     saveTrack(index);
     d.imageKind = ImageKind(kind);
@@ -615,7 +697,10 @@ void setDiskTrackLength(uint16_t length) {
     saveTrack(controller.currentDrive);
     controller.trackLength = length;
     controller.oneNibblePerAccess = length == otherEmulatorsTrackLength ? 1 : 0;
-    controller.streamPosition = uint16_t(controller.streamPosition % length);
+    // a WOZ track keeps its own length in either mode
+    const bool wozRing = controller.bufferDrive >= 0 && isWoz(controller.bufferDrive);
+    if (!wozRing) controller.ringLength = length;
+    controller.streamPosition = uint16_t(controller.streamPosition % controller.ringLength);
     refreshPollReady();
 }
 
@@ -656,7 +741,7 @@ void diskLoadDriveRecord(int drive, const uint8_t* record) {
     if (std::memchr(record, '\0', diskFileNameSize) != nullptr) std::memcpy(d.fileName, record, diskFileNameSize);
     else d.fileName[0] = '\0';
     const uint16_t kind = readWord(record + 86);
-    d.imageKind = kind <= uint16_t(ImageKind::TwoMg) ? ImageKind(kind) : ImageKind::Undetermined;
+    d.imageKind = kind <= uint16_t(ImageKind::Woz) ? ImageKind(kind) : ImageKind::Undetermined;
     openDrive(drive);
     const int16_t position = int16_t(readWord(record + 96));
     d.headPosition = position < 0 ? 0 : (position > maxHeadPosition ? maxHeadPosition : position);

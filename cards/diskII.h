@@ -32,6 +32,7 @@ struct DiskController {
     uint16_t streamPosition;
     uint8_t trackBuffer[trackBufferSize];
     uint16_t trackLength;           // 6250 or 6656
+    uint16_t ringLength;            // nibbles in the loaded ring: trackLength, or a WOZ track's own
     uint8_t oneNibblePerAccess;     // set exactly when trackLength is 6656
     uint8_t writeAccess;
     uint32_t cycleReference;
@@ -46,16 +47,19 @@ struct DiskController {
 void diskInit();
 // Opens the image named by the drive's file name (drive 1 or 2): 0 on success, negative when
 // the drive is left without an image. The file is never created or changed by opening.
-//  - Refused, with a message: not a regular file, larger than 1 MiB, or a 2MG header that
-//    does not describe a 140K sector image.
+//  - Refused, with a message: not a regular file, larger than 1 MiB (a WOZ image: 16 MiB),
+//    a 2MG header that does not describe a 140K sector image, or a WOZ image with a bad CRC,
+//    an unknown version, a damaged header or chunk, a chunk cut short, or a 3.5-inch disk.
 //  - Read-only, with a message: a length that is no whole image of its kind (shorter than
 //    35 tracks, more than 40, or not whole tracks; SimSystem exactly 143,390 bytes), or a
 //    file that cannot be opened for writing although its permissions allow it.
 //  - Read-only, silently: no write permission bits, or a 2MG header's write-protect flag.
+//  - Read-only, with a message: every WOZ image (nothing is written back into one).
 // A missing file leaves the drive empty without a message. An empty drive senses as
 // write-protected and shows sixteen sectors of zeros. Messages go to the console.
 // The kind, when undetermined, comes from the name and length (imageKindFor), or is 2MG when
 // the file starts "2IMG".
+// A file that starts like a WOZ image is one whatever kind the drive was given.
 int openDrive(int drive);
 // Puts the named image into the drive, as the command line, the file selector and a dropped
 // file do: the old image is closed (a modified track written back first), the kind is taken

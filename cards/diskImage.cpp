@@ -118,7 +118,8 @@ uint32_t sectorFileOffset(ImageKind kind, uint16_t track, uint16_t sector) {
     case ImageKind::SimSystem: return prodosPlace + simSystemHeaderLength;
     case ImageKind::TwoMg: return prodosPlace + twoMgHeaderLength;
     case ImageKind::Undetermined:
-    case ImageKind::DosOrder: break;
+    case ImageKind::DosOrder:
+    case ImageKind::Woz: break;   // a WOZ image has no sectors in it, only each track's bits
     }
     return dosPlace;
 }

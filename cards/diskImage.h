@@ -12,6 +12,7 @@ enum class ImageKind : uint16_t {
     ProdosOrder = 3,    // the same bytes in ProDOS sector order
     SimSystem = 4,      // 30-byte header, then ProDOS order
     TwoMg = 5,          // 2MG/XGS: 64-byte header (or the one it describes), then the sectors
+    Woz = 6,            // WOZ 1 or 2: each track as the bits the drive's head saw
 };
 
 constexpr uint32_t diskSectorSize = 256;

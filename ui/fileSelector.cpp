@@ -45,7 +45,7 @@ constexpr const char* helpLine =
 constexpr const char* newFilePrompt = "Type filename or <ENTER> to cancel: ";
 constexpr const char* folderPrompt = "Enter folder path or <ENTER> to cancel: ";
 constexpr const char* diskImageFilter = "._img_";
-constexpr const char* diskImageExtensions[] = {".DSK", ".NIB", ".IIE", ".DO", ".PO", ".2MG"};
+constexpr const char* diskImageExtensions[] = {".DSK", ".NIB", ".IIE", ".DO", ".PO", ".2MG", ".WOZ"};
 
 enum class EntryKind : uint8_t { NewFile, GoToFolder, Folder, File };
 struct Entry {

@@ -31,6 +31,7 @@ const char* kindLabel(ImageKind kind) {
     case ImageKind::DosOrder: return "DOS Order";
     case ImageKind::SimSystem: return "SimSystem";
     case ImageKind::TwoMg: return "2MG/XGS";
+    case ImageKind::Woz: return "WOZ";
     default: return "ProDOS Order";
     }
 }
@@ -44,10 +45,10 @@ void drawDiskMenu() {
                   shownDriveName(1), kindLabel(driveImageKind(1)), shownDriveName(2), kindLabel(driveImageKind(2)));
 }
 
-// Nibble, DOS Order, ProDOS Order in turn; the two kinds with a header keep theirs.
+// Nibble, DOS Order, ProDOS Order in turn; the kinds with a header keep theirs.
 void stepDriveKind(int drive) {
     const ImageKind kind = driveImageKind(drive);
-    if (kind == ImageKind::SimSystem || kind == ImageKind::TwoMg) return;
+    if (kind == ImageKind::SimSystem || kind == ImageKind::TwoMg || kind == ImageKind::Woz) return;
     ImageKind next = ImageKind::Nibble;
     if (kind == ImageKind::Nibble) next = ImageKind::DosOrder;
     if (kind == ImageKind::DosOrder) next = ImageKind::ProdosOrder;
@@ -56,7 +57,7 @@ void stepDriveKind(int drive) {
 
 void chooseDriveImage(int drive) {
     char title[64];
-    std::snprintf(title, sizeof title, "Drive %d (*.DSK, *.NIB, *.IIE, *.DO, *.PO, *.2MG)", drive);
+    std::snprintf(title, sizeof title, "Drive %d (*.DSK, *.NIB, *.IIE, *.DO, *.PO, *.2MG, *.WOZ)", drive);
     char name[menuLineSize] = {};
     selectFile(title, name, "._img_", true);
     if (name[0] == '\0') return;

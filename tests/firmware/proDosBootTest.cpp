@@ -8,6 +8,7 @@
 #include "cpu/cpu.h"
 #include "firmwareHarness.h"
 #include "support/machineForTest.h"
+#include "support/wozFiles.h"
 
 namespace {
 const std::string proDosDisk = std::string(TANDREL_TESTDATA_DIR) + "/prodos-2.4.3.po";
@@ -55,4 +56,18 @@ TEST(ProDosBoot, BasicSystemFindsNoBasic) {
         runUntilText("never", 20);
     }
     EXPECT_GE(runUntilText("APPLESOFT BASIC IS NOT PROVIDED.", selectorFrames), 0) << machineReport();
+}
+
+// The same disk as WOZ images of both versions, read with the drive's real timing.
+TEST(ProDosBoot, BootsFromWozImages) {
+    if (!std::filesystem::exists(proDosDisk)) GTEST_SKIP() << "no ProDOS disk at " << proDosDisk;
+    for (int version : {1, 2}) {
+        SCOPED_TRACE(version);
+        BootDir dir;
+        resetMachineOnOurFirmware(MachineModel::IIe);
+        insertFloppy(dir.write("prodos.woz", wozFromSectorImage(version, readFile(proDosDisk), true)), 0);
+        ASSERT_EQ(driveImageKind(1), ImageKind::Woz);
+        ASSERT_GE(runUntilText("QUIT.SYSTEM", selectorFrames), 0) << machineReport();
+        EXPECT_NE(textPage().find("S6,D1:/PRODOS.2.4.3"), std::string::npos) << machineReport();
+    }
 }

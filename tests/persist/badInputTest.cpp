@@ -56,7 +56,7 @@ void expectMachineInRange() {
         EXPECT_LE(dd.headPosition, 70);
         EXPECT_LE(dd.phase, 3);
         EXPECT_LE(dd.q6 | dd.q7 | dd.motorOn, 1);
-        EXPECT_LE(uint16_t(dd.imageKind), uint16_t(ImageKind::TwoMg));
+        EXPECT_LE(uint16_t(dd.imageKind), uint16_t(ImageKind::Woz));
     }
     EXPECT_LT(std::strlen(romFileName()), romFileNameSize);
     EXPECT_LT(std::strlen(printerFileName()), size_t(printerNameSize));

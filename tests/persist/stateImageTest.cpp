@@ -327,7 +327,7 @@ const std::vector<TamedCase> tamedCases = {
          EXPECT_LE(d.phase, 3);
          EXPECT_EQ(d.q6, 1);
          EXPECT_EQ(d.motorOn, 1);
-         EXPECT_LE(static_cast<uint16_t>(d.imageKind), static_cast<uint16_t>(ImageKind::TwoMg));
+         EXPECT_LE(static_cast<uint16_t>(d.imageKind), static_cast<uint16_t>(ImageKind::Woz));
          EXPECT_TRUE(driveHasImage(1));
          EXPECT_NE(d.fileHandle, 0) << "the image is reopened by name, never by the stored descriptor";
          EXPECT_EQ(d.fileLength, sectorImageBytes);

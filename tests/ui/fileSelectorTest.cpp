@@ -251,6 +251,17 @@ TEST_F(FileSelector, ListsFoldersAndTheFilesThatPassTheFilter) {
     }
 }
 
+TEST_F(FileSelector, DiskImagesIncludeWozInAnyCase) {
+    makeFolder("woz");
+    for (const char* name : {"a.WOZ", "b.woz", "c.wOz", "d.wozz", "woz"}) makeFile(std::string("woz/") + name);
+    enter("woz");
+    char result[128];
+    fileSelectorOpen("Title", result, "._img_", false);
+    const std::vector<std::string> expected = {"(Select Path)", ".\\", "..\\", "a.WOZ", "b.woz", "c.wOz"};
+    EXPECT_EQ(shownEntries(), expected);
+    EXPECT_FALSE(fileSelectorTakeKey(escKey));
+}
+
 TEST_F(FileSelector, NamesThatWouldMoveTheCursorAreShownSafelyAndHandedBackExactly) {
     makeFolder("odd");
     const std::string control = std::string("bad\nname\x01") + ".dsk";

@@ -287,6 +287,7 @@ TEST(DiskMenu, KindKeyCyclesTheSectorKinds) {
         {"undeterminedToNibble", ImageKind::Undetermined, ImageKind::Nibble, "[C] - Disk type: Nibble"},
         {"simSystemKept", ImageKind::SimSystem, ImageKind::SimSystem, "[C] - Disk type: SimSystem"},
         {"twoMgKept", ImageKind::TwoMg, ImageKind::TwoMg, "[C] - Disk type: 2MG/XGS"},
+        {"wozKept", ImageKind::Woz, ImageKind::Woz, "[C] - Disk type: WOZ"},
     };
     for (const KindCase& c : cases) {
         SCOPED_TRACE(c.name);

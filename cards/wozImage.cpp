@@ -1,0 +1,273 @@
+// cards/wozImage.cpp: checking a WOZ file and reading its tracks' bits as nibbles. Every
+// number in the file is checked against the file's length before it is used, so a damaged
+// or hostile image is refused at open and never read past its end.
+#include "cards/wozImage.h"
+
+#include <cstdio>
+#include <cstring>
+#include <zlib.h>
+
+#include "platform/files.h"
+
+namespace {
+
+constexpr uint8_t headerMarker[4] = {0xFF, 0x0A, 0x0D, 0x0A};   // catches 7-bit and line-end mangling
+constexpr uint32_t chunkHeaderLength = 8;
+constexpr uint32_t infoLength = 60;
+constexpr uint32_t blockSize = 512;
+// WOZ 1: one fixed record per track, its bits first, then how many of them count.
+constexpr uint32_t woz1RecordLength = 6656;
+constexpr uint32_t woz1BitBytes = 6646;
+constexpr uint32_t woz1BitCountAt = 6648;
+// WOZ 2: a table of 160 eight-byte entries, then the bits in whole blocks from block 3 on.
+constexpr uint32_t woz2TableLength = 8 * wozQuarterTracks;
+constexpr uint32_t woz2FirstBlock = 3;
+constexpr uint8_t fiveInchDisk = 1;
+
+// Fixed scratch: checking a file and loading a track allocate nothing.
+uint8_t scratch[1u << 16];
+uint8_t trackBits[wozLargestTrackBytes];
+
+uint16_t le16(const uint8_t* b) { return uint16_t(b[0] | b[1] << 8); }
+uint32_t le32(const uint8_t* b) {
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+bool readExactly(int handle, uint8_t* bytes, size_t count, uint32_t offset) {
+    size_t done = 0;
+    return readAll(handle, bytes, count, off_t(offset), done) && done == count;
+}
+
+WozStatus refuse(WozImage& image, WozStatus status, const char* chunk) {
+    std::snprintf(image.chunk, sizeof image.chunk, "%.4s", chunk);
+    return status;
+}
+
+// The CRC of everything after the header, read in pieces through the fixed scratch.
+bool fileCrc(int handle, uint32_t fileLength, uint32_t& crc) {
+    uLong value = crc32(0L, Z_NULL, 0);
+    for (uint32_t at = wozHeaderLength; at < fileLength;) {
+        const uint32_t piece = fileLength - at < sizeof scratch ? fileLength - at : uint32_t(sizeof scratch);
+        if (!readExactly(handle, scratch, piece, at)) return false;
+        value = crc32(value, scratch, uInt(piece));
+        at += piece;
+    }
+    crc = uint32_t(value);
+    return true;
+}
+
+WozStatus readTrackTable(int handle, WozImage& image, uint32_t dataAt, uint32_t size) {
+    if (image.version == 1) {
+        if (size % woz1RecordLength != 0) return refuse(image, WozStatus::Truncated, "TRKS");
+        const uint32_t records = size / woz1RecordLength;
+        image.trackCount = uint16_t(records < wozQuarterTracks ? records : wozQuarterTracks);
+        for (uint16_t i = 0; i < image.trackCount; ++i) {
+            const uint32_t record = dataAt + uint32_t(i) * woz1RecordLength;
+            uint8_t counts[4];
+            if (!readExactly(handle, counts, sizeof counts, record + woz1BitCountAt - 2)) return WozStatus::ReadError;
+            WozTrack& t = image.tracks[i];
+            t.bitsOffset = record;
+            t.bitCount = le16(counts + 2);
+            t.byteCount = (t.bitCount + 7) / 8;
+            if (t.byteCount > woz1BitBytes) return refuse(image, WozStatus::Damaged, "TRKS");
+        }
+        return WozStatus::Ok;
+    }
+    if (size < woz2TableLength) return refuse(image, WozStatus::Truncated, "TRKS");
+    uint8_t table[woz2TableLength];
+    if (!readExactly(handle, table, sizeof table, dataAt)) return WozStatus::ReadError;
+    const uint64_t chunkEnd = uint64_t(dataAt) + size;
+    image.trackCount = wozQuarterTracks;
+    for (uint16_t i = 0; i < wozQuarterTracks; ++i) {
+        const uint8_t* entry = table + 8 * i;
+        const uint32_t firstBlock = le16(entry);
+        const uint32_t blocks = le16(entry + 2);
+        WozTrack& t = image.tracks[i];
+        t.bitCount = le32(entry + 4);
+        t.bitsOffset = firstBlock * blockSize;
+        t.byteCount = blocks * blockSize;
+        if (blocks == 0) {
+            t.bitCount = 0;
+            continue;
+        }
+        if (firstBlock < woz2FirstBlock) return refuse(image, WozStatus::Damaged, "TRKS");
+        if (uint64_t(t.bitsOffset) + t.byteCount > chunkEnd) return refuse(image, WozStatus::Truncated, "TRKS");
+    }
+    return WozStatus::Ok;
+}
+
+// The bits of a track must fit the bytes stored for it; a flux track's count is in bytes.
+bool tracksConsistent(const WozImage& image) {
+    for (uint16_t i = 0; i < image.trackCount; ++i) {
+        const WozTrack& t = image.tracks[i];
+        const uint64_t room = t.flux ? uint64_t(t.byteCount) : uint64_t(t.byteCount) * 8;
+        if (t.bitCount > room) return false;
+    }
+    return true;
+}
+
+uint8_t bitAt(const uint8_t* bits, uint32_t index) { return uint8_t((bits[index >> 3] >> (7 - (index & 7))) & 1); }
+
+}  // namespace
+
+bool looksLikeWoz(const uint8_t* bytes, size_t length) {
+    if (length < 8 || std::memcmp(bytes, "WOZ", 3) != 0) return false;
+    const bool knownVersion = bytes[3] == '1' || bytes[3] == '2';
+    return knownVersion || std::memcmp(bytes + 4, headerMarker, sizeof headerMarker) == 0;
+}
+
+WozStatus readWozImage(int handle, uint32_t fileLength, WozImage& image) {
+    image = WozImage{};
+    std::memset(image.map, wozNoTrack, sizeof image.map);
+    uint8_t header[wozHeaderLength];
+    if (fileLength < wozHeaderLength) return refuse(image, WozStatus::Truncated, "");
+    if (!readExactly(handle, header, sizeof header, 0)) return WozStatus::ReadError;
+    if (std::memcmp(header, "WOZ", 3) != 0) return WozStatus::BadHeader;
+    if (header[3] != '1' && header[3] != '2') return WozStatus::UnknownVersion;
+    if (std::memcmp(header + 4, headerMarker, sizeof headerMarker) != 0) return WozStatus::BadHeader;
+    image.version = uint8_t(header[3] - '0');
+    // A stored CRC of 0 means the writer did not compute one.
+    const uint32_t storedCrc = le32(header + 8);
+    if (storedCrc != 0) {
+        uint32_t crc = 0;
+        if (!fileCrc(handle, fileLength, crc)) return WozStatus::ReadError;
+        if (crc != storedCrc) return WozStatus::BadCrc;
+    }
+    bool haveInfo = false, haveMap = false, haveTracks = false;
+    uint8_t fluxMap[wozQuarterTracks];
+    bool haveFlux = false;
+    for (uint32_t at = wozHeaderLength; at < fileLength;) {
+        if (fileLength - at < chunkHeaderLength) return refuse(image, WozStatus::Truncated, "");
+        uint8_t chunk[chunkHeaderLength];
+        if (!readExactly(handle, chunk, sizeof chunk, at)) return WozStatus::ReadError;
+        const char* id = reinterpret_cast<const char*>(chunk);
+        const uint32_t size = le32(chunk + 4);
+        const uint32_t dataAt = at + chunkHeaderLength;
+        if (size > fileLength - dataAt) return refuse(image, WozStatus::Truncated, id);
+        if (std::memcmp(id, "INFO", 4) == 0 && !haveInfo) {
+            uint8_t info[infoLength];
+            if (size < infoLength) return refuse(image, WozStatus::Truncated, id);
+            if (!readExactly(handle, info, sizeof info, dataAt)) return WozStatus::ReadError;
+            if (info[1] != fiveInchDisk) return WozStatus::NotFiveInch;
+            image.writeProtected = info[2] ? 1 : 0;
+            haveInfo = true;
+        } else if (std::memcmp(id, "TMAP", 4) == 0 && !haveMap) {
+            if (size < wozQuarterTracks) return refuse(image, WozStatus::Truncated, id);
+            if (!readExactly(handle, image.map, wozQuarterTracks, dataAt)) return WozStatus::ReadError;
+            haveMap = true;
+        } else if (std::memcmp(id, "TRKS", 4) == 0 && !haveTracks) {
+            const WozStatus status = readTrackTable(handle, image, dataAt, size);
+            if (status != WozStatus::Ok) return status;
+            haveTracks = true;
+        } else if (std::memcmp(id, "FLUX", 4) == 0 && image.version == 2 && !haveFlux) {
+            if (size < wozQuarterTracks) return refuse(image, WozStatus::Truncated, id);
+            if (!readExactly(handle, fluxMap, sizeof fluxMap, dataAt)) return WozStatus::ReadError;
+            haveFlux = true;
+        }
+        // anything else (META, WRIT, chunks of later versions) is not ours to read
+        at = dataAt + size;
+    }
+    if (!haveInfo) return refuse(image, WozStatus::Missing, "INFO");
+    if (!haveMap) return refuse(image, WozStatus::Missing, "TMAP");
+    if (!haveTracks) return refuse(image, WozStatus::Missing, "TRKS");
+    if (haveFlux) {
+        for (uint16_t q = 0; q < wozQuarterTracks; ++q) {
+            if (fluxMap[q] == wozNoTrack || fluxMap[q] >= image.trackCount) continue;
+            image.tracks[fluxMap[q]].flux = 1;
+            if (image.map[q] == wozNoTrack) image.fluxOnly[q] = 1;
+        }
+    }
+    if (!tracksConsistent(image)) return refuse(image, WozStatus::Damaged, "TRKS");
+    return WozStatus::Ok;
+}
+
+void describeWozStatus(WozStatus status, const WozImage& image, char* text, size_t size) {
+    const char* chunk = image.chunk[0] != '\0' ? image.chunk : "chunk";
+    switch (status) {
+    case WozStatus::Ok: std::snprintf(text, size, "is a good WOZ image"); break;
+    case WozStatus::UnknownVersion: std::snprintf(text, size, "is a WOZ image of a version we do not know"); break;
+    case WozStatus::BadHeader: std::snprintf(text, size, "has a damaged WOZ header"); break;
+    case WozStatus::BadCrc: std::snprintf(text, size, "has a bad CRC: the WOZ image is damaged"); break;
+    case WozStatus::Truncated:
+        if (image.chunk[0] == '\0') std::snprintf(text, size, "is cut short in the middle of a WOZ chunk");
+        else std::snprintf(text, size, "is cut short: its %s chunk runs past the end of the file", chunk);
+        break;
+    case WozStatus::Damaged: std::snprintf(text, size, "has a damaged %s chunk", chunk); break;
+    case WozStatus::Missing: std::snprintf(text, size, "has no %s chunk", chunk); break;
+    case WozStatus::NotFiveInch: std::snprintf(text, size, "is a 3.5-inch WOZ image; only 5.25-inch disks fit"); break;
+    case WozStatus::ReadError: std::snprintf(text, size, "cannot be read"); break;
+    }
+}
+
+uint16_t wozBitsToNibbles(const uint8_t* bits, uint32_t bitCount, uint8_t* nibbles, uint16_t capacity,
+                          uint32_t& startBit, bool& cut) {
+    startBit = 0;
+    cut = false;
+    // One revolution to fall into the track's framing, as a real latch does after a few sync
+    // nibbles: the ring then starts where the last nibble of that revolution ended.
+    uint8_t latch = 0;
+    bool anyNibble = false;
+    for (uint32_t i = 0; i < bitCount; ++i) {
+        const uint8_t bit = bitAt(bits, i);
+        if (latch == 0 && bit == 0) continue;
+        latch = uint8_t(latch << 1 | bit);
+        if (latch & 0x80) {
+            latch = 0;
+            anyNibble = true;
+            startBit = i + 1 == bitCount ? 0 : i + 1;
+        }
+    }
+    if (!anyNibble) return 0;
+    uint16_t count = 0;
+    latch = 0;
+    uint32_t index = startBit;
+    for (uint32_t k = 0; k < bitCount; ++k) {
+        const uint8_t bit = bitAt(bits, index);
+        index = index + 1 == bitCount ? 0 : index + 1;
+        if (latch == 0 && bit == 0) continue;
+        latch = uint8_t(latch << 1 | bit);
+        if ((latch & 0x80) == 0) continue;
+        if (count == capacity) {
+            cut = true;
+            break;
+        }
+        nibbles[count++] = latch;
+        latch = 0;
+    }
+    // bits left in the latch at the end belong to no whole nibble: the framing never settled
+    return count;
+}
+
+WozTrackLoad loadWozTrack(int handle, const WozImage& image, uint16_t quarterTrack, uint8_t* nibbles,
+                          uint16_t capacity) {
+    WozTrackLoad load{};
+    if (quarterTrack >= wozQuarterTracks) return load;
+    if (image.fluxOnly[quarterTrack]) {
+        load.flux = 1;
+        return load;
+    }
+    const uint8_t index = image.map[quarterTrack];
+    if (index == wozNoTrack || index >= image.trackCount) return load;
+    const WozTrack& t = image.tracks[index];
+    if (t.flux) {
+        load.flux = 1;
+        return load;
+    }
+    if (t.bitCount == 0) return load;
+    uint32_t bytes = (t.bitCount + 7) / 8;
+    uint32_t bitCount = t.bitCount;
+    if (bytes > sizeof trackBits) {
+        bytes = sizeof trackBits;
+        bitCount = bytes * 8;
+        load.cut = 1;
+    }
+    if (!readExactly(handle, trackBits, bytes, t.bitsOffset)) {
+        load.readFailed = 1;
+        return load;
+    }
+    uint32_t startBit = 0;
+    bool cut = false;
+    load.nibbles = wozBitsToNibbles(trackBits, bitCount, nibbles, capacity, startBit, cut);
+    if (cut) load.cut = 1;
+    return load;
+}
