@@ -141,5 +141,6 @@ HostHotKey hostHotKeyFor(HostKey key, uint8_t modifiers) {
     if (key == HostKey::F12 && held == hostShift) return HostHotKey::SaveScreenshot;
     if (key == HostKey::Insert && held == hostShift) return HostHotKey::Paste;
     if (key == HostKey::V && held == (hostShift | hostCtrl)) return HostHotKey::Paste;
+    if ((key == HostKey::Enter || key == HostKey::KeypadEnter) && held == hostAlt) return HostHotKey::ToggleFullScreen;
     return HostHotKey::None;
 }

@@ -29,11 +29,14 @@ constexpr uint8_t hostCtrl = 0x02;
 constexpr uint8_t hostAlt = 0x04;
 constexpr uint8_t hostCapsLock = 0x08;
 constexpr uint8_t hostNumLock = 0x10;
+// The host keyboard's own Caps Lock, where it differs from the one the emulator set for the
+// Apple (hostCapsLock): the console's menus take letters as the user typed them.
+constexpr uint8_t hostTypedCapsLock = 0x20;
 
 // The BIOS key word for a key pressed with these modifiers; false when the BIOS would put
 // nothing in its buffer (Ctrl+1, Pause alone, ...). Alt beats Ctrl, Ctrl beats Shift.
 bool biosKeyWord(HostKey key, uint8_t modifiers, uint16_t& word);
 
 // The platform's own keys, taken before the emulator sees them.
-enum class HostHotKey : uint8_t { None, ToggleFullSpeed, SaveScreenshot, Paste };
+enum class HostHotKey : uint8_t { None, ToggleFullSpeed, SaveScreenshot, Paste, ToggleFullScreen };
 HostHotKey hostHotKeyFor(HostKey key, uint8_t modifiers);

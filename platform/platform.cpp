@@ -17,8 +17,11 @@ namespace {
 HostScreen screen;
 
 constexpr int keyQueueSize = 256;
+// Each key as the Apple's keyboard gives it and as the console takes it: the two differ only
+// where the emulator's Caps Lock and the host's own do.
 struct KeyQueue {
     uint16_t words[keyQueueSize];
+    uint16_t consoleWords[keyQueueSize];
     int head, count;
 };
 KeyQueue keys;
@@ -30,6 +33,15 @@ struct PasteText {
     bool lastWasCarriageReturn;   // so \r\n counts as one line end
 };
 PasteText paste;
+
+struct Desktop {
+    char title[platformWindowTitleSize];
+    uint32_t titleGeneration;
+    char drops[platformDropQueueSize][platformDroppedPathSize];
+    int dropHead, dropCount;
+    int lostDrops;
+};
+Desktop desktop;
 
 struct HostFlags {
     bool fullSpeed;
@@ -92,15 +104,35 @@ const uint8_t textColors[16][3] = {
 const HostScreen& hostScreen() { return screen; }
 HostScreen& hostScreenForWrite() { return screen; }
 
+namespace {
+void pushKeyWords(uint16_t word, uint16_t consoleWord) {
+    if (keys.count == keyQueueSize) return;
+    const int at = (keys.head + keys.count) % keyQueueSize;
+    keys.words[at] = word;
+    keys.consoleWords[at] = consoleWord;
+    keys.count++;
+}
+}  // namespace
+
 HostHotKey hostKeyPressed(HostKey key, uint8_t modifiers) {
     const HostHotKey hotKey = hostHotKeyFor(key, modifiers);
     switch (hotKey) {
     case HostHotKey::ToggleFullSpeed: flags.fullSpeed = !flags.fullSpeed; break;
     case HostHotKey::SaveScreenshot: hostSaveNumberedScreenshot(); break;
-    case HostHotKey::Paste: break;   // the window fetches the clipboard itself
+    case HostHotKey::Paste: break;              // the window fetches the clipboard itself
+    case HostHotKey::ToggleFullScreen: break;   // the window's own business
     case HostHotKey::None: {
-        uint16_t word;
-        if (biosKeyWord(key, modifiers, word)) platformPushKey(word);
+        // The PC's keyboard hook keeps Alt from the BIOS, so Alt+letter types the plain letter
+        // while the held flags tell the game port. Alt+F12 is the one Alt word the emulator
+        // documents (a reset key), so it keeps its own word.
+        uint8_t apple = modifiers & uint8_t(~hostTypedCapsLock);
+        if (key != HostKey::F12) apple &= uint8_t(~hostAlt);
+        uint8_t console = apple & uint8_t(~hostCapsLock);
+        if (modifiers & hostTypedCapsLock) console |= hostCapsLock;
+        uint16_t word, consoleWord;
+        if (biosKeyWord(key, apple, word) && biosKeyWord(key, console, consoleWord)) {
+            pushKeyWords(word, consoleWord);
+        }
         break;
     }
     }
@@ -112,9 +144,9 @@ void hostSetAltHeld(bool left, bool right) {
     flags.rightAlt = right;
 }
 
-bool hostKeyQueuePop(uint16_t& word) {
+bool hostKeyQueuePop(uint16_t& word, KeyReader reader) {
     if (keys.count == 0) return false;
-    word = keys.words[keys.head];
+    word = reader == KeyReader::Console ? keys.consoleWords[keys.head] : keys.words[keys.head];
     keys.head = (keys.head + 1) % keyQueueSize;
     keys.count--;
     return true;
@@ -165,6 +197,64 @@ void hostRenderConsole(uint8_t* rgb, bool cursorOn) {
             }
         }
     }
+}
+
+HostRect hostFitPicture(int windowWidth, int windowHeight) {
+    HostRect rect{0, 0, 0, 0};
+    if (windowWidth <= 0 || windowHeight <= 0) return rect;
+    // 64 bits: a product of two large sizes must not overflow.
+    if (int64_t{windowWidth} * 3 > int64_t{windowHeight} * 4) {
+        rect.height = windowHeight;
+        rect.width = int(int64_t{windowHeight} * 4 / 3);
+    } else {
+        rect.width = windowWidth;
+        rect.height = int(int64_t{windowWidth} * 3 / 4);
+    }
+    rect.x = (windowWidth - rect.width) / 2;
+    rect.y = (windowHeight - rect.height) / 2;
+    return rect;
+}
+
+void platformSetWindowTitle(const char* title) {
+    if (std::strncmp(desktop.title, title, sizeof desktop.title - 1) == 0) return;
+    std::snprintf(desktop.title, sizeof desktop.title, "%s", title);
+    desktop.titleGeneration++;
+}
+
+const char* platformWindowTitle() { return desktop.title; }
+uint32_t hostTitleGeneration() { return desktop.titleGeneration; }
+
+void platformDropFile(const char* path) {
+    if (desktop.dropCount == platformDropQueueSize) {
+        desktop.lostDrops++;
+        return;
+    }
+    char* slot = desktop.drops[(desktop.dropHead + desktop.dropCount) % platformDropQueueSize];
+    if (std::strlen(path) < platformDroppedPathSize) {
+        std::strcpy(slot, path);
+    } else {
+        slot[0] = '\0';   // a name that cannot be kept whole is refused, not cut
+    }
+    desktop.dropCount++;
+}
+
+bool platformTakeDroppedFile(char* path, size_t capacity) {
+    if (desktop.dropCount == 0 || capacity == 0) return false;
+    const char* dropped = desktop.drops[desktop.dropHead];
+    if (std::strlen(dropped) < capacity) {
+        std::strcpy(path, dropped);
+    } else {
+        path[0] = '\0';
+    }
+    desktop.dropHead = (desktop.dropHead + 1) % platformDropQueueSize;
+    desktop.dropCount--;
+    return true;
+}
+
+int platformTakeLostDrops() {
+    const int lost = desktop.lostDrops;
+    desktop.lostDrops = 0;
+    return lost;
 }
 
 uint64_t hostNanoseconds() {
@@ -288,12 +378,12 @@ bool platformKeyWaiting() {
 
 bool platformPollKey(uint16_t& word) {
     active->pumpEvents();
-    return hostKeyQueuePop(word);
+    return hostKeyQueuePop(word, KeyReader::Apple);
 }
 
 bool platformWaitKey(uint16_t& word) {
     active->pumpEvents();
-    if (hostKeyQueuePop(word)) return true;
+    if (hostKeyQueuePop(word, KeyReader::Console)) return true;
     return active->waitKey(word);
 }
 
@@ -303,11 +393,7 @@ bool platformLeftAltHeld() { return flags.leftAlt; }
 bool platformRightAltHeld() { return flags.rightAlt; }
 void platformSetAltHeld(bool left, bool right) { hostSetAltHeld(left, right); }
 
-void platformPushKey(uint16_t word) {
-    if (keys.count == keyQueueSize) return;
-    keys.words[(keys.head + keys.count) % keyQueueSize] = word;
-    keys.count++;
-}
+void platformPushKey(uint16_t word) { pushKeyWords(word, word); }
 
 size_t platformTakePastedText(char* buffer, size_t capacity) {
     active->pumpEvents();
@@ -361,6 +447,8 @@ void platformReset() {
     paste.length = 0;
     paste.lastWasCarriageReturn = false;
     flags = HostFlags{};
+    desktop.dropHead = desktop.dropCount = desktop.lostDrops = 0;
+    platformSetWindowTitle("Tandrel");
     quitSignal = 0;
     platformSetScriptedJoystick(false, 0, 0, 0);
     speakerWaveReset();

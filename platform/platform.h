@@ -68,10 +68,13 @@ CursorShape consoleCursorShape();
 
 // --- Keyboard, as the PC BIOS reports it: scan code in the high byte, character low.
 bool platformKeyWaiting();
-// Takes one key word without waiting; false when none is waiting.
+// Takes one key word without waiting; false when none is waiting. This is the Apple's
+// keyboard: letters follow the Caps Lock the emulator set.
 bool platformPollKey(uint16_t& word);
-// Waits for a key word. Returns false when no key can ever come (end of a key script,
-// no console): the menus then act as if ESC was pressed.
+// Waits for a key word, for the console (menus, file selector, monitor): letters come as the
+// user typed them, by the host keyboard's own Caps Lock, whatever the emulator set for the
+// Apple. Returns false when no key can ever come (end of a key script, no console): the menus
+// then act as if ESC was pressed.
 bool platformWaitKey(uint16_t& word);
 // The keyboard status byte: bit 6 Caps Lock, bit 5 Num Lock, bit 2 Ctrl, bit 1 left Shift,
 // bit 0 right Shift. Bit 3 (Alt) stays clear in the window: Alt is kept from the BIOS there,
@@ -130,7 +133,25 @@ uint64_t platformWallMilliseconds();
 bool platformQuitRequested();
 void platformRequestQuit();
 
+// --- The desktop around the window.
+// The window's title, at most platformWindowTitleSize - 1 bytes (longer titles are cut); the
+// window adds "(full speed)" while full speed is on. "Tandrel" until the emulator names one.
+constexpr size_t platformWindowTitleSize = 256;
+void platformSetWindowTitle(const char* title);
+const char* platformWindowTitle();
+// Files dropped on the window, oldest first, as the desktop names them (full paths), as far as
+// the window's events have been handled (platformPace does it after every slice). A path
+// of platformDroppedPathSize bytes or more arrives as an empty name, so the emulator can say
+// it was refused. At most platformDropQueueSize wait; later drops are counted as lost.
+constexpr size_t platformDroppedPathSize = 4096;
+constexpr int platformDropQueueSize = 4;
+bool platformTakeDroppedFile(char* path, size_t capacity);
+// Dropped files that found the queue full since the last call, and the count cleared.
+int platformTakeLostDrops();
+// As if dropped on the window (headless scripts and tests; the window's own drops come here).
+void platformDropFile(const char* path);
+
 // Back to the state at start-up: console cleared (attribute 7, cursor home, normal shape),
-// frame and colour registers black, key queue, paste text and quit request empty, text mode,
-// full speed off, no scripted joystick. Tests start from here.
+// frame and colour registers black, key queue, paste text, dropped files and quit request
+// empty, text mode, full speed off, no scripted joystick, the title "Tandrel". Tests start from here.
 void platformReset();

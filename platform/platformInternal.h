@@ -50,11 +50,24 @@ const PlatformBackend* openWindowBackend();
 #endif
 
 // What a window hands in: a key as our own key codes, translated and queued, or taken as one of
-// the platform's own hot keys (returned, so the window can fetch the clipboard for Paste).
+// the platform's own hot keys (returned, so the window can fetch the clipboard for Paste and
+// switch full screen). The modifiers hold Alt and both Caps Locks (hostCapsLock the Apple's,
+// hostTypedCapsLock the host's own); the queued word leaves Alt out except for Alt+F12.
 HostHotKey hostKeyPressed(HostKey key, uint8_t modifiers);
 void hostSetAltHeld(bool left, bool right);
-bool hostKeyQueuePop(uint16_t& word);
+// Who takes a queued key: the Apple's keyboard (the run loop's poll) or the console (the menus,
+// the file selector and the monitor wait for their keys), which takes letters as typed.
+enum class KeyReader : uint8_t { Apple, Console };
+bool hostKeyQueuePop(uint16_t& word, KeyReader reader);
 bool hostKeyQueueEmpty();
+// Bumped by every change of the window title.
+uint32_t hostTitleGeneration();
+// Where the picture goes in a window of this many pixels: as large as fits at the 4:3 shape of a
+// monitor, centred, black bars on the long side.
+struct HostRect {
+    int x, y, width, height;
+};
+HostRect hostFitPicture(int windowWidth, int windowHeight);
 // Shift+F12: the frame as the next free tandrel-NNNN.png in the current directory.
 bool hostSaveNumberedScreenshot();
 // Renders the console (with the cursor when cursorOn) into 640 x 200 RGB pixels.

@@ -33,6 +33,8 @@ struct Window {
     bool everShown;
     uint32_t lastPresentMs;
     bool leftAlt, rightAlt;
+    bool fullScreen;
+    uint32_t shownTitleGeneration;   // of the platform's title, with the speed below
     bool titleSaysFullSpeed;
 };
 Window win;
@@ -136,15 +138,29 @@ Locks locks;
 int hostLocks() { return SDL_GetModState() & (KMOD_CAPS | KMOD_NUM); }
 int ourLocks(int mod) { return (mod & (KMOD_CAPS | KMOD_NUM)) ^ locks.flip; }
 
-// Alt is left out on purpose: the PC's keyboard hook keeps Alt from the BIOS, so Alt+letter
-// arrives as the plain letter while the Alt held flag tells the game port.
+// Alt goes along for our own hot keys (Alt+Enter); the platform keeps it out of the key words,
+// as the PC's keyboard hook keeps it from the BIOS. Caps Lock twice: the one the emulator set
+// for the Apple, and the host's own, which the console's menus follow.
 uint8_t modifiersOf(uint16_t mod) {
     uint8_t modifiers = 0;
     if (mod & KMOD_SHIFT) modifiers |= hostShift;
     if (mod & KMOD_CTRL) modifiers |= hostCtrl;
+    if (mod & KMOD_ALT) modifiers |= hostAlt;
     if (ourLocks(mod) & KMOD_CAPS) modifiers |= hostCapsLock;
+    if (mod & KMOD_CAPS) modifiers |= hostTypedCapsLock;
     if (ourLocks(mod) & KMOD_NUM) modifiers |= hostNumLock;
     return modifiers;
+}
+
+// The desktop's own full screen (no mode change): the picture keeps 4:3 inside it.
+void toggleFullScreen() {
+    const bool wanted = !win.fullScreen;
+    if (SDL_SetWindowFullscreen(win.window, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        std::fprintf(stderr, "Full screen could not be switched %s: %s\n", wanted ? "on" : "off", SDL_GetError());
+        return;
+    }
+    win.fullScreen = wanted;
+    win.everShown = false;
 }
 
 void pasteClipboard() {
@@ -198,9 +214,18 @@ void handleEvent(const SDL_Event& event) {
             setAlt(event.key.keysym.scancode, true);
             break;
         }
-        if (hostKeyPressed(hostKeyOf(event.key.keysym), modifiersOf(event.key.keysym.mod)) ==
-            HostHotKey::Paste) {
-            pasteClipboard();
+        switch (hostKeyPressed(hostKeyOf(event.key.keysym), modifiersOf(event.key.keysym.mod))) {
+        case HostHotKey::Paste: pasteClipboard(); break;
+        case HostHotKey::ToggleFullScreen:
+            if (event.key.repeat == 0) toggleFullScreen();   // a held Enter must not flicker
+            break;
+        default: break;
+        }
+        break;
+    case SDL_DROPFILE:
+        if (event.drop.file != nullptr) {
+            platformDropFile(event.drop.file);
+            SDL_free(event.drop.file);
         }
         break;
     case SDL_KEYUP:
@@ -232,21 +257,11 @@ void handleEvent(const SDL_Event& event) {
     }
 }
 
-// The picture fills the window at the 4:3 shape of a monitor, black bars on the long side.
 SDL_Rect pictureRect() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(win.renderer, &w, &h);
-    SDL_Rect rect;
-    if (w * 3 > h * 4) {
-        rect.h = h;
-        rect.w = h * 4 / 3;
-    } else {
-        rect.w = w;
-        rect.h = w * 3 / 4;
-    }
-    rect.x = (w - rect.w) / 2;
-    rect.y = (h - rect.h) / 2;
-    return rect;
+    const HostRect fitted = hostFitPicture(w, h);
+    return SDL_Rect{fitted.x, fitted.y, fitted.width, fitted.height};
 }
 
 // Draws the screen if anything on it changed; never more often than the gap allows.
@@ -286,12 +301,15 @@ void present(bool force) {
     win.lastPresentMs = now;
 }
 
-// F11 is our own key, so the window says when it is on.
-void showSpeedInTitle() {
+// The emulator's title, and F11 is our own key, so the window says when it is on.
+void showTitle() {
     const bool fullSpeed = platformFullSpeed();
-    if (fullSpeed == win.titleSaysFullSpeed) return;
-    SDL_SetWindowTitle(win.window, fullSpeed ? "Tandrel (full speed)" : "Tandrel");
+    if (fullSpeed == win.titleSaysFullSpeed && hostTitleGeneration() == win.shownTitleGeneration) return;
+    char title[platformWindowTitleSize + 16];
+    std::snprintf(title, sizeof title, "%s%s", platformWindowTitle(), fullSpeed ? " (full speed)" : "");
+    SDL_SetWindowTitle(win.window, title);
     win.titleSaysFullSpeed = fullSpeed;
+    win.shownTitleGeneration = hostTitleGeneration();
 }
 
 // The screen is drawn from here, when its generation counters moved, so a burst of changes costs
@@ -310,7 +328,7 @@ void pumpWindowEvents() {
             SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_LASTEVENT) > 0)) {
         handleEvent(event);
     }
-    showSpeedInTitle();
+    showTitle();
     present(false);
 }
 
@@ -331,7 +349,7 @@ bool waitWindowKey(uint16_t& word) {
     for (;;) {
         if (platformQuitRequested()) return false;   // closing the window answers the menu as ESC
         pumpWindowEvents();
-        if (hostKeyQueuePop(word)) return true;
+        if (hostKeyQueuePop(word, KeyReader::Console)) return true;
         present(true);
         // Wake for the next event or the next blink of the cursor.
         SDL_WaitEventTimeout(nullptr, 40);
@@ -468,7 +486,7 @@ const PlatformBackend* openWindowBackend() {
             height -= 48;
         }
     }
-    win.window = SDL_CreateWindow("Tandrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    win.window = SDL_CreateWindow(platformWindowTitle(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                   SDL_WINDOW_RESIZABLE);
     if (win.window != nullptr) win.renderer = SDL_CreateRenderer(win.window, -1, 0);
     if (win.renderer != nullptr) {
@@ -493,6 +511,8 @@ const PlatformBackend* openWindowBackend() {
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) openJoystick();
     pacing = Pacing{};
     locks = Locks{};
+    win.shownTitleGeneration = hostTitleGeneration();
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     present(true);
     return &windowBackend;
 }

@@ -2,6 +2,9 @@
 // are taken, every other key is queued as its BIOS word.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "platform/platform.h"
 #include "platform/platformInternal.h"
 #include "support/scratchDir.h"
@@ -47,6 +50,122 @@ TEST(HostKeys, ShiftF12SavesTheNextFreeNumberedScreenshot) {
     EXPECT_TRUE(dir.exists("tandrel-0002.png"));
     EXPECT_FALSE(dir.exists("tandrel-0003.png"));
     EXPECT_FALSE(platformKeyWaiting());
+}
+
+}  // namespace
+
+namespace {
+
+// The Apple's keyboard follows the Caps Lock the emulator set; the console's menus take letters as
+// the user typed them (the host's own Caps Lock). Alt never reaches a key word but for Alt+F12.
+struct QueuedKeyCase {
+    const char* name;
+    HostKey key;
+    uint8_t modifiers;
+    uint16_t appleWord;
+    uint16_t consoleWord;
+};
+
+constexpr QueuedKeyCase queuedKeyCases[] = {
+    {"emulatorCapsOnly",      HostKey::A,   hostCapsLock,                     0x1E41, 0x1E61},
+    {"hostCapsOnly",          HostKey::A,   hostTypedCapsLock,                0x1E61, 0x1E41},
+    {"bothCapsWithShift",     HostKey::D,   hostCapsLock | hostTypedCapsLock | hostShift, 0x2064, 0x2064},
+    {"capsLeavesSlashAlone",  HostKey::Slash, hostCapsLock,                   0x352F, 0x352F},
+    {"altLetterIsThePlainLetter", HostKey::S, hostAlt | hostCapsLock,         0x1F53, 0x1F73},
+    {"altF12IsTheResetWord",  HostKey::F12, hostAlt,                          0x8C00, 0x8C00},
+    {"ctrlF12",               HostKey::F12, hostCtrl,                         0x8A00, 0x8A00},
+    {"altF4ArrivesAsF4",      HostKey::F4,  hostAlt,                          0x3E00, 0x3E00},
+};
+
+TEST(HostKeys, TheAppleAndTheConsoleEachGetTheirWord) {
+    for (const QueuedKeyCase& c : queuedKeyCases) {
+        SCOPED_TRACE(c.name);
+        platformReset();
+        EXPECT_EQ(hostKeyPressed(c.key, c.modifiers), HostHotKey::None);
+        EXPECT_EQ(hostKeyPressed(c.key, c.modifiers), HostHotKey::None);
+        uint16_t word = 0;
+        ASSERT_TRUE(platformPollKey(word));
+        EXPECT_EQ(word, c.appleWord);
+        ASSERT_TRUE(platformWaitKey(word));
+        EXPECT_EQ(word, c.consoleWord);
+        EXPECT_FALSE(platformKeyWaiting());
+    }
+}
+
+TEST(HostKeys, AltEnterIsTheWindowsAndTypesNothing) {
+    platformReset();
+    EXPECT_EQ(hostKeyPressed(HostKey::Enter, hostAlt), HostHotKey::ToggleFullScreen);
+    EXPECT_FALSE(platformKeyWaiting());
+    EXPECT_EQ(hostKeyPressed(HostKey::Enter, 0), HostHotKey::None);
+    uint16_t word = 0;
+    ASSERT_TRUE(platformPollKey(word));
+    EXPECT_EQ(word, 0x1C0D);
+}
+
+struct FitCase {
+    int width, height;
+    HostRect expected;
+};
+
+constexpr FitCase fitCases[] = {
+    {960, 720, {0, 0, 960, 720}},        // already 4:3
+    {1920, 1080, {240, 0, 1440, 1080}},  // wide: bars left and right
+    {800, 1000, {0, 200, 800, 600}},     // tall: bars above and below
+    {641, 480, {0, 0, 640, 480}},        // one spare column goes to the right-hand bar
+    {3, 1, {1, 0, 1, 1}},                // a sliver still gets its one dot
+    {0, 480, {0, 0, 0, 0}},              // a minimised window
+    {2000000000, 2000000000, {0, 250000000, 2000000000, 1500000000}},   // no overflow
+};
+
+TEST(HostWindow, ThePictureKeepsFourToThreeWhateverTheWindowsShape) {
+    for (const FitCase& c : fitCases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        const HostRect got = hostFitPicture(c.width, c.height);
+        EXPECT_EQ(got.x, c.expected.x);
+        EXPECT_EQ(got.y, c.expected.y);
+        EXPECT_EQ(got.width, c.expected.width);
+        EXPECT_EQ(got.height, c.expected.height);
+    }
+}
+
+TEST(HostWindow, TitleChangesAreCountedAndLongTitlesCut) {
+    platformReset();
+    EXPECT_STREQ(platformWindowTitle(), "Tandrel");
+    const uint32_t before = hostTitleGeneration();
+    platformSetWindowTitle("Tandrel");
+    EXPECT_EQ(hostTitleGeneration(), before);   // the same title again is no change
+    platformSetWindowTitle("Apple //e - game.dsk");
+    EXPECT_EQ(hostTitleGeneration(), before + 1);
+    const std::string longTitle(platformWindowTitleSize + 10, 'x');
+    platformSetWindowTitle(longTitle.c_str());
+    EXPECT_EQ(std::strlen(platformWindowTitle()), platformWindowTitleSize - 1);
+}
+
+TEST(HostWindow, DroppedFilesWaitInOrderAndOverlongOrLostOnesAreTold) {
+    platformReset();
+    const std::string overlong(platformDroppedPathSize, 'd');
+    platformDropFile("/home/user/disks/game.dsk");
+    platformDropFile(overlong.c_str());
+    platformDropFile("/b");
+    platformDropFile("/c");
+    platformDropFile("/lost1");
+    platformDropFile("/lost2");
+    EXPECT_EQ(platformTakeLostDrops(), 2);
+    EXPECT_EQ(platformTakeLostDrops(), 0);
+    char path[platformDroppedPathSize];
+    ASSERT_TRUE(platformTakeDroppedFile(path, sizeof path));
+    EXPECT_STREQ(path, "/home/user/disks/game.dsk");
+    ASSERT_TRUE(platformTakeDroppedFile(path, sizeof path));
+    EXPECT_STREQ(path, "");   // refused whole, never cut to another file's name
+    char small[3];
+    ASSERT_TRUE(platformTakeDroppedFile(small, sizeof small));
+    EXPECT_STREQ(small, "/b");
+    ASSERT_TRUE(platformTakeDroppedFile(small, 2));
+    EXPECT_STREQ(small, "");  // "/c" does not fit two bytes
+    EXPECT_FALSE(platformTakeDroppedFile(path, sizeof path));
+    platformDropFile("/again");
+    platformReset();
+    EXPECT_FALSE(platformTakeDroppedFile(path, sizeof path));
 }
 
 }  // namespace

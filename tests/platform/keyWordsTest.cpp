@@ -129,6 +129,12 @@ constexpr HotKeyCase hotKeyCases[] = {
     {"insertAlone",                HostKey::Insert, 0,              HostHotKey::None},
     {"ctrlShiftVPastes",           HostKey::V,      ctrl | shift,   HostHotKey::Paste},
     {"ctrlVIsTheApplesCtrlV",      HostKey::V,      ctrl,           HostHotKey::None},
+    {"altEnterFullScreen",         HostKey::Enter,  alt,            HostHotKey::ToggleFullScreen},
+    {"altKeypadEnterFullScreen",   HostKey::KeypadEnter, alt | caps, HostHotKey::ToggleFullScreen},
+    {"enterAlone",                 HostKey::Enter,  0,              HostHotKey::None},
+    {"ctrlAltEnterGoesOn",         HostKey::Enter,  alt | ctrl,     HostHotKey::None},
+    {"altF12IsTheResetKey",        HostKey::F12,    alt,            HostHotKey::None},
+    {"altShiftF12IsNoScreenshot",  HostKey::F12,    alt | shift,    HostHotKey::None},
 };
 
 TEST(KeyWords, PlatformHotKeys) {
