@@ -70,6 +70,8 @@ void setIndicatorPixel(uint16_t x, uint16_t y, uint8_t index);   // and sets fra
 void plotPixel(uint16_t x, uint16_t y, uint8_t index);           // leaves frameDirty alone
 // The menus and the debugger call this on handing back, so the whole frame is shown again.
 void setFrameDirty();
+// Every line is drawn anew at its next scan line, so a message drawn over the picture goes.
+void redrawAllLines();
 
 // What the bus does to the display: the four switches it keeps here (value $00 or $80;
 // each returns true when the value changed, and the caller recomputes as its table says),

@@ -426,6 +426,7 @@ void plotPixel(uint16_t x, uint16_t y, uint8_t index) {
 }
 
 void setFrameDirty() { display.frameDirty = true; }
+void redrawAllLines() { clearLineSignatures(); }
 
 bool setCol80(uint8_t value) {
     value = value ? switchOn : switchOff;

@@ -15,6 +15,7 @@
 #include "display/display.h"
 #include "platform/keyWords.h"
 #include "platform/platform.h"
+#include "shell/desktop.h"
 #include "ui/ui.h"
 
 namespace {
@@ -432,6 +433,7 @@ void runLoop() {
         // again: keys typed meanwhile are the monitor's, not the Apple's.
         if (cpuState().trace == 0) pollKeyboard();
         platformPace(cpuState().cycles);
+        serveDesktop();
         if (platformQuitRequested()) requestQuit();   // window closed, SIGTERM, SIGHUP or SIGINT
         if (frameLimit != 0 && emulated >= limit) requestQuit();
         if (untilTextShown()) requestQuit();
@@ -587,6 +589,7 @@ bool shellWaitKey(uint16_t& word) {
         return true;
     }
     keyboard.waitCycles = 0;
+    updateWindowTitle();   // a menu may have changed the disk or the model
     if (platformWaitKey(word)) return true;
     // Nobody can answer this menu: the run ends here, with the menu on screen for /text.
     if (runEndsWhenKeysRunOut() && !quitRequested()) {

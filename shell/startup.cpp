@@ -19,6 +19,7 @@
 #include "persist/persist.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "shell/desktop.h"
 #include "shell/machine.h"
 #include "ui/menuScreen.h"
 #include "ui/ui.h"
@@ -321,6 +322,7 @@ void resetShell() {
     state = StartupState{};
     std::strcpy(state.romName, defaultRomName);
     resetShellKeyboard();
+    resetDesktop();
 }
 
 int tandrelMain(int argc, char** argv) {
@@ -369,6 +371,7 @@ int tandrelMain(int argc, char** argv) {
     // first main menu must not be thrown away by a reset when the run loop begins.
     cpuSetVariant(1);
     cpuReset();
+    updateWindowTitle();
     if (state.commandLine.quickStart == 0) runMainMenu();
     if (platformQuitRequested()) requestQuit();   // ended from outside while the menu was up
 
@@ -377,6 +380,7 @@ int tandrelMain(int argc, char** argv) {
     bool ran = false;
     if (!quitRequested()) {
         enterGraphicsMode();
+        showStartHint(platformWallMilliseconds());
         runLoop();
         emulatedCycles = runLoopCycles();
         ran = true;

@@ -44,7 +44,7 @@ constexpr const char* helpLine =
     " Arrows move, <ENTER> selects, <ESC> exits              Folder names end in \"\\\"";
 constexpr const char* newFilePrompt = "Type filename or <ENTER> to cancel: ";
 constexpr const char* folderPrompt = "Enter folder path or <ENTER> to cancel: ";
-constexpr const char* diskImageFilter = "._img_";
+constexpr const char* diskImageFilter = fileSelectorDiskImageFilter;
 constexpr const char* diskImageExtensions[] = {".DSK", ".NIB", ".IIE", ".DO", ".PO", ".2MG", ".WOZ"};
 
 enum class EntryKind : uint8_t { NewFile, GoToFolder, Folder, File };
@@ -116,18 +116,7 @@ bool endsWithNoCase(const char* name, const char* ending) {
     return nameLength >= endingLength && strcasecmp(name + nameLength - endingLength, ending) == 0;
 }
 
-// Extensions are compared without regard to case: Linux keeps names as they were written.
-bool passesFilter(const char* name) {
-    const char* filter = selector.filter;
-    if (filter == nullptr || filter[0] == '\0') return true;
-    if (std::strcmp(filter, diskImageFilter) == 0) {
-        for (const char* extension : diskImageExtensions) {
-            if (endsWithNoCase(name, extension)) return true;
-        }
-        return false;
-    }
-    return endsWithNoCase(name, filter);
-}
+bool passesFilter(const char* name) { return fileSelectorListsName(name, selector.filter); }
 
 void setNotice(const char* format, const char* detail) {
     std::snprintf(selector.notice, sizeof selector.notice, format, detail);
@@ -515,6 +504,18 @@ void takeListKey(uint16_t word) {
 }
 
 }  // namespace
+
+// Extensions are compared without regard to case: Linux keeps names as they were written.
+bool fileSelectorListsName(const char* name, const char* filter) {
+    if (filter == nullptr || filter[0] == '\0') return true;
+    if (std::strcmp(filter, diskImageFilter) == 0) {
+        for (const char* extension : diskImageExtensions) {
+            if (endsWithNoCase(name, extension)) return true;
+        }
+        return false;
+    }
+    return endsWithNoCase(name, filter);
+}
 
 void fileSelectorOpen(const char* title, char result[128], const char* filter, bool allowNewFile) {
     Selector& s = selector;

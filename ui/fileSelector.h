@@ -9,6 +9,12 @@ constexpr int fileSelectorMaxEntries = 2048;
 constexpr const char* fileSelectorNewFileEntry = "(New File)";
 // Linux has no drive letters: this entry asks for a folder to go to instead ("/", "~", a path).
 constexpr const char* fileSelectorGoToFolderEntry = "(Select Path)";
+// The filter that lists every kind of disk image a drive takes.
+constexpr const char* fileSelectorDiskImageFilter = "._img_";
+
+// Whether the selector, given this filter, lists a file of this name: its extensions in any
+// letter case, the disk-image filter by its whole list; an empty filter lists everything.
+bool fileSelectorListsName(const char* name, const char* filter);
 
 // Remembers the current folder, lists it and draws the screen. `result` (128 bytes) holds the
 // chosen path, the typed name or an empty string once the selector has closed.

@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "shell/machine.h"
 #include "shell/shell.h"
+#include "ui/fileSelector.h"
 #include "ui/menuScreen.h"
 #include "ui/ui.h"
 
@@ -59,22 +60,42 @@ void chooseDriveImage(int drive) {
     char title[64];
     std::snprintf(title, sizeof title, "Drive %d (*.DSK, *.NIB, *.IIE, *.DO, *.PO, *.2MG, *.WOZ)", drive);
     char name[menuLineSize] = {};
-    selectFile(title, name, "._img_", true);
+    selectFile(title, name, fileSelectorDiskImageFilter, true);
     if (name[0] == '\0') return;
-    // A name the drive cannot hold is refused before the image in the drive is touched.
-    if (insertDiskImage(drive, name) == diskNameTooLong) {
+    char closingProblem[driveMessageSize] = {};
+    if (!insertDriveImage(drive, name, closingProblem)) {
         drawDiskMenu();
         consolePrintf("That name is too long for a drive (at most %d characters).\r\n", diskFileNameSize - 1);
         menuPressAnyKey(nullptr);
         return;
     }
-    if (driveMessage(drive)[0] != '\0') {
+    if (closingProblem[0] != '\0' || driveMessage(drive)[0] != '\0') {
         drawDiskMenu();
-        consolePrintf("%s\r\n", driveMessage(drive));
+        if (closingProblem[0] != '\0') consolePrintf("%s\r\n", closingProblem);
+        if (driveMessage(drive)[0] != '\0') consolePrintf("%s\r\n", driveMessage(drive));
         menuPressAnyKey(nullptr);
     }
 }
 
+}  // namespace
+
+bool insertDriveImage(int drive, const char* name, char closingProblem[driveMessageSize]) {
+    closingProblem[0] = '\0';
+    // A name the drive cannot hold is refused before the image in the drive is touched.
+    if (std::strlen(name) >= size_t(diskFileNameSize)) return false;
+    // Opening the next image clears the drive's message, so a track that could not be
+    // written back is kept here to be told; a message left from opening the old image is not.
+    char before[driveMessageSize];
+    std::snprintf(before, sizeof before, "%s", driveMessage(drive));
+    closeDrive(drive);
+    if (std::strcmp(before, driveMessage(drive)) != 0) {
+        std::snprintf(closingProblem, driveMessageSize, "%s", driveMessage(drive));
+    }
+    insertDiskImage(drive, name);
+    return true;
+}
+
+namespace {
 // --- Ports.
 void drawPortMenu() {
     menuClearScreen();

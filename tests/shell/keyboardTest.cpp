@@ -2,6 +2,8 @@
 // and typing queued text only as fast as the Apple takes it.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "bus/bus.h"
 #include "bus/devices.h"
 #include "cpu/cpu.h"
@@ -168,9 +170,16 @@ TEST_F(Keyboard, AltF4QuitsWithTheQuitLatch) {
     }
 }
 
+// The reset keys as key words, and Alt+F12 as the window hands it in (Alt held with F12).
 TEST_F(Keyboard, ResetKeysRestartTheAppleWithMemoryKept) {
-    for (const uint16_t word : {0x0000, 0x8A00, 0x8C00}) {
-        SCOPED_TRACE(word);
+    struct ResetCase {
+        const char* name;
+        uint16_t word;
+        bool pressedInTheWindow;
+    };
+    for (const ResetCase& c : {ResetCase{"ctrlBreak", 0x0000, false}, ResetCase{"ctrlF12", 0x8A00, false},
+                               ResetCase{"altF12", 0x8C00, false}, ResetCase{"altF12InTheWindow", 0, true}}) {
+        SCOPED_TRACE(c.name);
         SetUp();
         // $0300: INC $0310; JMP $0300, started from the reset vector.
         loadProgram(0x0300, {0xEE, 0x10, 0x03, 0x4C, 0x00, 0x03});
@@ -180,7 +189,12 @@ TEST_F(Keyboard, ResetKeysRestartTheAppleWithMemoryKept) {
         const uint8_t counted = memoryImage().mainRam[0x0310];
         busWrite(0xC055, 0);   // PAGE2 on, which a reset turns off
         setKeyboardLatch(0x00C1);
-        platformPushKey(word);
+        if (c.pressedInTheWindow) {
+            hostSetAltHeld(true, false);
+            hostKeyPressed(HostKey::F12, hostAlt | hostCapsLock | hostNumLock);
+        } else {
+            platformPushKey(c.word);
+        }
         pollKeyboard();
         EXPECT_EQ(keyboardLatch(), 0);
         EXPECT_EQ(softSwitches().videoFlags & videoPage2, 0);
@@ -351,6 +365,36 @@ TEST_F(Keyboard, MenusReadTypedKeysFirstAndThenGiveUp) {
     }
     uint16_t none = 0;
     EXPECT_FALSE(shellWaitKey(none));   // headless, nothing left: the menu acts as for ESC
+}
+
+// Start-up turns the Apple's Caps Lock on; the menus, the file selector and the monitor still
+// take a typed path as typed, while the Apple's keyboard follows its own Caps Lock rules.
+TEST_F(Keyboard, TheConsoleTakesLettersAsTypedWhateverTheApplesCapsLock) {
+    // "Disks/game" typed with the emulator's Caps Lock on and the host's off.
+    struct Typed {
+        HostKey key;
+        uint8_t shift;
+        char character;
+    };
+    const Typed typed[] = {{HostKey::D, hostShift, 'D'}, {HostKey::I, 0, 'i'}, {HostKey::S, 0, 's'},
+                           {HostKey::K, 0, 'k'},         {HostKey::S, 0, 's'}, {HostKey::Slash, 0, '/'},
+                           {HostKey::G, 0, 'g'},         {HostKey::A, 0, 'a'}, {HostKey::M, 0, 'm'},
+                           {HostKey::E, 0, 'e'}};
+    for (const Typed& t : typed) hostKeyPressed(t.key, t.shift | hostCapsLock);
+    std::string console;
+    uint16_t word = 0;
+    while (shellWaitKey(word)) console += char(word & 0xFF);
+    EXPECT_EQ(console, "Disks/game");
+    // The Apple gets the same keys by its Caps Lock (on) and reverse Caps Lock (on by default):
+    // the unshifted letters come out in lower case, the shifted one in capitals.
+    std::string apple;
+    for (const Typed& t : typed) {
+        hostKeyPressed(t.key, t.shift | hostCapsLock);
+        setKeyboardLatch(0);
+        pollKeyboard();
+        apple += char(keyboardLatch() & 0x7F);
+    }
+    EXPECT_EQ(apple, "Disks/game");
 }
 
 }  // namespace

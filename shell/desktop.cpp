@@ -1,0 +1,253 @@
+// shell/desktop.cpp: the window title, the status row's messages and dropped files. Everything
+// here runs between slices; nothing allocates.
+#include "shell/desktop.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "bus/bus.h"
+#include "cards/diskII.h"
+#include "cards/massStorage.h"
+#include "display/display.h"
+#include "persist/persist.h"
+#include "platform/platform.h"
+#include "shell/machine.h"
+#include "ui/fileSelector.h"
+#include "ui/optionMenus.h"
+
+namespace {
+
+constexpr uint16_t messageColours = uint16_t(0 << 8 | messageColour);   // message colour on black
+constexpr uint16_t blankColours = 0;
+constexpr const char* stateImageExtension = ".PGX";
+constexpr const char* hardDiskExtension = ".HDV";
+constexpr const char* prodosOrderExtension = ".PO";
+// The longest image a drive takes: 40 tracks of 16 sectors of 256 bytes.
+constexpr off_t largestFloppyImage = 40 * 16 * 256;
+constexpr int droppedDrive = 1;
+constexpr int droppedHardDiskUnit = 0;   // the card's unit 1
+
+struct StatusRow {
+    char text[statusRowColumns + 1];
+    uint64_t untilMs;
+    bool shown;
+};
+StatusRow status;
+
+// A ROM's identification bytes, read where the Apple's own software reads them.
+uint8_t romByte(uint16_t address) { return memoryImage().systemRom[address - 0xD000]; }
+
+const char* baseName(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash != nullptr ? slash + 1 : path;
+}
+
+bool endsWithNoCase(const char* name, const char* ending) {
+    const size_t nameLength = std::strlen(name);
+    const size_t endingLength = std::strlen(ending);
+    return nameLength >= endingLength && strcasecmp(name + nameLength - endingLength, ending) == 0;
+}
+
+// Control bytes in a file name would move the title or the terminal's cursor about.
+void copyPrintable(char* out, size_t capacity, const char* text) {
+    size_t i = 0;
+    for (; text[i] != '\0' && i + 1 < capacity; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        out[i] = (c < 0x20 || c == 0x7F) ? '?' : char(c);
+    }
+    if (capacity > 0) out[i] = '\0';
+}
+
+void drawStatusRow(const char* text, uint16_t colours) {
+    size_t length = std::strlen(text);
+    for (uint16_t column = 0; column < statusRowColumns; ++column) {
+        const unsigned char c = column < length ? static_cast<unsigned char>(text[column]) : ' ';
+        drawGlyph(c >= 0x20 && c < 0x7F ? c : '?', column, colours);
+    }
+}
+
+// "<what>: <file name>" on the row, the name cut to what is left, and the whole line with the
+// full path on the terminal (failures to the error stream).
+void tell(bool failed, uint64_t nowMs, const char* what, const char* path, const char* detail) {
+    char name[platformDroppedPathSize];
+    copyPrintable(name, sizeof name, path);
+    char row[statusRowColumns + 1];
+    std::snprintf(row, sizeof row, "%s: ", what);
+    const size_t used = std::strlen(row);
+    copyPrintable(row + used, sizeof row - used, baseName(name));   // the row shows what fits
+    showStatusMessage(row, nowMs);
+    std::FILE* stream = failed ? stderr : stdout;
+    std::fprintf(stream, "%s: %s%s%s\n", what, name, detail[0] != '\0' ? ": " : "", detail);
+    std::fflush(stream);
+}
+
+// A dropped name comes as a full path; a drive keeps only a short name, so one inside the
+// current folder goes in by its name from here.
+const char* nameForDrive(const char* path, char* buffer, size_t capacity) {
+    if (getcwd(buffer, capacity) == nullptr) return path;
+    const size_t folderLength = std::strlen(buffer);
+    if (folderLength > 1 && std::strncmp(path, buffer, folderLength) == 0 && path[folderLength] == '/') {
+        return path + folderLength + 1;
+    }
+    return path;
+}
+
+void dropDiskImage(const char* path, uint64_t nowMs) {
+    char folder[platformDroppedPathSize];
+    const char* name = nameForDrive(path, folder, sizeof folder);
+    char closingProblem[driveMessageSize] = {};
+    if (!insertDriveImage(droppedDrive, name, closingProblem)) {
+        char detail[64];
+        std::snprintf(detail, sizeof detail, "the name is too long for a drive (at most %d characters)",
+                      diskFileNameSize - 1);
+        tell(true, nowMs, "Name too long for drive 1", path, detail);
+        return;
+    }
+    if (closingProblem[0] != '\0') {
+        std::fprintf(stderr, "%s\n", closingProblem);
+    }
+    if (!driveHasImage(droppedDrive)) {
+        tell(true, nowMs, "Drive 1 empty, not opened", path, driveMessage(droppedDrive));
+    } else if (driveMessage(droppedDrive)[0] != '\0') {
+        tell(true, nowMs, "Drive 1 (read-only)", path, driveMessage(droppedDrive));
+    } else {
+        tell(closingProblem[0] != '\0', nowMs, closingProblem[0] != '\0' ? "Drive 1 (old disk not saved)" : "Drive 1",
+             path, "");
+    }
+}
+
+void dropHardDiskImage(const char* path, uint64_t nowMs) {
+    char previous[hardDiskNameSize];
+    std::snprintf(previous, sizeof previous, "%s", hardDiskFileName(droppedHardDiskUnit));
+    const bool wasEnabled = hardDiskEnabled();
+    if (!setHardDiskFileName(droppedHardDiskUnit, path)) {
+        tell(true, nowMs, "Name too long for hard disk 1", path, "");
+        return;
+    }
+    setHardDiskEnabled(true);
+    massStorageInit();
+    if (hardDiskOpen(droppedHardDiskUnit)) {
+        tell(false, nowMs, hardDiskWriteProtected(droppedHardDiskUnit) ? "Hard disk 1 (read-only)" : "Hard disk 1",
+             path, "");
+        return;
+    }
+    // The image that was there is put back, so a bad drop costs nothing.
+    setHardDiskFileName(droppedHardDiskUnit, previous);
+    setHardDiskEnabled(wasEnabled);
+    massStorageInit();
+    tell(true, nowMs, "Hard disk not opened", path, "the image cannot be opened");
+}
+
+void dropStateImage(const char* path, uint64_t nowMs) {
+    switch (loadStateImage(path)) {
+    case stateImageOk: tell(false, nowMs, "State loaded", path, ""); return;
+    case stateImageWrongMagic: tell(true, nowMs, "Not a state image", path, "not loaded"); return;
+    case stateImageWrongLayout:
+        tell(true, nowMs, "State image does not fit", path,
+             "its length does not fit the model and language-card setting it names; not loaded");
+        return;
+    default: tell(true, nowMs, "State image not opened", path, "cannot be opened; not loaded"); return;
+    }
+}
+
+}  // namespace
+
+const char* appleModelName() {
+    if (machineModel() == MachineModel::IIe) return romByte(0xFBC0) == 0xE0 ? "Apple //e Enhanced" : "Apple //e";
+    return romByte(0xFBB3) == 0x38 ? "Apple ][" : "Apple ][ Plus";
+}
+
+void composeWindowTitle(char* out, size_t capacity) {
+    char disk[diskFileNameSize];
+    copyPrintable(disk, sizeof disk, driveHasImage(1) ? baseName(driveFileName(1)) : "no disk");
+    std::snprintf(out, capacity, "Tandrel - %s - %s - F10 menu", appleModelName(), disk);
+}
+
+void updateWindowTitle() {
+    char title[platformWindowTitleSize];
+    composeWindowTitle(title, sizeof title);
+    platformSetWindowTitle(title);
+}
+
+void showStatusMessage(const char* text, uint64_t nowMs) {
+    copyPrintable(status.text, sizeof status.text, text);
+    status.untilMs = nowMs + statusMessageMs;
+    status.shown = true;
+    drawStatusRow(status.text, messageColours);
+}
+
+void refreshStatusRow(uint64_t nowMs) {
+    if (!status.shown) return;
+    if (nowMs < status.untilMs) {
+        drawStatusRow(status.text, messageColours);
+        return;
+    }
+    status.shown = false;
+    status.text[0] = '\0';
+    drawStatusRow("", blankColours);
+    redrawAllLines();
+}
+
+const char* statusMessage() { return status.shown ? status.text : ""; }
+
+void showStartHint(uint64_t nowMs) {
+    if (platformBackend() != Backend::Window) return;
+    showStatusMessage(startHintText, nowMs);
+    std::printf("%s\n", startHintTerminalText);
+    std::fflush(stdout);
+}
+
+DropKind dropKindFor(const char* path) {
+    if (endsWithNoCase(path, stateImageExtension)) return DropKind::StateImage;
+    if (endsWithNoCase(path, hardDiskExtension)) return DropKind::HardDiskImage;
+    if (endsWithNoCase(path, prodosOrderExtension)) {
+        struct stat info{};
+        if (stat(path, &info) == 0 && info.st_size > largestFloppyImage) return DropKind::HardDiskImage;
+    }
+    if (fileSelectorListsName(path, fileSelectorDiskImageFilter)) return DropKind::DiskImage;
+    return DropKind::Other;
+}
+
+void handleDroppedFile(const char* path, uint64_t nowMs) {
+    if (path[0] == '\0') {
+        tell(true, nowMs, "Dropped file ignored", "(name too long)", "");
+        return;
+    }
+    struct stat info{};
+    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
+        tell(true, nowMs, "Not a file, ignored", path, "");
+        return;
+    }
+    switch (dropKindFor(path)) {
+    case DropKind::DiskImage: dropDiskImage(path, nowMs); break;
+    case DropKind::HardDiskImage: dropHardDiskImage(path, nowMs); break;
+    case DropKind::StateImage: dropStateImage(path, nowMs); break;
+    case DropKind::Other:
+        tell(true, nowMs, "Not a disk or state image", path, "not a disk, hard-disk or state image; ignored");
+        break;
+    }
+}
+
+void takeDroppedFiles(uint64_t nowMs) {
+    char path[platformDroppedPathSize];
+    while (platformTakeDroppedFile(path, sizeof path)) handleDroppedFile(path, nowMs);
+    const int lost = platformTakeLostDrops();
+    if (lost > 0) {
+        char row[statusRowColumns + 1];
+        std::snprintf(row, sizeof row, "%d more dropped files ignored", lost);
+        showStatusMessage(row, nowMs);
+        std::fprintf(stderr, "%d more files were dropped at once than can be taken; they were ignored.\n", lost);
+    }
+}
+
+void serveDesktop() {
+    const uint64_t now = platformWallMilliseconds();
+    takeDroppedFiles(now);
+    refreshStatusRow(now);
+    updateWindowTitle();
+}
+
+void resetDesktop() { status = StatusRow{}; }

@@ -1,0 +1,283 @@
+// tests/shell/desktopTest.cpp: the window title, the status row's messages and files dropped on
+// the window, driven through the platform's headless calls.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bus/bus.h"
+#include "cards/diskII.h"
+#include "cards/massStorage.h"
+#include "display/display.h"
+#include "persist/persist.h"
+#include "platform/platform.h"
+#include "shell/desktop.h"
+#include "shell/shell.h"
+#include "shell/shellTestDir.h"
+#include "support/machineForTest.h"
+
+namespace {
+
+constexpr size_t floppyLength = 143360;
+constexpr uint64_t start = 1000;   // a wall-clock moment, in milliseconds
+
+struct DesktopTest : ::testing::Test {
+    ShellTestDir dir;
+    void SetUp() override {
+        ASSERT_TRUE(dir.ok());
+        resetMachineAndDevicesForTest(MachineModel::IIe);
+        resetDesktop();
+    }
+    void TearDown() override {
+        closeAllDrives();
+        massStorageShutdown();
+    }
+    std::string image(const std::string& name, size_t length, uint8_t fill = 0) const {
+        return dir.write(name, std::vector<uint8_t>(length, fill));
+    }
+};
+
+// The frame's pixel under the status row's column and dot.
+uint8_t statusPixel(int column, int dot, int row) {
+    return displayState().frame[(frameHeight - 8 + row) * frameWidth + column * 7 + dot];
+}
+
+bool statusRowBlank() {
+    for (int y = frameHeight - 8; y < frameHeight; ++y) {
+        for (int x = 0; x < statusRowColumns * 7; ++x) {
+            if (displayState().frame[y * frameWidth + x] != 0) return false;
+        }
+    }
+    return true;
+}
+
+struct KindCase {
+    const char* name;
+    size_t length;
+    DropKind kind;
+};
+
+// By the drive's extension list (any letter case), the state image's, and the hard disk's; a
+// ProDOS-order image too long for a floppy is a hard disk.
+const KindCase kindCases[] = {
+    {"game.dsk", floppyLength, DropKind::DiskImage},
+    {"GAME.DSK", floppyLength, DropKind::DiskImage},
+    {"game.Nib", 232960, DropKind::DiskImage},
+    {"game.do", floppyLength, DropKind::DiskImage},
+    {"game.po", floppyLength, DropKind::DiskImage},
+    {"game.2mg", floppyLength + 64, DropKind::DiskImage},
+    {"game.iie", floppyLength, DropKind::DiskImage},
+    {"big.po", 819200, DropKind::HardDiskImage},
+    {"system.hdv", 65536, DropKind::HardDiskImage},
+    {"saved.pgx", 100, DropKind::StateImage},
+    {"SAVED.PGX", 100, DropKind::StateImage},
+    {"notes.txt", 10, DropKind::Other},
+    {"dsk", 10, DropKind::Other},
+    {"game.dsk.txt", 10, DropKind::Other},
+};
+
+TEST_F(DesktopTest, DroppedFilesAreToldApartByTheirNames) {
+    for (const KindCase& c : kindCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(dropKindFor(image(c.name, c.length).c_str()), c.kind);
+    }
+}
+
+// A disk image goes into drive 1 in place of the one there, by its short name when it lies in
+// the current folder, and the row and the terminal say so; drive 2 is not touched.
+TEST_F(DesktopTest, ADroppedDiskImageLandsInDriveOne) {
+    const std::string first = image("first.dsk", floppyLength);
+    const std::string second = image("second.dsk", floppyLength, 0x11);
+    ASSERT_TRUE(setDriveFileName(1, first.c_str()));
+    ASSERT_EQ(openDrive(1), 0);
+    platformDropFile(second.c_str());
+    testing::internal::CaptureStdout();
+    takeDroppedFiles(start);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(driveHasImage(1));
+    EXPECT_STREQ(driveFileName(1), "second.dsk");
+    EXPECT_FALSE(driveHasImage(2));
+    EXPECT_STREQ(statusMessage(), "Drive 1: second.dsk");
+    EXPECT_NE(said.find("Drive 1: " + second), std::string::npos) << said;
+    // one that is too long for the drive's name and lies elsewhere is refused whole
+    ScratchDir elsewhere;
+    const std::string far = elsewhere.write(std::string(diskFileNameSize, 'f') + ".dsk",
+                                            std::vector<uint8_t>(floppyLength));
+    testing::internal::CaptureStderr();
+    handleDroppedFile(far.c_str(), start);
+    const std::string complained = testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(driveFileName(1), "second.dsk");
+    EXPECT_TRUE(driveHasImage(1));
+    EXPECT_EQ(std::string(statusMessage()).rfind("Name too long for drive 1", 0), 0u) << statusMessage();
+    EXPECT_NE(complained.find("too long"), std::string::npos) << complained;
+}
+
+// A modified track of the image in drive 1 that cannot be written back is told, not lost
+// behind the new image's success.
+TEST_F(DesktopTest, ATrackThatCannotBeWrittenBackIsTold) {
+    const std::string first = image("first.dsk", floppyLength);
+    const std::string second = image("second.dsk", floppyLength);
+    ASSERT_TRUE(setDriveFileName(1, first.c_str()));
+    ASSERT_EQ(openDrive(1), 0);
+    diskAccess(0xC0E9);                     // motor on
+    diskAccess(0xC0EC);                     // Q6 off
+    diskWrite(0xC0EF, 0xFF);                // write mode: the track is modified
+    diskAccess(0xC0EE);
+    ASSERT_EQ(diskDrive(1).trackDirty, 1);
+    // No file may grow past its first kilobyte, so the track's 4,096 bytes cannot be written
+    // whole (the signal is ignored so the write reports the error instead); the captured
+    // messages stay below that.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit tight = saved;
+    tight.rlim_cur = 1024;
+    setrlimit(RLIMIT_FSIZE, &tight);
+    testing::internal::CaptureStderr();
+    handleDroppedFile(second.c_str(), start);
+    const std::string complained = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_STREQ(driveFileName(1), "second.dsk");
+    EXPECT_NE(complained.find("could not be written"), std::string::npos) << complained;
+    EXPECT_EQ(std::string(statusMessage()).rfind("Drive 1 (old disk not saved)", 0), 0u) << statusMessage();
+}
+
+// Whatever cannot go anywhere gets its one line and changes nothing.
+TEST_F(DesktopTest, WhatCannotBeTakenIsToldAndChangesNothing) {
+    const std::string disk = image("kept.dsk", floppyLength);
+    ASSERT_TRUE(setDriveFileName(1, disk.c_str()));
+    ASSERT_EQ(openDrive(1), 0);
+    std::filesystem::create_directory(dir.file("folder.dsk"));
+    struct RefusedCase {
+        const char* name;
+        std::string path;
+        const char* row;
+    };
+    const RefusedCase cases[] = {
+        {"otherFile", image("notes.txt", 10), "Not a disk or state image: notes.txt"},
+        {"folder", dir.file("folder.dsk"), "Not a file, ignored: folder.dsk"},
+        {"missing", dir.file("gone.dsk"), "Not a file, ignored: gone.dsk"},
+        {"nameTooLong", "", "Dropped file ignored: (name too long)"},
+        {"notAState", image("bad.pgx", 64, 'x'), "Not a state image: bad.pgx"},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        handleDroppedFile(c.path.c_str(), start);
+        const std::string complained = testing::internal::GetCapturedStderr();
+        EXPECT_STREQ(statusMessage(), c.row);
+        EXPECT_FALSE(complained.empty());
+        EXPECT_TRUE(driveHasImage(1));
+        EXPECT_EQ(std::string(driveFileName(1)), disk);
+    }
+    // more drops at once than the queue holds: the lost ones are counted and told
+    for (int i = 0; i < platformDropQueueSize + 2; ++i) platformDropFile(dir.file("gone.dsk").c_str());
+    testing::internal::CaptureStderr();
+    takeDroppedFiles(start);
+    testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(statusMessage(), "2 more dropped files ignored");
+}
+
+TEST_F(DesktopTest, ADroppedHardDiskImageBecomesUnitOne) {
+    const std::string hd = image("system.hdv", 64 * 512);
+    setHardDiskEnabled(false);
+    testing::internal::CaptureStdout();
+    handleDroppedFile(hd.c_str(), start);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(hardDiskEnabled());
+    EXPECT_EQ(std::string(hardDiskFileName(0)), hd);
+    EXPECT_TRUE(hardDiskOpen(0));
+    EXPECT_STREQ(statusMessage(), "Hard disk 1: system.hdv");
+}
+
+// A state image is loaded as the menu loads it; one that does not fit loads nothing.
+TEST_F(DesktopTest, ADroppedStateImageIsLoadedWithTheMenusChecks) {
+    loadMainRam(0x0300, {0x42});
+    ASSERT_EQ(saveStateImage(dir.file("saved.pgx").c_str()), stateImageOk);
+    std::vector<uint8_t> bytes = dir.read("saved.pgx");
+    bytes.pop_back();
+    dir.write("short.pgx", bytes);
+    loadMainRam(0x0300, {0x00});
+    testing::internal::CaptureStderr();
+    handleDroppedFile(dir.file("short.pgx").c_str(), start);
+    testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(statusMessage(), "State image does not fit: short.pgx");
+    EXPECT_EQ(busRead(0x0300), 0x00);
+    testing::internal::CaptureStdout();
+    handleDroppedFile(dir.file("saved.pgx").c_str(), start);
+    testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(statusMessage(), "State loaded: saved.pgx");
+    EXPECT_EQ(busRead(0x0300), 0x42);
+}
+
+// The row shows the message over the picture's foot for its time, drawn again each slice, then
+// goes blank and the picture is drawn anew under it.
+TEST_F(DesktopTest, AStatusMessageLastsItsTimeThenThePictureComesBack) {
+    showStatusMessage("F10", start);
+    const uint8_t* f = fontGlyphs()['F'];
+    for (int row = 0; row < 8; ++row) {
+        for (int dot = 0; dot < 7; ++dot) {
+            ASSERT_EQ(statusPixel(0, dot, row), ((f[row] >> (7 - dot)) & 1) ? messageColour : 0)
+                << "row " << row << " dot " << dot;
+        }
+    }
+    plotPixel(0, frameHeight - 8, 5);   // the Apple draws over the row's upper half
+    refreshStatusRow(start + statusMessageMs - 1);
+    EXPECT_EQ(statusPixel(0, 0, 0), (f[0] & 0x80) ? messageColour : 0);
+    EXPECT_STREQ(statusMessage(), "F10");
+    runFrames(1);   // the picture's lines are drawn and remembered
+    refreshStatusRow(start + statusMessageMs);
+    EXPECT_STREQ(statusMessage(), "");
+    EXPECT_TRUE(statusRowBlank());
+    for (int line = 0; line < visibleLines; ++line) ASSERT_EQ(displayState().lineSignatures[line], 0) << line;
+    // long text is cut to the row
+    showStatusMessage(std::string(100, 'x').c_str(), start);
+    EXPECT_EQ(std::string(statusMessage()), std::string(statusRowColumns, 'x'));
+    EXPECT_EQ(statusPixel(statusRowColumns, 3, 3), 0) << "the corner beyond the row stays clear";
+}
+
+TEST_F(DesktopTest, TheStartHintIsTheWindowsOnly) {
+    showStartHint(start);   // headless: no window, no window keys to tell
+    EXPECT_STREQ(statusMessage(), "");
+    EXPECT_LE(std::strlen(startHintText), size_t(statusRowColumns));
+}
+
+struct ModelCase {
+    const char* name;
+    MachineModel model;
+    uint16_t address;
+    uint8_t value;
+    const char* title;
+};
+
+// The model by the ROM's identification bytes, the disk by its file name without the folder.
+constexpr ModelCase modelCases[] = {
+    {"appleII", MachineModel::II, 0xFBB3, 0x38, "Tandrel - Apple ][ - no disk - F10 menu"},
+    {"applePlus", MachineModel::II, 0xFBB3, 0xEA, "Tandrel - Apple ][ Plus - no disk - F10 menu"},
+    {"appleIIe", MachineModel::IIe, 0xFBC0, 0xEA, "Tandrel - Apple //e - no disk - F10 menu"},
+    {"enhanced", MachineModel::IIe, 0xFBC0, 0xE0, "Tandrel - Apple //e Enhanced - no disk - F10 menu"},
+};
+
+TEST_F(DesktopTest, TheTitleNamesTheModelTheDiskAndTheMenuKey) {
+    for (const ModelCase& c : modelCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> rom(0x3000, 0);
+        rom[size_t(c.address - 0xD000)] = c.value;
+        resetMachineForTest(c.model, rom.data(), rom.size());
+        closeAllDrives();
+        updateWindowTitle();
+        EXPECT_STREQ(platformWindowTitle(), c.title);
+    }
+    const std::string disk = image("Choplifter\x01.dsk", floppyLength);
+    ASSERT_TRUE(setDriveFileName(1, disk.c_str()));
+    ASSERT_EQ(openDrive(1), 0);
+    updateWindowTitle();
+    EXPECT_STREQ(platformWindowTitle(), "Tandrel - Apple //e Enhanced - Choplifter?.dsk - F10 menu");
+}
+
+}  // namespace
