@@ -71,6 +71,7 @@ const KindCase kindCases[] = {
     {"game.po", floppyLength, DropKind::DiskImage},
     {"game.2mg", floppyLength + 64, DropKind::DiskImage},
     {"game.iie", floppyLength, DropKind::DiskImage},
+    {"game.woz", 256, DropKind::DiskImage},
     {"big.po", 819200, DropKind::HardDiskImage},
     {"system.hdv", 65536, DropKind::HardDiskImage},
     {"saved.pgx", 100, DropKind::StateImage},
