@@ -27,7 +27,6 @@ constexpr uint8_t keyEscape = 0x1B;
 constexpr uint16_t resetVector = 0xFFFC;
 constexpr uint16_t irqVector = 0xFFFE;
 constexpr uint16_t nmiVector = 0xFFFA;
-constexpr uint16_t stackPage = 0x0100;
 constexpr int dumpLines = 16;
 constexpr int dumpBytesPerLine = 16;
 constexpr int listedInstructions = 16;

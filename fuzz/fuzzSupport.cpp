@@ -1,0 +1,118 @@
+// fuzz/fuzzSupport.cpp: the scratch folder, the file helpers and the range checks.
+#include "fuzz/fuzzSupport.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "bus/bus.h"
+#include "cards/diskII.h"
+#include "cpu/cpu.h"
+#include "display/display.h"
+#include "support/machineForTest.h"
+
+namespace {
+
+char scratch[4096];
+
+void removeScratch() {
+    std::error_code ignored;
+    if (scratch[0] != '\0') std::filesystem::remove_all(scratch, ignored);
+}
+
+bool isSwitch(uint8_t value) { return value == switchOn || value == switchOff; }
+
+}  // namespace
+
+const char* fuzzScratchDir() {
+    if (scratch[0] == '\0') {
+        const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::getenv("TMPDIR");
+        if (base == nullptr || base[0] == '\0') base = "/tmp";
+        // The process number in the name lets the run script clear up after a target that stopped.
+        std::snprintf(scratch, sizeof scratch, "%s/tandrel-fuzz-%d-XXXXXX", base, int(getpid()));
+        if (mkdtemp(scratch) == nullptr) {
+            std::perror("tandrel fuzz: no scratch folder");
+            std::abort();
+        }
+        std::atexit(removeScratch);
+    }
+    return scratch;
+}
+
+InScratchDir::InScratchDir() : previous_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (previous_ < 0 || chdir(fuzzScratchDir()) != 0) {
+        std::perror("tandrel fuzz: cannot enter the scratch folder");
+        std::abort();
+    }
+}
+
+InScratchDir::~InScratchDir() {
+    if (fchdir(previous_) != 0) std::abort();
+    close(previous_);
+}
+
+void writeFuzzFile(const char* name, const uint8_t* bytes, size_t size, bool readOnly) {
+    chmod(name, 0644);   // a read-only copy from the last input is replaced like any other
+    const int handle = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    size_t done = 0;
+    while (handle >= 0 && done < size) {
+        const ssize_t n = write(handle, bytes + done, size - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    if (handle < 0 || done != size || close(handle) != 0) {
+        std::perror("tandrel fuzz: cannot write an input file");
+        std::abort();
+    }
+    if (readOnly) chmod(name, 0444);
+}
+
+long fuzzFileLength(const char* name) {
+    struct stat info;
+    return stat(name, &info) == 0 ? static_cast<long>(info.st_size) : -1;
+}
+
+bool fuzzFileHolds(const char* name, const uint8_t* bytes, size_t size) {
+    std::FILE* file = std::fopen(name, "rb");
+    if (file == nullptr) return false;
+    std::vector<uint8_t> held(size + 1);
+    const size_t got = std::fread(held.data(), 1, held.size(), file);
+    std::fclose(file);
+    return got == size && (size == 0 || std::memcmp(held.data(), bytes, size) == 0);
+}
+
+void fuzzCheckFailed(const char* condition, const char* file, int line) {
+    std::fprintf(stderr, "%s:%d: property broken: %s\n", file, line, condition);
+    std::abort();
+}
+
+void resetFuzzMachine(bool iie) { resetMachineAndDevicesForTest(iie ? MachineModel::IIe : MachineModel::II); }
+
+void checkMachineInRange() {
+    const SoftSwitches& s = softSwitches();
+    for (auto field : switchByteFields) FUZZ_CHECK(isSwitch(s.*field));
+    FUZZ_CHECK((s.videoFlags & ~0x0F) == 0);
+    const DisplayState& d = displayState();
+    FUZZ_CHECK(isSwitch(d.col80) && isSwitch(d.altCharset) && isSwitch(d.doubleHires) && isSwitch(d.iouFlag));
+    FUZZ_CHECK(d.colorMode < colorModeCount);
+    FUZZ_CHECK(d.hiresRgb <= 1);
+    FUZZ_CHECK(d.paletteIndex < paletteCount);
+    FUZZ_CHECK(d.charset < charsetCount);
+    const CpuState& c = cpuState();
+    for (uint8_t flag : {c.flagN, c.flagV, c.flagB, c.flagD, c.flagI, c.flagZ, c.flagC}) FUZZ_CHECK(flag <= 1);
+    FUZZ_CHECK(c.cycles - c.lineStart < cpuCyclesPerFrame);
+    for (int drive = 1; drive <= 2; ++drive) {
+        const DiskDrive& dd = diskDrive(drive);
+        FUZZ_CHECK(std::memchr(dd.fileName, '\0', sizeof dd.fileName) != nullptr);
+        FUZZ_CHECK(dd.headPosition >= 0 && dd.headPosition <= 70);
+        FUZZ_CHECK(dd.phase <= 3);
+        FUZZ_CHECK((dd.q6 | dd.q7 | dd.motorOn) <= 1);
+        FUZZ_CHECK(uint16_t(dd.imageKind) <= uint16_t(ImageKind::TwoMg));
+    }
+}

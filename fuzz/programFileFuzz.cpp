@@ -1,0 +1,39 @@
+// fuzz/programFileFuzz.cpp: any bytes as a PG2 binary image or an FP Applesoft program. The file
+// is only read, the I/O page is never touched, and a refused file leaves memory as it was.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstring>
+#include <vector>
+
+#include "bus/bus.h"
+#include "fuzz/fuzzSupport.h"
+#include "persist/importExport.h"
+#include "support/machineForTest.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    InScratchDir inScratch;
+    FuzzedDataProvider input(data, size);
+    const bool applesoft = input.ConsumeBool();
+    const uint16_t start = input.ConsumeIntegral<uint16_t>();   // where Applesoft's program begins
+    const std::vector<uint8_t> file = input.ConsumeRemainingBytes<uint8_t>();
+    constexpr const char* name = "program";
+    writeFuzzFile(name, file.data(), file.size());
+
+    resetFuzzMachine(true);
+    loadMainRam(applesoftStartPointer, {uint8_t(start & 0xFF), uint8_t(start >> 8)});
+    static MemoryImage before;
+    before = memoryImage();
+    const SoftSwitches switchesBefore = softSwitches();
+    const bool loaded = applesoft ? loadFp(name) == 0 : bloadPg2(name) != nothingLoaded;
+    FUZZ_CHECK(fuzzFileHolds(name, file.data(), file.size()));
+    FUZZ_CHECK(std::memcmp(&softSwitches(), &switchesBefore, sizeof switchesBefore) == 0);
+    FUZZ_CHECK(std::memcmp(memoryImage().systemRom, before.systemRom, sizeof before.systemRom) == 0);
+    if (!loaded) {
+        FUZZ_CHECK(importExportMessage()[0] != '\0');   // a refusal always says why
+        FUZZ_CHECK(std::memcmp(memoryImage().mainRam, before.mainRam, sizeof before.mainRam) == 0);
+        FUZZ_CHECK(std::memcmp(memoryImage().languageCardRam, before.languageCardRam,
+                               sizeof before.languageCardRam) == 0);
+        FUZZ_CHECK(std::memcmp(memoryImage().auxRam, before.auxRam, sizeof before.auxRam) == 0);
+    }
+    return 0;
+}
