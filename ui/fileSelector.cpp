@@ -78,29 +78,11 @@ struct Selector {
 };
 Selector selector = {};
 
-// Names come from the filesystem as bytes: anything that is not plain printable ASCII would
-// move the cursor or draw something else, so it shows as '?', one per UTF-8 character.
-int safeText(const char* text, char* out, int capacity) {
-    int length = 0;
-    for (const uint8_t* p = reinterpret_cast<const uint8_t*>(text); *p != 0 && length + 1 < capacity; p++) {
-        if (*p >= 0x20 && *p < 0x7F) {
-            out[length++] = char(*p);
-            continue;
-        }
-        out[length++] = '?';
-        if (*p >= 0xC0) {
-            while ((p[1] & 0xC0) == 0x80) p++;
-        }
-    }
-    out[length] = '\0';
-    return length;
-}
-
 // A name longer than the cell shows its first twelve characters and a '~', as DOS shortened
 // long names; the entry keeps the whole name, and that is what is returned.
 void shownName(const char* name, char out[shownNameWidth + 1]) {
     char safe[nameSize];
-    const int length = safeText(name, safe, sizeof safe);
+    const int length = menuSafeText(name, safe, sizeof safe);
     if (length <= shownNameWidth) {
         std::memcpy(out, safe, size_t(length) + 1);
         return;
@@ -129,7 +111,7 @@ void writeRule() {
 // The title row holds the title, a prompt or a notice; cut to the row so nothing wraps.
 void writeTitleRow(const char* text) {
     char safe[lineWidth + 1];
-    safeText(text, safe, sizeof safe);
+    menuSafeText(text, safe, sizeof safe);
     consoleSetAttribute(menuAttribute);
     consoleGotoXY(0, titleRow);
     consoleClearToEndOfLine();
@@ -146,7 +128,7 @@ void writeDirectoryRow() {
     char path[pathSize];
     char shown[pathSize];
     if (!currentFolder(path)) std::snprintf(path, sizeof path, "%s", "(folder without a known path)");
-    const int length = safeText(path, shown, sizeof shown);
+    const int length = menuSafeText(path, shown, sizeof shown);
     consoleSetAttribute(menuAttribute);
     consoleGotoXY(0, directoryRow);
     consoleClearToEndOfLine();
@@ -159,10 +141,13 @@ void writeDirectoryRow() {
     writeRule();
 }
 
-void addEntry(const char* name, EntryKind kind) {
-    Entry& entry = selector.entries[selector.count++];
+void fillEntry(Entry& entry, const char* name, EntryKind kind) {
     std::snprintf(entry.name, sizeof entry.name, "%s", name);
     entry.kind = kind;
+}
+
+void addEntry(const char* name, EntryKind kind) {
+    fillEntry(selector.entries[selector.count++], name, kind);
 }
 
 // Directories and regular files are listed (a link counts as what it points to); devices,
@@ -206,6 +191,10 @@ bool entryBefore(const Entry& a, const Entry& b) {
     return order != 0 ? order < 0 : std::strcmp(a.name, b.name) < 0;
 }
 
+// Every name of the folder is looked at, so that a folder with more than the table holds shows
+// the first ones by name, not whichever the system happened to report first: the listed entries
+// are kept as a heap whose top is the last by name, and a later name that sorts before it takes
+// its place.
 void readFolder() {
     DIR* folder = opendir(".");
     if (folder == nullptr) {
@@ -214,20 +203,33 @@ void readFolder() {
     }
     char path[pathSize];
     const bool atRoot = currentFolder(path) && std::strcmp(path, "/") == 0;
-    const int firstListed = selector.count;
+    Entry* listed = selector.entries + selector.count;
+    const int room = fileSelectorMaxEntries - selector.count;
+    int kept = 0;
+    long leftOut = 0;
+    static Entry candidate;
     while (const dirent* item = readdir(folder)) {
         EntryKind kind = EntryKind::File;
         if (!listedKind(folder, item, atRoot, kind)) continue;
-        if (selector.count == fileSelectorMaxEntries) {
-            char limit[16];
-            std::snprintf(limit, sizeof limit, "%d", fileSelectorMaxEntries);
-            setNotice("Only the first %s entries of this folder are shown", limit);
-            break;
+        if (kept < room) {
+            fillEntry(listed[kept++], item->d_name, kind);
+            std::push_heap(listed, listed + kept, entryBefore);
+            continue;
         }
-        addEntry(item->d_name, kind);
+        ++leftOut;
+        fillEntry(candidate, item->d_name, kind);
+        if (!entryBefore(candidate, listed[0])) continue;
+        std::pop_heap(listed, listed + kept, entryBefore);
+        listed[kept - 1] = candidate;
+        std::push_heap(listed, listed + kept, entryBefore);
     }
     closedir(folder);
-    std::sort(selector.entries + firstListed, selector.entries + selector.count, entryBefore);
+    selector.count += kept;
+    std::sort(listed, listed + kept, entryBefore);
+    if (leftOut > 0) {
+        std::snprintf(selector.notice, sizeof selector.notice,
+                      "%ld entries of this folder are left out: the list holds %d", leftOut, fileSelectorMaxEntries);
+    }
 }
 
 void writeBottomRows() {
@@ -256,6 +258,23 @@ void buildListing() {
     clearList();
 }
 
+// The bottom row: the help line, or the highlighted entry's whole name when its cell cut it
+// (names that share their first twelve characters look alike there).
+void writeNameRow() {
+    char safe[nameSize];
+    const int length = menuSafeText(selector.entries[selector.cursor].name, safe, sizeof safe);
+    consoleSetAttribute(menuAttribute);
+    consoleGotoXY(0, consoleRows - 1);
+    consoleClearToEndOfLine();
+    if (length <= shownNameWidth) {
+        consolePrint(helpLine);
+    } else if (length < lineWidth) {
+        consolePrintf(" %s", safe);
+    } else {
+        consolePrintf(" %.*s...", lineWidth - 4, safe);
+    }
+}
+
 void showPage() {
     Selector& s = selector;
     if (s.cursor < s.top) {
@@ -278,6 +297,7 @@ void showPage() {
             consolePrintf("%*s", cellWidth, "");
         }
     }
+    writeNameRow();
     consoleSetAttribute(menuAttribute);
     if (s.notice[0] != '\0') {
         writeTitleRow(s.notice);

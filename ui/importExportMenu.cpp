@@ -17,8 +17,9 @@ constexpr char bell = 7;
 static_assert(importExportMessageSize <= consoleColumns, "the message fits on one row");
 
 void showMessage(bool ring) {
-    const char* message = importExportMessage();
-    if (message[0] == '\0') return;
+    if (importExportMessage()[0] == '\0') return;
+    char message[importExportMessageSize + 1];   // it may quote a file name: shown safely
+    menuSafeText(importExportMessage(), message, sizeof message);
     const int column = consoleCursorColumn();
     const int row = consoleCursorRow();
     consoleGotoXY(0, consoleRows - 1);

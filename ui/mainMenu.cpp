@@ -44,7 +44,8 @@ bool parseDelay(const char* text, uint16_t& value) {
 void askForDelay(char* line) {
     consolePrintf("Enter delay in hex (ENTER keeps current $%04X): ", cpuGetDelay());
     consoleSetCursor(CursorShape::Normal);
-    menuReadLine(line, menuLineSize);
+    // ESC cancels: the delay stays as it was
+    if (!menuReadLineOrCancel(line, menuLineSize)) return;
     uint16_t value = 0;
     if (parseDelay(line, value)) cpuSetDelay(value & delayLimitMask);
 }

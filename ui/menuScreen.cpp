@@ -65,8 +65,10 @@ void menuRubOut() {
     }
 }
 
-void menuReadLine(char* line, size_t capacity) {
-    if (capacity == 0) return;
+namespace {
+// ESC either starts the line again or, with `escapeCancels`, ends the prompt with nothing.
+bool readLine(char* line, size_t capacity, bool escapeCancels) {
+    if (capacity == 0) return false;
     size_t length = 0;
     line[0] = '\0';
     uint16_t word = 0;
@@ -76,7 +78,7 @@ void menuReadLine(char* line, size_t capacity) {
         if (character == menuEnterKey || character == lineFeedKey) {
             consolePrint("\r\n");
             line[length] = '\0';
-            return;
+            return true;
         }
         if (character == backspaceKey) {
             if (length > 0) {
@@ -88,6 +90,11 @@ void menuReadLine(char* line, size_t capacity) {
                 --length;
                 menuRubOut();
             }
+            if (escapeCancels) {
+                consolePrint("\r\n");
+                line[0] = '\0';
+                return false;
+            }
         } else if (character >= 0x20 && length + 1 < capacity) {
             line[length++] = char(character);
             consolePutChar(character);
@@ -95,6 +102,33 @@ void menuReadLine(char* line, size_t capacity) {
     }
     // the keys ran out before Enter: the line counts as empty
     line[0] = '\0';
+    return false;
+}
+}  // namespace
+
+void menuReadLine(char* line, size_t capacity) {
+    readLine(line, capacity, false);
+}
+
+bool menuReadLineOrCancel(char* line, size_t capacity) {
+    return readLine(line, capacity, true);
+}
+
+int menuSafeText(const char* text, char* out, int capacity) {
+    if (capacity <= 0) return 0;
+    int length = 0;
+    for (const uint8_t* p = reinterpret_cast<const uint8_t*>(text); *p != 0 && length + 1 < capacity; p++) {
+        if (*p >= 0x20 && *p < 0x7F) {
+            out[length++] = char(*p);
+            continue;
+        }
+        out[length++] = '?';
+        if (*p >= 0xC0) {
+            while ((p[1] & 0xC0) == 0x80) p++;
+        }
+    }
+    out[length] = '\0';
+    return length;
 }
 
 int menuHexDigit(char c) {

@@ -31,9 +31,17 @@ bool menuWaitAnyKey();
 // again), ended by Enter. At most capacity - 1 characters; no line end is stored. An empty
 // result is an empty line, and also what comes when no key ever can.
 void menuReadLine(char* line, size_t capacity);
+// The same, but ESC cancels the prompt: false, with an empty line, for ESC or when no key can
+// come; true for a line ended by Enter.
+bool menuReadLineOrCancel(char* line, size_t capacity);
 // Takes back the character echoed last, also when the echo wrapped it to the end of the row
 // above (the cursor then stays there, where the next character goes).
 void menuRubOut();
+// A name from outside (a file name, a path, a message that quotes one) as the console may show
+// it: printable ASCII as it is, any other byte as '?', one '?' for a whole UTF-8 character, so
+// that no control character moves the cursor or draws over another line. Cut to fit `out`;
+// returns the length written.
+int menuSafeText(const char* text, char* out, int capacity);
 // The value of a hexadecimal digit typed in either case, or -1 for any other character.
 int menuHexDigit(char c);
 // Writes `question`, reads one key (extended keys ignored): true for Y or y.

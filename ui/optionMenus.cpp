@@ -37,13 +37,22 @@ const char* kindLabel(ImageKind kind) {
     }
 }
 
-const char* shownDriveName(int drive) { return driveHasImage(drive) ? driveFileName(drive) : "(Empty)"; }
+// Names are shown as the console can show them: a newline in a file name must not rewrite
+// the menu's other lines.
+struct ShownName {
+    char text[menuLineSize * 2];
+    explicit ShownName(const char* name) { menuSafeText(name, text, sizeof text); }
+};
+
+const char* driveNameOrEmpty(int drive) { return driveHasImage(drive) ? driveFileName(drive) : "(Empty)"; }
 
 void drawDiskMenu() {
+    const ShownName drive1(driveNameOrEmpty(1));
+    const ShownName drive2(driveNameOrEmpty(2));
     menuClearScreen();
     consolePrintf("[ESC] - Return to main menu\r\n\r\n[1] - Drive 1: %-20s\r\n[C] - Disk type: %s\r\n\n"
                   "[2] - Drive 2: %-20s\r\n[D] - Disk type: %s\r\n\n",
-                  shownDriveName(1), kindLabel(driveImageKind(1)), shownDriveName(2), kindLabel(driveImageKind(2)));
+                  drive1.text, kindLabel(driveImageKind(1)), drive2.text, kindLabel(driveImageKind(2)));
 }
 
 // Nibble, DOS Order, ProDOS Order in turn; the kinds with a header keep theirs.
@@ -71,8 +80,8 @@ void chooseDriveImage(int drive) {
     }
     if (closingProblem[0] != '\0' || driveMessage(drive)[0] != '\0') {
         drawDiskMenu();
-        if (closingProblem[0] != '\0') consolePrintf("%s\r\n", closingProblem);
-        if (driveMessage(drive)[0] != '\0') consolePrintf("%s\r\n", driveMessage(drive));
+        if (closingProblem[0] != '\0') consolePrintf("%s\r\n", ShownName(closingProblem).text);
+        if (driveMessage(drive)[0] != '\0') consolePrintf("%s\r\n", ShownName(driveMessage(drive)).text);
         menuPressAnyKey(nullptr);
     }
 }
@@ -102,7 +111,7 @@ void drawPortMenu() {
     consolePrintf("[ESC] - Return to main menu\r\n\r\n[1] - Parallel Port File: %-20s\r\n"
                   "[6] - Disk ][ emulation mode: %s\r\n[7] - Hard Disk Interface: %s\r\n"
                   "[A] - Preserve High Parallel: %s\r\n[J] - Joystick: %s\r\n[S] - Shift Key Modification: %s\r\n\n",
-                  printerFileName(),
+                  ShownName(printerFileName()).text,
                   diskTrackLength() == realDriveTrackLength ? "Like real drives" : "Like other emulators",
                   onOff(hardDiskEnabled()), yesNo(highParallel()), joystickEnabled() ? "Enabled" : "Disabled",
                   onOff(!shiftModDisabled()));
@@ -149,7 +158,7 @@ void drawBiosMenu() {
                   "[3] - Apple ][ Plus         %c\r\n[4] - Apple //e - ][ Title  %c\r\n"
                   "[5] - Apple //e Enhanced    %c\r\n\r\n[M] - Maximum ][/][+ RAM [%s]\r\n\r\n"
                   "(RAM in //e mode is always 128K)\r\n\r\n",
-                  romFileName(), romMark(0), romMark(1), romMark(2), romMark(3), romMark(4),
+                  ShownName(romFileName()).text, romMark(0), romMark(1), romMark(2), romMark(3), romMark(4),
                   languageCardDisabled() ? "48K" : "64K");
 }
 

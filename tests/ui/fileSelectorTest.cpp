@@ -397,9 +397,11 @@ TEST_F(FileSelector, APathTooLongForTheResultIsRefusedAndTheSelectorStaysOpen) {
     }
 }
 
-TEST_F(FileSelector, AFolderOfMoreThanTheTableSaysSoAndShowsTheFirst) {
+// 3,000 files made last name first, so the order the system reports is no help: the list holds
+// the fixed entries, "." and ".." and the first 2,044 names by name, and says how many are not shown.
+TEST_F(FileSelector, AFolderOfMoreThanTheTableShowsTheFirstByNameAndSaysHowManyAreLeftOut) {
     makeFolder("crowded");
-    for (int n = 0; n < fileSelectorMaxEntries; n++) {
+    for (int n = 2999; n >= 0; n--) {
         char name[32];
         std::snprintf(name, sizeof name, "crowded/n%04d.dsk", n);
         makeFile(name);
@@ -407,11 +409,51 @@ TEST_F(FileSelector, AFolderOfMoreThanTheTableSaysSoAndShowsTheFirst) {
     enter("crowded");
     char result[128];
     fileSelectorOpen("Title", result, "._img_", true);
-    EXPECT_EQ(trimmed(cellText(0, titleRow, 80)), "Only the first 2048 entries of this folder are shown");
+    EXPECT_EQ(trimmed(cellText(0, titleRow, 80)), "956 entries of this folder are left out: the list holds 2048");
+    EXPECT_EQ(trimmed(cellText(0, 6, 16)), "n0000.dsk");
     for (const uint16_t word : keysFor("{END}", "")) EXPECT_TRUE(fileSelectorTakeKey(word));
     EXPECT_EQ(trimmed(cellText(0, titleRow, 80)), "Title");
-    EXPECT_EQ(highlightedSlot(), (fileSelectorMaxEntries - 1) % 20 + 80);
+    const int slot = highlightedSlot();
+    EXPECT_EQ(slot, (fileSelectorMaxEntries - 1) % 20 + 80);
+    EXPECT_EQ(trimmed(cellText(16 * (slot / 20), 2 + slot % 20, 16)), "n2043.dsk");
     EXPECT_FALSE(fileSelectorTakeKey(escKey));
+}
+
+// Names that share their first twelve characters look alike in their cells: the bottom row
+// shows the highlighted one whole (or as much of it as the row holds), and the help line again
+// for a name that fits its cell.
+TEST_F(FileSelector, TheBottomRowShowsTheHighlightedNameWhole) {
+    makeFolder("ultima");
+    const std::string longest = "Ultima IV Side C " + std::string(80, 'x') + ".dsk";
+    for (const std::string& name : {std::string("Ultima IV Side A.dsk"), std::string("Ultima IV Side B.dsk"), longest,
+                                    std::string("short.dsk"), std::string("Ultima\nnewline.dsk")}) {
+        makeFile("ultima/" + name);
+    }
+    enter("ultima");
+    char result[128];
+    fileSelectorOpen("Title", result, "._img_", false);
+    const std::vector<std::string> shown = {"(Select Path)", ".\\", "..\\", "short.dsk", "Ultima?newli~",
+                                            "Ultima IV Si~", "Ultima IV Si~", "Ultima IV Si~"};
+    EXPECT_EQ(shownEntries(), shown);
+    struct RowCase {
+        const char* keys;
+        std::string bottomRow;
+    };
+    const RowCase rows[] = {
+        {"{D3}", "Arrows move, <ENTER> selects, <ESC> exits              Folder names end in \"\\\""},
+        {"{D1}", "Ultima?newline.dsk"},
+        {"{D1}", "Ultima IV Side A.dsk"},
+        {"{D1}", "Ultima IV Side B.dsk"},
+        {"{D1}", longest.substr(0, 75) + "..."},
+    };
+    for (const RowCase& row : rows) {
+        SCOPED_TRACE(row.keys);
+        for (const uint16_t word : keysFor(row.keys, "")) EXPECT_TRUE(fileSelectorTakeKey(word));
+        EXPECT_EQ(trimmed(cellText(0, consoleRows - 1, 80)), row.bottomRow);
+        EXPECT_EQ(trimmed(cellText(0, consoleRows - 2, 80)), std::string(80, '-'));   // the rule above is whole
+    }
+    for (const uint16_t word : keysFor("{U3}{ENTER}", "")) fileSelectorTakeKey(word);
+    EXPECT_EQ(std::string(result), (root / "ultima" / "Ultima\nnewline.dsk").string());
 }
 
 TEST_F(FileSelector, AFolderThatCannotBeOpenedLeavesTheListAsItWasAndSaysSo) {

@@ -26,7 +26,8 @@ const DelayCase delayCases[] = {
     {"leadingBlanks", "  1a\r", 0x001A},
     {"digitsThenOther", "3g\r", 0x0003},
     {"backspaceEdits", "12\b3\r", 0x0013},
-    {"escapeStartsAgain", "99\x1b" "7\r", 0x0007},
+    {"escapeCancels", "99\x1b", 0x0042},
+    {"escapeCancelsWhatFollows", "\x1b" "7\r", 0x0042},   // 7 and Enter go to the main menu, which ignores them
     {"keysEndBeforeEnter", "123", 0x0042},
 };
 }

@@ -387,3 +387,36 @@ TEST(DiskMenu, AProblemOpeningIsShownUntilAKey) {
         EXPECT_EQ(driveImageKind(1), c.kind);
     }
 }
+
+// A control character in a name (a newline would start another line and rewrite the menu's
+// next one) shows as "?" in every menu that shows a name.
+TEST(OptionMenus, ControlCharactersInNamesShowAsQuestionMarks) {
+    MenuTestDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string image = dir.write("two\nlines.dsk", sectorImageBytes);
+    struct NameCase {
+        const char* name;
+        void (*prepare)(const std::string& image);
+        void (*run)();
+        std::string line;
+        std::string next;   // the menu's line after it, untouched
+    };
+    const NameCase cases[] = {
+        {"driveName", [](const std::string& path) {
+             setDriveFileName(1, path.c_str());
+             openDrive(1);
+         }, runDiskMenu, "[1] - Drive 1: " + dir.file("two?lines.dsk"), "[C] - Disk type: DOS Order"},
+        {"printerFile", [](const std::string&) { setPrinterFileName("out\r\x1b[2J.prn"); }, runPortMenu,
+         "[1] - Parallel Port File: out??[2J.prn", "[6] - Disk ][ emulation mode: Like real drives"},
+        {"romName", [](const std::string&) { setRomFileName("my\n\x7f.rom"); }, runBiosMenu,
+         "[S] - Select ROM file (my??.rom)", "[1] - Apple ][ - Monitor"},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetForMenuTest();
+        c.prepare(image);
+        c.run();
+        EXPECT_TRUE(consoleShows(c.line)) << consoleText();
+        EXPECT_TRUE(consoleShows(c.next)) << consoleText();
+    }
+}
