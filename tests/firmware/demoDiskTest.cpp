@@ -2,7 +2,14 @@
 // its text screen, and a key apart shows lo-res and hi-res, each compared with its picture.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "cards/diskII.h"
+#include "platform/platform.h"
+#include "shell/shell.h"
+#include "support/scratchDir.h"
 #include "cpu/cpu.h"
 #include "firmwareHarness.h"
 #include "support/golden.h"
@@ -49,4 +56,45 @@ TEST(DemoDisk, BootsFromTheMonitorPrompt) {
     EXPECT_EQ(ram(0x38) | ram(0x39) << 8, 0xFD1B) << "input hook";
     ASSERT_TRUE(typeKeys(" "));
     EXPECT_GE(runUntilText("LO-RES: SIXTEEN COLOURS", 30), 0) << machineReport();
+}
+
+// The README's CI example, run on the files the build lays out: boot the demo disk, wait for
+// its first screen, press a key and end once the lo-res screen says so. With too few frames for
+// that, the run ends with status 3 and says which text never came.
+TEST(DemoDisk, TheReadmeCiExampleEndsWithTheRightStatus) {
+    struct ExampleCase {
+        const char* name;
+        const char* frames;
+        int status;
+        const char* said;   // on standard error
+    };
+    const ExampleCase cases[] = {
+        {"answerComes", "1200", exitSuccess, ""},
+        {"answerTooLate", "20", exitExpectationNotMet, "The screen never showed \"LO-RES: SIXTEEN COLOURS\""},
+    };
+    for (const ExampleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir(ScratchDir::Current::Enter);
+        ASSERT_TRUE(dir.ok());
+        dir.write("apple.rom", firmwareFile("system2plus.rom"));
+        dir.write("disk.rom", firmwareFile("disk.rom"));
+        dir.write("disk6a.dsk", firmwareFile("demo.dsk"));
+        std::vector<std::string> strings = {"tandrel", "--headless", "--q", "--nosaveini", "--frames", c.frames,
+                                            "--keys", "{AWAIT PRESS A KEY} ", "--until", "LO-RES: SIXTEEN COLOURS",
+                                            "--text", "lores.txt"};
+        std::vector<char*> argv;
+        for (std::string& s : strings) argv.push_back(s.data());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int status = tandrelMain(static_cast<int>(argv.size()), argv.data());
+        const std::string warned = testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, c.status) << warned;
+        EXPECT_EQ(warned.substr(0, std::strlen(c.said)), c.said) << warned;
+        EXPECT_EQ(dir.readText("lores.txt").find("LO-RES: SIXTEEN COLOURS") != std::string::npos,
+                  c.status == exitSuccess);
+        closeAllDrives();
+    }
+    platformReset();
+    resetShell();
 }
