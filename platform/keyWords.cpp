@@ -136,11 +136,13 @@ bool biosKeyWord(HostKey key, uint8_t modifiers, uint16_t& word) {
 }
 
 HostHotKey hostHotKeyFor(HostKey key, uint8_t modifiers) {
-    const uint8_t held = modifiers & (hostShift | hostCtrl | hostAlt);
+    uint8_t held = modifiers & (hostShift | hostCtrl | hostAlt);
+    if ((key == HostKey::Enter || key == HostKey::KeypadEnter) && held == hostAlt) return HostHotKey::ToggleFullScreen;
+    // The others ignore Alt: it is the Apple's Open or Solid Apple key, held or not.
+    held &= uint8_t(~hostAlt);
     if (key == HostKey::F11 && held == 0) return HostHotKey::ToggleFullSpeed;
     if (key == HostKey::F12 && held == hostShift) return HostHotKey::SaveScreenshot;
     if (key == HostKey::Insert && held == hostShift) return HostHotKey::Paste;
     if (key == HostKey::V && held == (hostShift | hostCtrl)) return HostHotKey::Paste;
-    if ((key == HostKey::Enter || key == HostKey::KeypadEnter) && held == hostAlt) return HostHotKey::ToggleFullScreen;
     return HostHotKey::None;
 }

@@ -134,7 +134,8 @@ constexpr HotKeyCase hotKeyCases[] = {
     {"enterAlone",                 HostKey::Enter,  0,              HostHotKey::None},
     {"ctrlAltEnterGoesOn",         HostKey::Enter,  alt | ctrl,     HostHotKey::None},
     {"altF12IsTheResetKey",        HostKey::F12,    alt,            HostHotKey::None},
-    {"altShiftF12IsNoScreenshot",  HostKey::F12,    alt | shift,    HostHotKey::None},
+    {"altShiftF12StillScreenshot", HostKey::F12,    alt | shift,    HostHotKey::SaveScreenshot},
+    {"altF11StillFullSpeed",       HostKey::F11,    alt,            HostHotKey::ToggleFullSpeed},
 };
 
 TEST(KeyWords, PlatformHotKeys) {
