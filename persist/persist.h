@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/files.h"
+
 // --- The settings file "tandrel.ini" in the current directory.
 constexpr const char* settingsFileName = "tandrel.ini";
 // Lines longer than this (line end not counted) are skipped whole: no option is read from a
@@ -37,17 +39,4 @@ int saveStateImage(const char* name);
 // 0, or one of the failures above; on failure the machine is left exactly as it was.
 int loadStateImage(const char* name);
 
-// --- Replacing a file safely: the bytes go to a fresh file in the same directory, which takes
-// the old name only once it is completely written and flushed to disk.
-constexpr size_t replacementPathSize = 4096 + 16;
-struct FileReplacement {
-    std::FILE* file;                      // nullptr when nothing is open
-    char finalPath[replacementPathSize];
-    char tempPath[replacementPathSize];
-};
-// The stream to write to, or nullptr (nothing created) when the name is too long, names
-// something that is not a plain file, or no file can be made beside it.
-std::FILE* beginFileReplacement(const char* path, FileReplacement& replacement);
-// Closes the stream and gives the new file the final name; true on success. With
-// `writesSucceeded` false, or on any failure, the new file is removed and the old one stays.
-bool finishFileReplacement(FileReplacement& replacement, bool writesSucceeded);
+// Files are replaced through platform/files.h's safe replacement.

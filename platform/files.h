@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <sys/types.h>
 
 // Opens `name` for reading if it is a plain file. Returns the descriptor (close it with
@@ -24,3 +25,22 @@ bool refusedForWriting(int error);
 // Copies `name` with its NUL into the `capacity` bytes at `field` when it fits. A name too long
 // (or none) is refused whole, leaving the field as it was: a cut name would open another file.
 bool keepFileName(char* field, size_t capacity, const char* name);
+
+// --- Replacing a file safely: the bytes go to a fresh file in the same directory, which takes
+// the old name only once it is completely written and flushed to disk.
+constexpr size_t replacementPathSize = 4096 + 16;
+struct FileReplacement {
+    std::FILE* file;                      // nullptr when no stream is open
+    int handle;                           // the new file's descriptor, -1 when none
+    char finalPath[replacementPathSize];
+    char tempPath[replacementPathSize];
+};
+// The stream to write to, or nullptr (nothing created) when the name is too long, names
+// something that is not a plain file, or no file can be made beside it.
+std::FILE* beginFileReplacement(const char* path, FileReplacement& replacement);
+// The same without a stream, for writers that must not allocate: the new file's descriptor
+// (write to it with writeAll), or -1 with nothing created.
+int beginFileReplacementHandle(const char* path, FileReplacement& replacement);
+// Closes the stream or descriptor and gives the new file the final name; true on success.
+// With `writesSucceeded` false, or on any failure, the new file is removed and the old one stays.
+bool finishFileReplacement(FileReplacement& replacement, bool writesSucceeded);
