@@ -5,6 +5,8 @@
 #include "cards/wozImage.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -41,10 +43,13 @@ struct DriveFile {
     uint8_t isWoz;          // the file is a WOZ image, whatever kind the drive was given
     uint8_t wozNoted;       // WozNote bits already reported for this image
     WozImage woz;
+    // Where the WOZ file really is, found when it was opened: a changed track goes into a new
+    // copy that takes this name, so a later change of folder or a link cannot misdirect it.
+    char wozPath[PATH_MAX];
 };
 
 // What a WOZ image's tracks may need to tell the user, once per image.
-enum WozNote : uint8_t { wozNoteFlux = 1, wozNoteCut = 2, wozNoteRead = 4 };
+enum WozNote : uint8_t { wozNoteFlux = 1, wozNoteCut = 2, wozNoteRead = 4, wozNoteNoTrack = 8 };
 
 constexpr DiskDrive emptyDrive() {
     DiskDrive d{};
@@ -76,6 +81,11 @@ uint8_t lightShown[2] = {lightUnknown, lightUnknown};
 // Scratch for conversions, fixed so that no track load or save allocates.
 uint8_t trackBytes[diskTrackBytes];
 DecodedTrack decodedTrack;
+// A WOZ track in the buffer: the bits' layout beside its nibbles, and the TRKS entry it came
+// from (wozNoTrack: nothing recorded there, so nothing can be written there either).
+uint32_t wozZeros[trackBufferSize];
+WozRing wozRing{controller.trackBuffer, wozZeros, trackBufferSize, 0, 0, 0};
+uint8_t wozRingTrack = wozNoTrack;
 
 bool validDrive(int drive) { return drive == 1 || drive == 2; }
 
@@ -149,8 +159,9 @@ bool lengthFits(int index) {
 
 void updateProtection(int index) {
     DiskDrive& d = drives[index];
-    // WOZ images are only read: nothing the Apple writes goes back into one
-    const bool locked = (d.imageKind == ImageKind::TwoMg && files[index].twoMg.locked) || isWoz(index);
+    const WozImage& woz = files[index].woz;
+    const bool locked = (d.imageKind == ImageKind::TwoMg && files[index].twoMg.locked) ||
+                        (isWoz(index) && (woz.writeProtected || woz.writeHints || files[index].wozPath[0] == '\0'));
     d.writeProtected = (d.fileHandle < 0 || files[index].fileReadOnly || locked || !lengthFits(index)) ? 1 : 0;
 }
 
@@ -178,33 +189,84 @@ void describeQuarterTrack(uint16_t quarter, char* text, size_t size) {
     std::snprintf(text, size, "%u.%02u", unsigned(quarter / 4), unsigned(quarter % 4) * 25);
 }
 
+// Says what a WOZ track needs to tell the user, each thing once per image.
+void noteWozTrack(int index, uint8_t notes) {
+    DriveFile& file = files[index];
+    const DiskDrive& d = drives[index];
+    const uint8_t fresh = uint8_t(notes & ~file.wozNoted);
+    file.wozNoted |= notes;
+    if (fresh == 0) return;
+    char where[16];
+    describeQuarterTrack(uint16_t(2 * d.headPosition), where, sizeof where);
+    if (fresh & wozNoteFlux)
+        report(index, "Drive %d: track %s of %s is stored only as flux timing, which is not read; it reads as no data.",
+               index + 1, where, d.fileName);
+    if (fresh & wozNoteCut)
+        report(index, "Drive %d: track %s of %s is longer than %u nibbles; the rest is cut, and it is not written.",
+               index + 1, where, d.fileName, unsigned(trackBufferSize));
+    if (fresh & wozNoteRead)
+        report(index, "Drive %d: track %s of %s could not be read; it reads as no data.", index + 1, where, d.fileName);
+    if (fresh & wozNoteNoTrack)
+        report(index, "Drive %d: %s holds no track at %s to write on; what the Apple writes there is lost.", index + 1,
+               d.fileName, where);
+}
+
 // The head sits on quarter track 2 x its half-track position. The ring keeps the track's own
 // length in nibbles; where nothing readable is recorded, the latch never fills (all $00).
 void loadWozRing(int index) {
     DiskDrive& d = drives[index];
     DriveFile& file = files[index];
     const uint16_t quarter = uint16_t(2 * d.headPosition);
-    const WozTrackLoad load = loadWozTrack(d.fileHandle, file.woz, quarter, controller.trackBuffer, trackBufferSize);
-    if (load.nibbles == 0) {
+    const WozTrackLoad load = loadWozTrack(d.fileHandle, file.woz, quarter, wozRing);
+    wozRingTrack = load.track;
+    if (wozRing.count == 0) {
         std::memset(controller.trackBuffer, 0x00, trackBufferSize);
         controller.ringLength = controller.trackLength;
+        wozRingTrack = wozNoTrack;
     } else {
-        controller.ringLength = load.nibbles;
+        controller.ringLength = wozRing.count;
     }
+    noteWozTrack(index, uint8_t((load.flux ? wozNoteFlux : 0) | (wozRing.cut ? wozNoteCut : 0) |
+                                (load.readFailed ? wozNoteRead : 0)));
+}
+
+// Whether what the Apple writes can go into the WOZ track in the buffer: only a track that is
+// recorded as bits and was read whole.
+bool wozRingWritable() { return wozRingTrack != wozNoTrack && !wozRing.cut; }
+
+// The WOZ track in the buffer goes into a new copy of the file, which then takes its name.
+void saveWozRing(int index) {
+    DiskDrive& d = drives[index];
+    DriveFile& file = files[index];
+    if (!wozRingWritable()) return;
     char where[16];
-    describeQuarterTrack(quarter, where, sizeof where);
-    const uint8_t notes = uint8_t((load.flux ? wozNoteFlux : 0) | (load.cut ? wozNoteCut : 0) |
-                                  (load.readFailed ? wozNoteRead : 0));
-    const uint8_t fresh = uint8_t(notes & ~file.wozNoted);
-    file.wozNoted |= notes;
-    if (fresh & wozNoteFlux)
-        report(index, "Drive %d: track %s of %s is stored only as flux timing, which is not read; it reads as no data.",
-               index + 1, where, d.fileName);
-    if (fresh & wozNoteCut)
-        report(index, "Drive %d: track %s of %s is longer than %u nibbles; the rest is cut.", index + 1, where,
-               d.fileName, unsigned(trackBufferSize));
-    if (fresh & wozNoteRead)
-        report(index, "Drive %d: track %s of %s could not be read; it reads as no data.", index + 1, where, d.fileName);
+    describeQuarterTrack(uint16_t(2 * controller.bufferTrack), where, sizeof where);
+    // The name must still lead to the file we read: one put there since is not ours to replace.
+    struct stat named{}, held{};
+    if (stat(file.wozPath, &named) != 0 || fstat(d.fileHandle, &held) != 0 || named.st_dev != held.st_dev ||
+        named.st_ino != held.st_ino) {
+        report(index, "Drive %d: %s was replaced or removed since it was opened; track %s is not written.",
+               index + 1, d.fileName, where);
+        return;
+    }
+    const WozWrite result = writeWozTrack(d.fileHandle, file.wozPath, file.woz, wozRingTrack, wozRing);
+    if (result != WozWrite::Ok) {
+        const char* why = result == WozWrite::CannotReplace ? "no new copy of it can be made beside it"
+                          : result == WozWrite::ReadFailed ? "it could not be read" : "the new copy could not be written";
+        report(index, "Drive %d: track %s of %s is not written (%s); the file is as it was.", index + 1, where,
+               d.fileName, why);
+        return;
+    }
+    // The descriptor still reads the old file, which has lost its name: read the new one from now on.
+    const int handle = open(file.wozPath, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (handle < 0) {
+        report(index, "Drive %d: %s was written but cannot be opened again; nothing more is written to it.",
+               index + 1, d.fileName);
+        d.writeProtected = 1;
+        return;
+    }
+    close(d.fileHandle);
+    d.fileHandle = handle;
 }
 
 void loadTrack(int index) {
@@ -235,6 +297,10 @@ void saveTrack(int index) {
     if (!d.trackDirty) return;
     d.trackDirty = 0;
     if (controller.bufferDrive != index || d.writeProtected || d.fileHandle < 0) return;
+    if (isWoz(index)) {
+        saveWozRing(index);
+        return;
+    }
     const uint16_t track = controller.bufferTrack;
     if (!trackInImage(index, track)) return;
     uint8_t* buffer = controller.trackBuffer;
@@ -305,7 +371,7 @@ void clearDrive(int index) {
 bool mayStore(int index) {
     const DiskDrive& d = drives[index];
     return d.motorOn && !d.writeProtected && onDataPosition(index) && controller.bufferDrive == index &&
-           controller.bufferTrack == placeOf(index) && !d.trackStale;
+           controller.bufferTrack == placeOf(index) && !d.trackStale && (!isWoz(index) || wozRingWritable());
 }
 
 // The stream turns one nibble per 32 cycles; a writer that falls behind leaves $00 nibbles.
@@ -373,7 +439,11 @@ void dataAccess(int index, uint8_t n, uint32_t now) {
         return;
     }
     if (d.q7) {
-        if (!controller.writeAccess || !mayStore(index)) return;
+        if (!controller.writeAccess || !mayStore(index)) {
+            if (controller.writeAccess && isWoz(index) && !d.writeProtected && !d.trackStale && wozRingTrack == wozNoTrack)
+                noteWozTrack(index, wozNoteNoTrack);
+            return;
+        }
         if (controller.oneNibblePerAccess) {
             buffer[controller.streamPosition] = controller.dataLatch;
             controller.streamPosition = uint16_t((controller.streamPosition + 1) % length);
@@ -550,10 +620,19 @@ int openDrive(int drive) {
             clearDrive(index);
             handle = diskNoHandle;
         } else {
-            files[index].isWoz = 1;
+            DriveFile& file = files[index];
+            file.isWoz = 1;
             d.imageKind = ImageKind::Woz;
-            report(index, "Drive %d: %s is a WOZ image; opened read-only (WOZ images are never written).", drive,
-                   d.fileName);
+            if (file.woz.writeProtected)
+                report(index, "Drive %d: %s is marked write-protected in its WOZ header; opened read-only.", drive,
+                       d.fileName);
+            else if (file.woz.writeHints)
+                report(index, "Drive %d: %s holds write hints for real floppies (a WRIT chunk) that writing would "
+                       "make wrong; opened read-only.", drive, d.fileName);
+            else if (!readOnly && realpath(d.fileName, file.wozPath) == nullptr)
+                report(index, "Drive %d: cannot tell where %s lies, to write it back safely; opened read-only.", drive,
+                       d.fileName);
+            if (readOnly || file.woz.writeProtected || file.woz.writeHints) file.wozPath[0] = '\0';
         }
     } else if (d.imageKind == ImageKind::Undetermined || uint16_t(d.imageKind) >= uint16_t(ImageKind::Woz)) {
         d.imageKind = imageKindFor(d.fileName, d.fileLength);

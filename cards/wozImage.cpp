@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include "platform/files.h"
@@ -159,6 +160,8 @@ WozStatus readWozImage(int handle, uint32_t fileLength, WozImage& image) {
             const WozStatus status = readTrackTable(handle, image, dataAt, size);
             if (status != WozStatus::Ok) return status;
             haveTracks = true;
+        } else if (std::memcmp(id, "WRIT", 4) == 0) {
+            image.writeHints = 1;
         } else if (std::memcmp(id, "FLUX", 4) == 0 && image.version == 2 && !haveFlux) {
             if (size < wozQuarterTracks) return refuse(image, WozStatus::Truncated, id);
             if (!readExactly(handle, fluxMap, sizeof fluxMap, dataAt)) return WozStatus::ReadError;
@@ -199,10 +202,10 @@ void describeWozStatus(WozStatus status, const WozImage& image, char* text, size
     }
 }
 
-uint16_t wozBitsToNibbles(const uint8_t* bits, uint32_t bitCount, uint8_t* nibbles, uint16_t capacity,
-                          uint32_t& startBit, bool& cut) {
-    startBit = 0;
-    cut = false;
+void wozBitsToNibbles(const uint8_t* bits, uint32_t bitCount, WozRing& ring) {
+    ring.count = 0;
+    ring.startBit = 0;
+    ring.cut = 0;
     // One revolution to fall into the track's framing, as a real latch does after a few sync
     // nibbles: the ring then starts where the last nibble of that revolution ended.
     uint8_t latch = 0;
@@ -214,33 +217,54 @@ uint16_t wozBitsToNibbles(const uint8_t* bits, uint32_t bitCount, uint8_t* nibbl
         if (latch & 0x80) {
             latch = 0;
             anyNibble = true;
-            startBit = i + 1 == bitCount ? 0 : i + 1;
+            ring.startBit = i + 1 == bitCount ? 0 : i + 1;
         }
     }
-    if (!anyNibble) return 0;
-    uint16_t count = 0;
+    if (!anyNibble) return;
     latch = 0;
-    uint32_t index = startBit;
+    uint32_t zeros = 0;
+    uint32_t index = ring.startBit;
     for (uint32_t k = 0; k < bitCount; ++k) {
         const uint8_t bit = bitAt(bits, index);
         index = index + 1 == bitCount ? 0 : index + 1;
-        if (latch == 0 && bit == 0) continue;
+        if (latch == 0 && bit == 0) {
+            ++zeros;
+            continue;
+        }
         latch = uint8_t(latch << 1 | bit);
         if ((latch & 0x80) == 0) continue;
-        if (count == capacity) {
-            cut = true;
+        if (ring.count == ring.capacity) {
+            ring.cut = 1;
             break;
         }
-        nibbles[count++] = latch;
+        ring.nibbles[ring.count] = latch;
+        ring.zerosBefore[ring.count] = zeros;
+        ++ring.count;
         latch = 0;
+        zeros = 0;
     }
     // bits left in the latch at the end belong to no whole nibble: the framing never settled
-    return count;
 }
 
-WozTrackLoad loadWozTrack(int handle, const WozImage& image, uint16_t quarterTrack, uint8_t* nibbles,
-                          uint16_t capacity) {
+void wozNibblesToBits(const WozRing& ring, uint32_t bitCount, uint8_t* bits) {
+    std::memset(bits, 0, (bitCount + 7) / 8);
+    if (bitCount == 0) return;
+    uint64_t position = ring.startBit;
+    for (uint16_t i = 0; i < ring.count; ++i) {
+        position += ring.zerosBefore[i];
+        for (int b = 7; b >= 0; --b) {
+            const uint32_t at = uint32_t(position % bitCount);
+            if ((ring.nibbles[i] >> b) & 1) bits[at >> 3] |= uint8_t(0x80 >> (at & 7));
+            ++position;
+        }
+    }
+}
+
+WozTrackLoad loadWozTrack(int handle, const WozImage& image, uint16_t quarterTrack, WozRing& ring) {
     WozTrackLoad load{};
+    load.track = wozNoTrack;
+    ring.count = 0;
+    ring.cut = 0;
     if (quarterTrack >= wozQuarterTracks) return load;
     if (image.fluxOnly[quarterTrack]) {
         load.flux = 1;
@@ -256,18 +280,68 @@ WozTrackLoad loadWozTrack(int handle, const WozImage& image, uint16_t quarterTra
     if (t.bitCount == 0) return load;
     uint32_t bytes = (t.bitCount + 7) / 8;
     uint32_t bitCount = t.bitCount;
+    bool cut = false;
     if (bytes > sizeof trackBits) {
         bytes = sizeof trackBits;
         bitCount = bytes * 8;
-        load.cut = 1;
+        cut = true;
     }
     if (!readExactly(handle, trackBits, bytes, t.bitsOffset)) {
         load.readFailed = 1;
         return load;
     }
-    uint32_t startBit = 0;
-    bool cut = false;
-    load.nibbles = wozBitsToNibbles(trackBits, bitCount, nibbles, capacity, startBit, cut);
-    if (cut) load.cut = 1;
+    load.track = index;
+    wozBitsToNibbles(trackBits, bitCount, ring);
+    if (cut) ring.cut = 1;
     return load;
+}
+
+WozWrite writeWozTrack(int handle, const char* path, const WozImage& image, uint8_t track, const WozRing& ring) {
+    if (track >= image.trackCount) return WozWrite::WriteFailed;
+    const WozTrack& t = image.tracks[track];
+    const uint32_t bitBytes = (t.bitCount + 7) / 8;
+    if (t.flux || t.bitCount == 0 || bitBytes > sizeof trackBits) return WozWrite::WriteFailed;
+    struct stat info {};
+    if (fstat(handle, &info) != 0 || info.st_size < off_t(wozHeaderLength)) return WozWrite::ReadFailed;
+    const uint32_t fileLength = uint32_t(info.st_size);
+    if (uint64_t(t.bitsOffset) + bitBytes > fileLength) return WozWrite::ReadFailed;
+    wozNibblesToBits(ring, t.bitCount, trackBits);
+    FileReplacement replacement;
+    const int out = beginFileReplacementHandle(path, replacement);
+    if (out < 0) return WozWrite::CannotReplace;
+    // Everything after the header goes across piece by piece, the track's bits in their place,
+    // the CRC taken on the way; the header with that CRC goes in last.
+    bool ok = true;
+    WozWrite failure = WozWrite::WriteFailed;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (uint32_t at = wozHeaderLength; ok && at < fileLength;) {
+        const uint8_t* piece = scratch;
+        uint32_t length = 0;
+        if (at == t.bitsOffset) {
+            piece = trackBits;
+            length = bitBytes;
+        } else {
+            const uint32_t end = at < t.bitsOffset ? t.bitsOffset : fileLength;
+            length = end - at < sizeof scratch ? end - at : uint32_t(sizeof scratch);
+            if (!readExactly(handle, scratch, length, at)) {
+                ok = false;
+                failure = WozWrite::ReadFailed;
+                break;
+            }
+        }
+        crc = crc32(crc, piece, uInt(length));
+        ok = writeAll(out, piece, length, off_t(at));
+        at += length;
+    }
+    uint8_t header[wozHeaderLength];
+    if (ok && !readExactly(handle, header, sizeof header, 0)) {
+        ok = false;
+        failure = WozWrite::ReadFailed;
+    }
+    if (ok) {
+        for (int i = 0; i < 4; ++i) header[8 + i] = uint8_t(crc >> (8 * i));
+        ok = writeAll(out, header, sizeof header, 0);
+    }
+    if (!finishFileReplacement(replacement, ok)) return ok ? WozWrite::WriteFailed : failure;
+    return WozWrite::Ok;
 }

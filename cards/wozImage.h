@@ -22,6 +22,7 @@ struct WozTrack {
 struct WozImage {
     uint8_t version;                         // 1 or 2
     uint8_t writeProtected;                  // INFO's flag: the original disk was protected
+    uint8_t writeHints;                      // a WRIT chunk, which holds each track's CRC
     uint8_t map[wozQuarterTracks];           // quarter track to track, wozNoTrack when none
     uint8_t fluxOnly[wozQuarterTracks];      // recorded, but only as flux timing
     uint16_t trackCount;
@@ -48,20 +49,36 @@ WozStatus readWozImage(int handle, uint32_t fileLength, WozImage& image);
 // A sentence for a refusal, such as "has a bad CRC" (the caller puts the file name first).
 void describeWozStatus(WozStatus status, const WozImage& image, char* text, size_t size);
 
-// Turns one revolution of bits (most significant bit first) into the nibbles the latch
-// collects: leading zeros are skipped, and a nibble is complete when its top bit is set.
-// The ring starts where a nibble starts once the latch has fallen into the track's framing,
-// which is returned in `startBit`. Returns the nibbles stored, at most `capacity`; `cut` is
-// set when the track holds more.
-uint16_t wozBitsToNibbles(const uint8_t* bits, uint32_t bitCount, uint8_t* nibbles, uint16_t capacity,
-                          uint32_t& startBit, bool& cut);
+// One revolution as the ring of nibbles the latch collects, with what it takes to lay the
+// ring back into the same bits: where it starts and the zero bits before each nibble.
+struct WozRing {
+    uint8_t* nibbles;        // `capacity` of them
+    uint32_t* zerosBefore;   // the same count: zero bits the latch skipped before each nibble
+    uint16_t capacity;
+    uint16_t count;          // nibbles stored
+    uint32_t startBit;       // where nibble 0's leading zeros start
+    uint8_t cut;             // the track held more nibbles than `capacity`
+};
+
+// Turns one revolution of bits (most significant bit first) into nibbles: zeros before a
+// nibble's first 1 are skipped, and a nibble is complete when its top bit is set. The ring
+// starts where a nibble starts once the latch has fallen into the track's framing.
+void wozBitsToNibbles(const uint8_t* bits, uint32_t bitCount, WozRing& ring);
+// The reverse: each nibble's leading zeros, then its eight bits, from `startBit` round the
+// track's `bitCount` bits (cleared first, so bits no nibble covers are zero). The track keeps
+// its length, so unchanged nibbles come back as the very bits they were read from.
+void wozNibblesToBits(const WozRing& ring, uint32_t bitCount, uint8_t* bits);
 
 struct WozTrackLoad {
-    uint16_t nibbles;   // 0: no data at this quarter track
+    uint8_t track;      // the TRKS entry read, wozNoTrack when none
     uint8_t flux;       // recorded only as flux timing
-    uint8_t cut;        // longer than the buffer
     uint8_t readFailed;
 };
-// Loads the nibbles of a quarter track (0-159) into `nibbles`.
-WozTrackLoad loadWozTrack(int handle, const WozImage& image, uint16_t quarterTrack, uint8_t* nibbles,
-                          uint16_t capacity);
+// Loads a quarter track (0-159) into `ring`; a count of 0 means no data there.
+WozTrackLoad loadWozTrack(int handle, const WozImage& image, uint16_t quarterTrack, WozRing& ring);
+
+enum class WozWrite : uint8_t { Ok, CannotReplace, ReadFailed, WriteFailed };
+// Writes `ring` back as the bits of TRKS entry `track` into a new copy of the file at `path`
+// (whose open descriptor is `handle`), with the CRC made anew, and gives the copy the file's
+// name only once it is whole on disk: on any failure the file is as it was.
+WozWrite writeWozTrack(int handle, const char* path, const WozImage& image, uint8_t track, const WozRing& ring);

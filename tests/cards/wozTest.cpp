@@ -2,9 +2,12 @@
 // through the Disk II controller's register window; damaged files refused and left alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 
 #include "cards/diskII.h"
 #include "cards/diskImageFiles.h"
@@ -122,16 +125,28 @@ TEST_F(Woz, NibblesAreFramedByTheirTopBitWhereverTheTrackStarts) {
         if (packed.bits[from / 8] & (0x80 >> (from % 8))) rotated[i / 8] |= uint8_t(0x80 >> (i % 8));
     }
     uint8_t out[32];
-    uint32_t start = 0;
-    bool cut = false;
-    const uint16_t count = wozBitsToNibbles(rotated.data(), packed.bitCount, out, sizeof out, start, cut);
-    ASSERT_EQ(count, nibbles.size());
-    EXPECT_FALSE(cut);
+    uint32_t zeros[32];
+    WozRing ring{out, zeros, 32, 0, 0, 0};
+    wozBitsToNibbles(rotated.data(), packed.bitCount, ring);
+    ASSERT_EQ(ring.count, nibbles.size());
+    EXPECT_EQ(ring.cut, 0);
     // the same circle of nibbles, from the first sync byte whole: the latch fell into frame
-    EXPECT_EQ(std::vector<uint8_t>(out, out + count), nibbles);
-    EXPECT_EQ(start, packed.bitCount - 3);
-    EXPECT_EQ(wozBitsToNibbles(std::vector<uint8_t>(8, 0).data(), 64, out, sizeof out, start, cut), 0)
-        << "a track of no flux transitions holds no nibble";
+    EXPECT_EQ(std::vector<uint8_t>(out, out + ring.count), nibbles);
+    EXPECT_EQ(ring.startBit, packed.bitCount - 3);
+    // laid back, the ring is the very bits it came from
+    std::vector<uint8_t> back(rotated.size(), 0xEE);
+    wozNibblesToBits(ring, packed.bitCount, back.data());
+    EXPECT_EQ(back, rotated);
+    // a nibble changed in place changes only its own eight bits
+    out[4] = 0xBB;
+    wozNibblesToBits(ring, packed.bitCount, back.data());
+    wozBitsToNibbles(back.data(), packed.bitCount, ring);
+    std::vector<uint8_t> changed = nibbles;
+    changed[4] = 0xBB;
+    EXPECT_EQ(std::vector<uint8_t>(out, out + ring.count), changed);
+    const std::vector<uint8_t> silent(8, 0);
+    wozBitsToNibbles(silent.data(), 64, ring);
+    EXPECT_EQ(ring.count, 0) << "a track of no flux transitions holds no nibble";
 }
 
 // Quarter tracks that map nowhere, or to a track that is not there, read as no data; a
@@ -167,34 +182,147 @@ TEST_F(Woz, OddTrackMapsReadAsTheyAreMapped) {
     }
 }
 
-// What the drive is told about WOZ images: protected, never written, the kind kept.
-TEST_F(Woz, ImagesAreReadOnlyAndSaySo) {
+// Writes one sector's data field in place, as DOS does after its address field, in "Like
+// other emulators" mode: the sync before it, the prologue, data and epilogue.
+void writeSectorInPlace(uint8_t track, uint8_t sector, const uint8_t* data) {
+    uint8_t nibbles[nibblesPerSector];
+    nibblizeSector(data, diskVolume, track, sector, nibbles, 0);
+    const uint8_t* address = nibbles + 6;   // D5 AA 96 and the eight address nibbles
+    uint8_t seen[11] = {};
+    for (int i = 0; i < 2 * trackBufferSize && std::memcmp(seen, address, sizeof seen) != 0; ++i) {
+        std::memmove(seen, seen + 1, sizeof seen - 1);
+        seen[sizeof seen - 1] = diskAccess(q6Off);
+    }
+    ASSERT_EQ(0, std::memcmp(seen, address, sizeof seen)) << "no address field for sector " << int(sector);
+    for (int i = 0; i < 3; ++i) diskAccess(q6Off);   // DE AA EB
+    diskWrite(q7On, nibbles[20]);
+    for (int i = 21; i < nibblesPerSector; ++i) diskWrite(q6On, nibbles[i]);
+    diskAccess(q7Off);
+    diskAccess(q6Off);
+}
+
+// Protected images: the INFO flag, write hints a change would make wrong, a read-only file.
+TEST_F(Woz, ProtectedImagesSenseProtectedAndAreNeverWritten) {
     const std::vector<uint8_t> image = patternBytes(sectorImageLength, 43);
-    for (uint8_t flag : {uint8_t(0), uint8_t(1)}) {
-        SCOPED_TRACE(int(flag));
+    struct ProtectedCase {
+        const char* name;
+        uint8_t infoFlag;
+        bool writ;
+        bool readOnlyFile;
+        const char* message;
+    };
+    const ProtectedCase cases[] = {
+        {"infoFlag", 1, false, false, "marked write-protected in its WOZ header; opened read-only"},
+        {"writeHints", 0, true, false, "(a WRIT chunk) that writing would make wrong; opened read-only"},
+        {"readOnlyFile", 0, false, true, ""},
+    };
+    for (const ProtectedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        consoleClear();
         WozTestImage woz;
-        woz.writeProtected = flag;
+        woz.writeProtected = c.infoFlag;
+        woz.withWrit = c.writ;
         woz.map = standardTrackMap(2);
         woz.tracks = {packNibbles(oneTrack(image, 0)), packNibbles(oneTrack(image, 1))};
         const std::vector<uint8_t> file = buildWoz(woz);
-        const std::string path = dir.write("ro.woz", file);
+        const std::string path = dir.write(std::string(c.name) + ".woz", file);
+        if (c.readOnlyFile) chmod(path.c_str(), 0444);
         ASSERT_TRUE(mount(path));
-        EXPECT_NE(std::string(driveMessage(1)).find("opened read-only"), std::string::npos) << driveMessage(1);
-        EXPECT_TRUE(consoleHas("is a WOZ image; opened read-only"));
+        EXPECT_NE(std::string(driveMessage(1)).find(c.message), std::string::npos) << driveMessage(1);
+        if (c.message[0] != '\0') {
+            EXPECT_TRUE(consoleHas(c.message));
+        }
         diskAccess(q6On);
         EXPECT_EQ(diskAccess(q7Off), 0xFF) << "senses as write-protected";
-        diskAccess(q6Off);
-        diskWrite(q7On, 0x96);
-        for (int i = 0; i < 20; ++i) diskWrite(q6On, 0x96);
-        diskAccess(q7Off);
+        writeSectorInPlace(0, 3, patternBytes(256, 7).data());
         EXPECT_EQ(diskDrive(1).trackDirty, 0);
-        setDriveImageKind(1, uint8_t(ImageKind::DosOrder));
-        EXPECT_EQ(driveImageKind(1), ImageKind::Woz) << "a WOZ file is never taken for another kind";
         stepTo(2);
         diskAccess(motorOff);
         closeDrive(1);
         EXPECT_EQ(readFile(path), file);
     }
+}
+
+// A sector written through the controller goes back into the file as bits: the CRC made
+// anew, the length kept, nothing changed but that track's bits; it reads back after a mount.
+TEST_F(Woz, WrittenSectorsGoBackIntoTheFile) {
+    const std::vector<uint8_t> image = patternBytes(sectorImageLength, 47);
+    const std::vector<uint8_t> fresh = patternBytes(256, 48);
+    for (int version : {1, 2}) {
+        SCOPED_TRACE(version);
+        const std::vector<uint8_t> original = wozFromSectorImage(version, image);
+        const std::string path = dir.write("w" + std::to_string(version) + ".woz", original);
+        ASSERT_TRUE(mount(path));
+        EXPECT_EQ(diskDrive(1).writeProtected, 0);
+        diskAccess(q6On);
+        EXPECT_EQ(diskAccess(q7Off), 0x00) << "senses as writable";
+        stepTo(10);
+        writeSectorInPlace(5, 9, fresh.data());
+        EXPECT_EQ(diskDrive(1).trackDirty, 1);
+        stepTo(12);   // leaving the track writes it
+        const std::vector<uint8_t> written = readFile(path);
+        ASSERT_EQ(written.size(), original.size());
+        size_t first = written.size(), last = 0;
+        for (size_t i = 12; i < written.size(); ++i) {
+            if (written[i] == original[i]) continue;
+            first = std::min(first, i);
+            last = i;
+        }
+        EXPECT_LT(first, written.size()) << "the track changed in the file";
+        EXPECT_LT(last - first, size_t(6646)) << "only within one track's bits";
+        EXPECT_NE(std::vector<uint8_t>(written.begin() + 8, written.begin() + 12),
+                  std::vector<uint8_t>(original.begin() + 8, original.begin() + 12)) << "a new CRC";
+        EXPECT_EQ(dir.entryCount(), size_t(version)) << "no copy left beside it";
+        // the drive reads the new file from now on, and so does a fresh mount (whose CRC check passes)
+        for (bool remount : {false, true}) {
+            SCOPED_TRACE(remount ? "remounted" : "still mounted");
+            if (remount) {
+                ASSERT_TRUE(mount(path));
+            }
+            std::vector<uint8_t> expected = image;
+            std::memcpy(expected.data() + sectorFileOffset(ImageKind::DosOrder, 5, 9), fresh.data(), 256);
+            const std::vector<uint8_t> ring = ringAt(10);
+            EXPECT_EQ(ring, oneTrack(expected, 5));
+        }
+        // a track marked modified without a change comes back bit for bit
+        stepTo(20);
+        diskAccess(q6Off);
+        diskWrite(q7On, 0xFF);
+        diskAccess(q7Off);
+        ASSERT_EQ(diskDrive(1).trackDirty, 1);
+        diskAccess(motorOff);
+        EXPECT_EQ(readFile(path), written);
+    }
+}
+
+// A write that cannot go where it should is said, and no file is touched.
+TEST_F(Woz, WritesThatCannotLandAreReported) {
+    const std::vector<uint8_t> image = patternBytes(sectorImageLength, 49);
+    WozTestImage woz;
+    woz.map = standardTrackMap(1);
+    woz.tracks = {packNibbles(oneTrack(image, 0))};
+    const std::vector<uint8_t> file = buildWoz(woz);
+    const std::string path = dir.write("gone.woz", file);
+    ASSERT_TRUE(mount(path));
+    // nothing is recorded at track 1: there is no track to write on
+    stepTo(2);
+    diskAccess(q6Off);
+    diskWrite(q7On, 0xFF);
+    diskWrite(q6On, 0xD5);
+    diskAccess(q7Off);
+    EXPECT_EQ(diskDrive(1).trackDirty, 0);
+    EXPECT_TRUE(consoleHas("holds no track at 1.00 to write on")) << driveMessage(1);
+    // the file was replaced under its name since it was opened: the other file stays as it is
+    stepTo(0);
+    writeSectorInPlace(0, 2, patternBytes(256, 50).data());
+    ASSERT_EQ(diskDrive(1).trackDirty, 1);
+    ASSERT_EQ(std::rename(path.c_str(), (path + ".old").c_str()), 0);
+    const std::vector<uint8_t> other = patternBytes(4000, 51);
+    dir.write("gone.woz", other);
+    diskAccess(motorOff);
+    EXPECT_TRUE(consoleHas("was replaced or removed since it was opened; track 0.00 is not written")) << driveMessage(1);
+    EXPECT_EQ(readFile(path), other);
+    EXPECT_EQ(readFile(path + ".old"), file);
 }
 
 struct RefusalCase {

@@ -62,6 +62,7 @@ struct WozTestImage {
     std::array<uint8_t, 160> map = standardTrackMap(0);
     std::vector<WozTestTrack> tracks;
     bool withMeta = true;        // a META chunk between TMAP and TRKS, which readers skip
+    bool withWrit = false;       // WOZ 2: a WRIT chunk of write hints at the end
 };
 
 inline void putLe16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
@@ -141,6 +142,7 @@ inline std::vector<uint8_t> buildWoz(const WozTestImage& image) {
     }
     appendChunk(file, "TRKS", trks);
     if (anyFlux) appendChunk(file, "FLUX", fluxMap);
+    if (image.withWrit) appendChunk(file, "WRIT", std::vector<uint8_t>(8 + 12, 0));
     setWozCrc(file);
     return file;
 }
