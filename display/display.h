@@ -1,6 +1,7 @@
 // display/display.h: the Apple picture. The renderer draws scan lines into a 320 x 200 frame
-// of palette indices; the platform shows it. The bus tells it which lines a write changed.
-// Colours, flashing and national letters act only through palette indices and glyph lookup.
+// of palette indices, and in the same pass into the full-resolution picture; the platform
+// shows them. The bus tells it which lines a write changed. Colours, flashing and national
+// letters act only through palette indices and glyph lookup.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,17 @@ constexpr int frameLeftColumn = 20;   // and starts at pixel 20 of that row
 constexpr int lineDots = 280;
 constexpr uint16_t mixedSplitLine = 160;
 constexpr uint8_t noLine = 255;       // offset-to-line value of a screen hole
+
+// The full-resolution picture: the frame with every pixel split into two columns, so the
+// Apple's 560 dots a line fit, 80-column text and double hi-res at their own width and each
+// 40-column or hi-res dot two columns wide. Whatever the frame holds at pixel (x, y) outside
+// the Apple's lines (border, lights, messages) the picture holds at columns 2x and 2x + 1 of
+// row y; Apple line L is row L + 4 from column 40. It is meant to be shown with each row twice.
+constexpr int fullPictureWidth = 2 * frameWidth;     // 640
+constexpr int fullPictureHeight = frameHeight;       // 200
+constexpr int fullPictureSize = fullPictureWidth * fullPictureHeight;
+constexpr int fullPictureLeftColumn = 2 * frameLeftColumn;
+constexpr int fullLineDots = 2 * lineDots;           // 560
 
 // Palette indices the frame may hold besides the sixteen lo-res colours.
 constexpr uint8_t indicatorIdle = 36;
@@ -54,6 +66,7 @@ struct DisplayState {
     bool frameDirty;
     uint8_t floatingBusByte;
     uint8_t frame[frameSize];
+    uint8_t fullPicture[fullPictureSize];
 };
 
 const DisplayState& displayState();
@@ -65,7 +78,8 @@ void setColorMode(uint8_t mode);          // 0 to 3; other values are ignored
 void setHiresDisplay(uint8_t option);     // 0 Standard, anything else RGB
 void toggleHiresDisplay();                // F2: Standard and RGB swap
 void cycleColorMode();                    // F3: Color, Mono, Green, Amber, Color
-// Both clip: a position outside the 320 x 200 frame writes nothing.
+// Both write the frame pixel and its two columns of the full-resolution picture, and clip: a
+// position outside the 320 x 200 frame writes nothing.
 void setIndicatorPixel(uint16_t x, uint16_t y, uint8_t index);   // and sets frameDirty
 void plotPixel(uint16_t x, uint16_t y, uint8_t index);           // leaves frameDirty alone
 // The menus and the debugger call this on handing back, so the whole frame is shown again.

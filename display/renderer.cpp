@@ -1,6 +1,7 @@
 // display/renderer.cpp: the display's state and the scan-line renderer. It reads video memory
 // straight from the banks (never through busRead, which has side effects) and writes palette
-// indices; it never computes a colour, and reaches the host only through platformShowFrame.
+// indices into the frame and the full-resolution picture, one line of each per call; it never
+// computes a colour, and reaches the host only through platformShowPictures.
 #include <bit>
 #include <cstring>
 #include "bus/bus.h"
@@ -17,7 +18,7 @@ DisplayState display{
     .textBg = 24, .textFg = 25, .flashDot = 26, .flashGround = 27, .hiresMono = false,
     .hiresColors = {{16, 16, 18, 19, 16, 17, 19, 19}, {16, 16, 17, 19, 16, 18, 19, 19},
                     {20, 20, 22, 23, 20, 21, 23, 23}, {20, 20, 21, 23, 20, 22, 23, 23}},
-    .lineSignatures = {}, .frameDirty = false, .floatingBusByte = 0, .frame = {}};
+    .lineSignatures = {}, .frameDirty = false, .floatingBusByte = 0, .frame = {}, .fullPicture = {}};
 
 constexpr uint16_t textPage1 = 0x0400;
 constexpr uint16_t textPage2 = 0x0800;
@@ -121,6 +122,31 @@ inline void putSeven(uint8_t* out, uint64_t pixels, bool last) {
     }
 }
 
+// Sixteen picture columns at once; the compiler keeps them in one vector register. Words
+// move in and out as the two halves, never through memory, which would stall the load.
+typedef uint8_t Columns16 __attribute__((vector_size(16)));
+typedef uint64_t ColumnWords __attribute__((vector_size(16)));
+typedef uint8_t UnalignedColumns16 __attribute__((vector_size(16), aligned(1), may_alias));
+
+// Stores fourteen columns; all but a line's last cell may write two more, which the next cell
+// overwrites.
+inline void putColumns(uint8_t* out, Columns16 columns, bool last) {
+    if (last) {
+        const ColumnWords words = reinterpret_cast<ColumnWords>(columns);
+        const uint64_t low = words[0], high = words[1];
+        std::memcpy(out, &low, 8);
+        std::memcpy(out + 8, &high, 6);
+    } else {
+        *reinterpret_cast<UnalignedColumns16*>(out) = columns;
+    }
+}
+
+// Seven frame pixels as the fourteen columns of the full-resolution picture, each pixel twice.
+inline void putFourteen(uint8_t* out, uint64_t pixels, bool last) {
+    const Columns16 seven = reinterpret_cast<Columns16>(ColumnWords{pixels, 0});
+    putColumns(out, __builtin_shufflevector(seven, seven, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7), last);
+}
+
 inline uint64_t choose(uint64_t mask, uint8_t lit, uint8_t unlit) {
     return ((lit * everyByte) & mask) | ((unlit * everyByte) & ~mask);
 }
@@ -128,6 +154,13 @@ inline uint64_t choose(uint64_t mask, uint8_t lit, uint8_t unlit) {
 uint8_t* lineStart(uint16_t line) {
     return display.frame + frameWidth * (line + frameTopRow) + frameLeftColumn;
 }
+
+uint8_t* fullLineStart(uint16_t line) {
+    return display.fullPicture + fullPictureWidth * (line + frameTopRow) + fullPictureLeftColumn;
+}
+
+// Where one line goes: its pixels in the frame and its columns in the full-resolution picture.
+struct LineOut { uint8_t* frame; uint8_t* full; };
 
 // What a text byte shows: the font code before national replacement, and its kind. 40
 // columns know three kinds (normal, inverse, flashing; ALTCHARSET turns flashing into
@@ -181,7 +214,8 @@ void refreshTextRowDots() {
     textRowDotsCharset = display.charset;
 }
 
-void drawText40(uint8_t* out, const uint8_t* source, uint16_t line) {
+// 40 columns: each of a glyph row's seven dots is a frame pixel and two picture columns.
+void drawText40(LineOut out, const uint8_t* source, uint16_t line) {
     refreshTextRowDots();
     const int alt = display.altCharset ? 1 : 0;
     const uint8_t* dots = textRowDots[alt][line & 7];
@@ -191,14 +225,16 @@ void drawText40(uint8_t* out, const uint8_t* source, uint16_t line) {
     for (int column = 0; column < 40; ++column) {
         const uint8_t ch = source[column];
         const uint8_t kind = kinds[ch];
-        putSeven(out, choose(dotMasks.glyphRow[dots[ch]], lit[kind], unlit[kind]), column == 39);
-        out += 7;
+        const uint64_t pixels = choose(dotMasks.glyphRow[dots[ch]], lit[kind], unlit[kind]);
+        putSeven(out.frame + 7 * column, pixels, column == 39);
+        putFourteen(out.full + 14 * column, pixels, column == 39);
     }
 }
 
-// 80 columns in 280 pixels: the auxiliary character gets four samples of its glyph row and
-// the main one three, so neither flashes nor follows ALTCHARSET.
-void drawText80(uint8_t* out, const uint8_t* mainSource, const uint8_t* auxSource, uint16_t line) {
+// 80 columns in the frame's 280 pixels: the auxiliary character gets four samples of its
+// glyph row and the main one three. The picture has room for all seven dots of both. Neither
+// flashes nor follows ALTCHARSET.
+void drawText80(LineOut out, const uint8_t* mainSource, const uint8_t* auxSource, uint16_t line) {
     refreshTextRowDots();
     const uint8_t* dots = textRowDots[2][line & 7];
     const uint64_t fg = display.textFg * everyByte, bg = display.textBg * everyByte;
@@ -211,47 +247,92 @@ void drawText80(uint8_t* out, const uint8_t* mainSource, const uint8_t* auxSourc
         const uint64_t auxMask = (dotMasks.auxSamples[dots[a]] ^ auxInvert) & 0xFFFFFFFFull;
         const uint64_t mainMask = ((dotMasks.mainSamples[dots[m]] ^ mainInvert) & 0xFFFFFFull) << 32;
         const uint64_t mask = auxMask | mainMask;
-        putSeven(out, (fg & mask) | (bg & ~mask), column == 39);
-        out += 7;
+        const bool last = column == 39;
+        putSeven(out.frame + 7 * column, (fg & mask) | (bg & ~mask), last);
+        const uint64_t auxDots = dotMasks.glyphRow[dots[a]] ^ auxInvert;
+        const uint64_t mainDots = dotMasks.glyphRow[dots[m]] ^ mainInvert;
+        uint8_t* full = out.full + 14 * column;
+        putSeven(full, (fg & auxDots) | (bg & ~auxDots), false);
+        putSeven(full + 7, (fg & mainDots) | (bg & ~mainDots), last);
     }
 }
 
-void drawLoRes(uint8_t* out, const uint8_t* source, uint16_t line) {
+void drawLoRes(LineOut out, const uint8_t* source, uint16_t line) {
     const unsigned shift = (line & 7) < 4 ? 0 : 4;
     for (int column = 0; column < 40; ++column) {
-        std::memset(out, (source[column] >> shift) & 0x0F, 7);
-        out += 7;
+        const uint8_t colour = (source[column] >> shift) & 0x0F;
+        std::memset(out.frame + 7 * column, colour, 7);
+        std::memset(out.full + 14 * column, colour, 14);
     }
 }
 
-void drawDoubleLoRes(uint8_t* out, const uint8_t* mainSource, const uint8_t* auxSource, uint16_t line) {
+// Each byte is one 80-column cell: four frame pixels for the auxiliary one and three for the
+// main one, seven picture columns each.
+void drawDoubleLoRes(LineOut out, const uint8_t* mainSource, const uint8_t* auxSource, uint16_t line) {
     const unsigned shift = (line & 7) < 4 ? 0 : 4;
     for (int column = 0; column < 40; ++column) {
-        std::memset(out, (auxSource[column] >> shift) & 0x0F, 4);
-        std::memset(out + 4, (mainSource[column] >> shift) & 0x0F, 3);
-        out += 7;
+        const uint8_t aux = (auxSource[column] >> shift) & 0x0F;
+        const uint8_t main = (mainSource[column] >> shift) & 0x0F;
+        std::memset(out.frame + 7 * column, aux, 4);
+        std::memset(out.frame + 7 * column + 4, main, 3);
+        std::memset(out.full + 14 * column, aux, 7);
+        std::memset(out.full + 14 * column + 7, main, 7);
     }
 }
 
-void drawHiResMono(uint8_t* out, const uint8_t* source) {
+// The fourteen picture columns of a monochrome hi-res byte as lit-column masks, one byte a
+// column, first column lowest: each dot two columns wide, and a byte with bit 7 set one column
+// later, its first column left for the dot before it.
+struct WideMonoMasks { uint64_t halves[256][2]; };
+constexpr WideMonoMasks buildWideMonoMasks() {
+    WideMonoMasks m{};
+    for (int v = 0; v < 256; ++v) {
+        const int delay = v >> 7;
+        for (int k = 0; k < 7; ++k) {
+            if (!((v >> k) & 1)) continue;
+            for (int half = 0; half < 2; ++half) {
+                const int column = 2 * k + half + delay;
+                if (column < 14) m.halves[v][column / 8] |= uint64_t{0xFF} << (8 * (column % 8));
+            }
+        }
+    }
+    return m;
+}
+constexpr WideMonoMasks wideMonoMasks = buildWideMonoMasks();
+
+// In the frame a dot is a pixel and bit 7 is ignored. In the picture a dot is two columns,
+// and a byte with bit 7 set comes half a dot late, as on the Apple: its first column still
+// shows the dot before it (the last one of the byte before, unlit at the line's start), and
+// the second half of its last dot is hidden by the next byte, or falls off the line's end.
+void drawHiResMono(LineOut out, const uint8_t* source) {
     const uint8_t fg = display.textFg;
     const uint8_t bg = display.textBg;
+    const Columns16 fgColumns = reinterpret_cast<Columns16>(ColumnWords{fg * everyByte, fg * everyByte});
+    const Columns16 bgColumns = reinterpret_cast<Columns16>(ColumnWords{bg * everyByte, bg * everyByte});
+    unsigned before = 0;
     for (int column = 0; column < 40; ++column) {
-        putSeven(out, choose(dotMasks.hiresByte[source[column] & 0x7F], fg, bg), column == 39);
-        out += 7;
+        const uint8_t b = source[column];
+        const bool last = column == 39;
+        putSeven(out.frame + 7 * column, choose(dotMasks.hiresByte[b & 0x7F], fg, bg), last);
+        const uint64_t held = 0xFFu * ((b >> 7) & (before >> 6) & 1);
+        const Columns16 lit = reinterpret_cast<Columns16>(
+            ColumnWords{wideMonoMasks.halves[b][0] | held, wideMonoMasks.halves[b][1]});
+        putColumns(out.full + 14 * column, (fgColumns & lit) | (bgColumns & ~lit), last);
+        before = b;
     }
 }
 
 // Each dot is judged with its two neighbours on a sliding 11-bit window: two dots of the byte
 // before, the byte's seven, two of the byte after. Dots beyond the line's ends are unlit.
-void drawHiResColour(uint8_t* out, const uint8_t* source) {
+void drawHiResColour(LineOut out, const uint8_t* source) {
     unsigned before = 0;
     for (int column = 0; column < 40; ++column) {
         const uint8_t b = source[column];
         const unsigned after = column < 39 ? source[column + 1] : 0;
         const unsigned window = ((before >> 5) & 3) | ((b & 0x7Fu) << 2) | ((after & 3) << 9);
-        putSeven(out, hiresColourPixels[(b >> 7) * 2 + (column & 1)][window], column == 39);
-        out += 7;
+        const uint64_t pixels = hiresColourPixels[(b >> 7) * 2 + (column & 1)][window];
+        putSeven(out.frame + 7 * column, pixels, column == 39);
+        putFourteen(out.full + 14 * column, pixels, column == 39);
         before = b;
     }
 }
@@ -268,18 +349,22 @@ constexpr PatternPairs buildPatternPairs() {
 }
 constexpr PatternPairs patternPairs = buildPatternPairs();
 
-void drawDoubleHiRes(uint8_t* out, const uint8_t* mainSource, const uint8_t* auxSource) {
+// The picture shows each 4-dot pattern as four columns of its colour, twice its frame pixels.
+void drawDoubleHiRes(LineOut out, const uint8_t* mainSource, const uint8_t* auxSource) {
     for (int group = 0; group < 20; ++group) {
         const uint32_t dots = (auxSource[2 * group] & 0x7Fu) | ((mainSource[2 * group] & 0x7Fu) << 7) |
                               ((auxSource[2 * group + 1] & 0x7Fu) << 14) |
                               ((mainSource[2 * group + 1] & 0x7Fu) << 21);
-        // 28 dots are seven patterns of two pixels each: three pairs and a last one alone.
-        const uint32_t pairs[3] = {patternPairs.pixels[dots & 0xFF], patternPairs.pixels[(dots >> 8) & 0xFF],
-                                   patternPairs.pixels[(dots >> 16) & 0xFF]};
-        const uint16_t last = static_cast<uint16_t>(patternPairs.pixels[dots >> 24]);
-        std::memcpy(out, pairs, 12);
-        std::memcpy(out + 12, &last, 2);
-        out += 14;
+        // 28 dots are seven patterns of two pixels each: three pairs and a last one alone,
+        // in sixteen bytes so the picture can take them seven at a time.
+        const uint32_t pairs[4] = {patternPairs.pixels[dots & 0xFF], patternPairs.pixels[(dots >> 8) & 0xFF],
+                                   patternPairs.pixels[(dots >> 16) & 0xFF], patternPairs.pixels[dots >> 24] & 0xFFFFu};
+        std::memcpy(out.frame + 14 * group, pairs, 14);
+        uint64_t first, second;
+        std::memcpy(&first, pairs, 8);
+        std::memcpy(&second, reinterpret_cast<const uint8_t*>(pairs) + 7, 8);
+        putFourteen(out.full + 28 * group, first, false);
+        putFourteen(out.full + 28 * group + 14, second, group == 19);
     }
 }
 
@@ -330,7 +415,7 @@ void renderScanLine(uint16_t line) {
     display.lineSignatures[line] = signature;
     display.frameDirty = true;
 
-    uint8_t* out = lineStart(line);
+    const LineOut out{lineStart(line), fullLineStart(line)};
     switch (mode) {
     case LineMode::Text40: drawText40(out, mainSource, line); break;
     case LineMode::Text80: drawText80(out, mainSource, auxSource, line); break;
@@ -349,7 +434,7 @@ void renderScanLine(uint16_t line) {
 
 void presentFrame() {
     if (!display.frameDirty) return;
-    platformShowFrame(display.frame);
+    platformShowPictures(display.frame, display.fullPicture);
     display.frameDirty = false;
 }
 
@@ -415,14 +500,15 @@ void toggleHiresDisplay() { setHiresDisplay(display.hiresRgb ? 0 : 1); }
 void cycleColorMode() { setColorMode(static_cast<uint8_t>((display.colorMode + 1) % colorModeCount)); }
 
 void setIndicatorPixel(uint16_t x, uint16_t y, uint8_t index) {
-    if (x >= frameWidth || y >= frameHeight) return;
-    display.frame[frameWidth * y + x] = index;
-    display.frameDirty = true;
+    plotPixel(x, y, index);
+    if (x < frameWidth && y < frameHeight) display.frameDirty = true;
 }
 
 void plotPixel(uint16_t x, uint16_t y, uint8_t index) {
     if (x >= frameWidth || y >= frameHeight) return;
     display.frame[frameWidth * y + x] = index;
+    display.fullPicture[fullPictureWidth * y + 2 * x] = index;
+    display.fullPicture[fullPictureWidth * y + 2 * x + 1] = index;
 }
 
 void setFrameDirty() { display.frameDirty = true; }

@@ -80,6 +80,7 @@ void setFlashPhase(FlashPhase phase) {
 void initDisplay() {
     DisplayState& display = displayForUpdate();
     for (uint8_t& pixel : display.frame) pixel = 0;
+    for (uint8_t& pixel : display.fullPicture) pixel = 0;
     clearLineSignatures();
     display.pageWord = 0;
     display.frameDirty = false;

@@ -92,6 +92,29 @@ void pasteByte(char c) {
     paste.length++;
 }
 
+// The screenshot's pixels, 640 x 400: not on the stack, and kept so no screenshot allocates.
+uint8_t screenshotRgb[hostPictureSize * 2 * 3];
+
+void loadColourLookup(uint8_t (&lookup)[256][3]) {
+    for (int i = 0; i < 256; i++) {
+        for (int c = 0; c < 3; c++) lookup[i][c] = uint8_t(screen.colorRegisters[i][c] * 255 / 63);
+    }
+}
+
+// Either the full path or, with numbered, the next free tandrel-NNNN.png.
+bool writeScreenshot(const char* path, bool numbered) {
+    hostRenderFullPicture(screenshotRgb, 2);
+    if (!numbered) return writeRgbPng(path, screenshotRgb, fullPictureColumns, 2 * fullPictureRows);
+    char name[32];
+    for (int number = 1; number <= 9999; number++) {
+        std::snprintf(name, sizeof name, "tandrel-%04d.png", number);
+        errno = 0;
+        if (writeRgbPng(name, screenshotRgb, fullPictureColumns, 2 * fullPictureRows, true)) return true;
+        if (errno != EEXIST) return false;   // not a taken name: the directory cannot be written
+    }
+    return false;
+}
+
 }  // namespace
 
 const uint8_t textColors[16][3] = {
@@ -154,26 +177,25 @@ bool hostKeyQueuePop(uint16_t& word, KeyReader reader) {
 
 bool hostKeyQueueEmpty() { return keys.count == 0; }
 
-bool hostSaveNumberedScreenshot() {
-    static uint8_t rgb[hostFrameSize * 3];
-    hostRenderFrame(rgb);
-    char name[32];
-    for (int number = 1; number <= 9999; number++) {
-        std::snprintf(name, sizeof name, "tandrel-%04d.png", number);
-        errno = 0;
-        if (writeRgbPng(name, rgb, hostFrameWidth, hostFrameHeight, true)) return true;
-        if (errno != EEXIST) return false;   // not a taken name: the directory cannot be written
-    }
-    return false;
-}
+bool hostSaveNumberedScreenshot() { return writeScreenshot(nullptr, true); }
 
 void hostRenderFrame(uint8_t* rgb) {
     uint8_t lookup[256][3];
-    for (int i = 0; i < 256; i++) {
-        for (int c = 0; c < 3; c++) lookup[i][c] = uint8_t(screen.colorRegisters[i][c] * 255 / 63);
-    }
+    loadColourLookup(lookup);
     for (int i = 0; i < hostFrameSize; i++) {
         std::memcpy(rgb + 3 * i, lookup[screen.frame[i]], 3);
+    }
+}
+
+void hostRenderFullPicture(uint8_t* rgb, int rowsEach) {
+    uint8_t lookup[256][3];
+    loadColourLookup(lookup);
+    constexpr size_t rowBytes = size_t(fullPictureColumns) * 3;
+    for (int y = 0; y < fullPictureRows; y++) {
+        const uint8_t* indices = screen.fullPicture + y * fullPictureColumns;
+        uint8_t* row = rgb + size_t(y) * size_t(rowsEach) * rowBytes;
+        for (int x = 0; x < fullPictureColumns; x++) std::memcpy(row + 3 * x, lookup[indices[x]], 3);
+        for (int copy = 1; copy < rowsEach; copy++) std::memcpy(row + copy * rowBytes, row, rowBytes);
     }
 }
 
@@ -317,10 +339,18 @@ void platformSetColorRegister(uint8_t index, uint8_t r6, uint8_t g6, uint8_t b6)
 
 void platformShowFrame(const uint8_t* indices) {
     std::memcpy(screen.frame, indices, hostFrameSize);
+    for (int i = 0; i < hostFrameSize; i++) screen.fullPicture[2 * i] = screen.fullPicture[2 * i + 1] = indices[i];
+    screen.frameGeneration++;
+}
+
+void platformShowPictures(const uint8_t* frame, const uint8_t* fullPicture) {
+    std::memcpy(screen.frame, frame, hostFrameSize);
+    std::memcpy(screen.fullPicture, fullPicture, hostPictureSize);
     screen.frameGeneration++;
 }
 
 const uint8_t* platformFrame() { return screen.frame; }
+const uint8_t* platformFullPicture() { return screen.fullPicture; }
 
 void platformColorRegister(uint8_t index, uint8_t& r6, uint8_t& g6, uint8_t& b6) {
     r6 = screen.colorRegisters[index][0];
@@ -338,6 +368,19 @@ bool platformWriteFramePng(const char* path) {
     hostRenderFrame(rgb);
     return writeRgbPng(path, rgb, hostFrameWidth, hostFrameHeight);
 }
+
+bool platformWriteScreenshot(const char* path) {
+    if (path == nullptr || *path == '\0') return false;
+    return writeScreenshot(path, false);
+}
+
+void platformSetWindowPicture(WindowPicture picture) {
+    if (screen.windowPicture == picture) return;
+    screen.windowPicture = picture;
+    screen.frameGeneration++;
+}
+
+WindowPicture platformWindowPicture() { return screen.windowPicture; }
 
 bool platformWriteConsolePng(const char* path) {
     static uint8_t rgb[consoleColumns * 8 * consoleRows * 8 * 3];
@@ -438,6 +481,8 @@ void platformRequestQuit() { flags.quitRequested = true; }
 
 void platformReset() {
     std::memset(screen.frame, 0, sizeof screen.frame);
+    std::memset(screen.fullPicture, 0, sizeof screen.fullPicture);
+    screen.windowPicture = WindowPicture::Full;
     std::memset(screen.colorRegisters, 0, sizeof screen.colorRegisters);
     screen.attribute = 0x07;
     screen.cursorShape = CursorShape::Normal;

@@ -13,7 +13,11 @@ Backend platformInit(bool wantWindow);
 void platformShutdown();
 Backend platformBackend();
 
-// --- Display: one screen that shows either the 80 x 25 text console or the 320 x 200 picture.
+// --- Display: one screen that shows either the 80 x 25 text console or the picture. The
+// picture comes in two sizes drawn together: the 320 x 200 frame and the 640 x 200 full
+// picture, whose every column is half a frame pixel and which is shown with each row twice.
+constexpr int fullPictureColumns = 640;
+constexpr int fullPictureRows = 200;
 void platformEnterGraphicsMode();
 // Like the BIOS mode set: every cell becomes a blank in attribute 7 and the cursor goes home;
 // the attribute that consolePutChar writes with is kept.
@@ -22,16 +26,28 @@ bool platformInGraphicsMode();
 // One colour register: components 0 to 63.
 void platformSetColorRegister(uint8_t index, uint8_t r6, uint8_t g6, uint8_t b6);
 // Copies 64,000 palette indices (320 x 200, row-major) to the screen. Pacing is not done
-// here but in platformPace, so a frame shown from a menu never waits.
+// here but in platformPace, so a frame shown from a menu never waits. The full picture
+// becomes the frame with each pixel doubled.
 void platformShowFrame(const uint8_t* indices);
-// The last frame shown and the colour registers, for screenshots and tests.
+// Copies the frame and the full picture of the same moment (640 x 200 indices, row-major).
+void platformShowPictures(const uint8_t* frame, const uint8_t* fullPicture);
+// The last frame and full picture shown and the colour registers, for screenshots and tests.
 const uint8_t* platformFrame();
+const uint8_t* platformFullPicture();
 void platformColorRegister(uint8_t index, uint8_t& r6, uint8_t& g6, uint8_t& b6);
 // The font the text console draws with: 256 glyphs of 8 rows, bit 7 leftmost.
 void platformSetFont(const uint8_t glyphs[256][8]);
 // Writes the current picture (frame through the colour registers, 6-bit components scaled
 // to 8 bits) as a 320 x 200 PNG. false on failure, and then no partial file is left.
 bool platformWriteFramePng(const char* path);
+// The screenshot: the full picture through the colour registers as a 640 x 400 PNG, each row
+// twice, as the window shows it. false on failure, and then no partial file is left.
+bool platformWriteScreenshot(const char* path);
+// Which picture the window shows in graphics mode; the full picture unless told otherwise.
+// Headless keeps both whichever is chosen.
+enum class WindowPicture : uint8_t { Full, Classic };
+void platformSetWindowPicture(WindowPicture picture);
+WindowPicture platformWindowPicture();
 // Writes the text console as a 640 x 200 PNG (8 x 8 cells drawn with the font in the 16 text
 // colours) or as plain text (80 characters and a newline a line, trailing blanks kept; a
 // character outside printable ASCII is written as '.'). false on failure.
@@ -152,6 +168,7 @@ int platformTakeLostDrops();
 void platformDropFile(const char* path);
 
 // Back to the state at start-up: console cleared (attribute 7, cursor home, normal shape),
-// frame and colour registers black, key queue, paste text, dropped files and quit request
-// empty, text mode, full speed off, no scripted joystick, the title "Tandrel". Tests start from here.
+// frame, full picture and colour registers black, the window showing the full picture, key
+// queue, paste text, dropped files and quit request empty, text mode, full speed off, no
+// scripted joystick, the title "Tandrel". Tests start from here.
 void platformReset();

@@ -9,9 +9,12 @@
 constexpr int hostFrameWidth = 320;
 constexpr int hostFrameHeight = 200;
 constexpr int hostFrameSize = hostFrameWidth * hostFrameHeight;
+constexpr int hostPictureSize = fullPictureColumns * fullPictureRows;
 
 struct HostScreen {
     uint8_t frame[hostFrameSize];
+    uint8_t fullPicture[hostPictureSize];
+    WindowPicture windowPicture;
     uint8_t colorRegisters[256][3];      // 6-bit components
     uint8_t font[256][8];
     uint16_t cells[consoleRows][consoleColumns];   // character low byte, attribute high byte
@@ -68,12 +71,15 @@ struct HostRect {
     int x, y, width, height;
 };
 HostRect hostFitPicture(int windowWidth, int windowHeight);
-// Shift+F12: the frame as the next free tandrel-NNNN.png in the current directory.
+// Shift+F12: the screenshot as the next free tandrel-NNNN.png in the current directory.
 bool hostSaveNumberedScreenshot();
 // Renders the console (with the cursor when cursorOn) into 640 x 200 RGB pixels.
 void hostRenderConsole(uint8_t* rgb, bool cursorOn);
 // The frame through the colour registers, 320 x 200 RGB pixels.
 void hostRenderFrame(uint8_t* rgb);
+// The full picture through the colour registers, 640 x 200 RGB pixels; rowsEach 2 writes
+// every row twice (640 x 400), as the screenshot and the window show it.
+void hostRenderFullPicture(uint8_t* rgb, int rowsEach);
 // mustBeNew: fail (errno EEXIST) rather than replace a file that is there.
 bool writeRgbPng(const char* path, const uint8_t* rgb, int width, int height, bool mustBeNew = false);
 uint64_t hostNanoseconds();

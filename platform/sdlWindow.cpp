@@ -25,6 +25,7 @@ struct Window {
     SDL_Window* window;
     SDL_Renderer* renderer;
     SDL_Texture* frameTexture;
+    SDL_Texture* pictureTexture;   // the full picture, 640 x 200, each row stretched to two
     SDL_Texture* consoleTexture;
     bool shownGraphics;
     uint32_t shownFrameGeneration;
@@ -54,6 +55,7 @@ struct Pacing {
 Pacing pacing;
 
 uint8_t frameRgb[hostFrameSize * 3];
+uint8_t pictureRgb[hostPictureSize * 3];
 uint8_t consoleRgb[consolePixelWidth * consolePixelHeight * 3];
 
 // Host keys by position, as a PC keyboard's scan codes are.
@@ -279,7 +281,13 @@ void present(bool force) {
     if (!changed) return;
     if (!force && win.everShown && now - win.lastPresentMs < minimumPresentGapMs) return;
     SDL_Texture* texture;
-    if (s.graphicsMode) {
+    if (s.graphicsMode && s.windowPicture == WindowPicture::Full) {
+        // The texture keeps one row per picture row; the 4:3 rectangle stretches each to two.
+        hostRenderFullPicture(pictureRgb, 1);
+        SDL_UpdateTexture(win.pictureTexture, nullptr, pictureRgb, fullPictureColumns * 3);
+        texture = win.pictureTexture;
+        win.shownFrameGeneration = s.frameGeneration;
+    } else if (s.graphicsMode) {
         hostRenderFrame(frameRgb);
         SDL_UpdateTexture(win.frameTexture, nullptr, frameRgb, hostFrameWidth * 3);
         texture = win.frameTexture;
@@ -336,6 +344,7 @@ void closeWindow() {
     windowAudioClose();
     closeJoystick();
     if (win.frameTexture != nullptr) SDL_DestroyTexture(win.frameTexture);
+    if (win.pictureTexture != nullptr) SDL_DestroyTexture(win.pictureTexture);
     if (win.consoleTexture != nullptr) SDL_DestroyTexture(win.consoleTexture);
     if (win.renderer != nullptr) SDL_DestroyRenderer(win.renderer);
     if (win.window != nullptr) SDL_DestroyWindow(win.window);
@@ -477,8 +486,9 @@ const PlatformBackend* openWindowBackend() {
         return nullptr;
     }
     win = Window{};
-    // Three times the picture's width at 4:3, or the largest 4:3 size that fits a small screen.
-    int width = 960, height = 720;
+    // Twice the full picture's width at 4:3, so every one of its columns is two of the screen's,
+    // or the largest 4:3 size that fits a small screen.
+    int width = 1280, height = 960;
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
         while ((width > usable.w || height > usable.h) && width > 320) {
@@ -492,10 +502,12 @@ const PlatformBackend* openWindowBackend() {
     if (win.renderer != nullptr) {
         win.frameTexture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
                                              hostFrameWidth, hostFrameHeight);
+        win.pictureTexture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                               fullPictureColumns, fullPictureRows);
         win.consoleTexture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
                                                consolePixelWidth, consolePixelHeight);
     }
-    if (win.frameTexture == nullptr || win.consoleTexture == nullptr) {
+    if (win.frameTexture == nullptr || win.pictureTexture == nullptr || win.consoleTexture == nullptr) {
         noWindow();
         closeWindow();
         return nullptr;

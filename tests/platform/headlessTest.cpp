@@ -226,6 +226,63 @@ TEST_F(PlatformFiles, FramePngGoesThroughTheColourRegisters) {
     EXPECT_EQ(platformFrame()[4], 1);
 }
 
+// The screenshot is the full picture with every row twice, through the colour registers.
+TEST_F(PlatformFiles, ScreenshotIsTheFullPictureWithEachRowTwice) {
+    platformReset();
+    platformSetColorRegister(1, 63, 0, 0);
+    platformSetColorRegister(2, 0, 32, 0);
+    static uint8_t frame[320 * 200];
+    static uint8_t full[fullPictureColumns * fullPictureRows];
+    for (int i = 0; i < fullPictureColumns * fullPictureRows; i++) full[i] = uint8_t((i / fullPictureColumns) % 3);
+    full[0] = 1;
+    full[1] = 2;
+    full[fullPictureColumns * fullPictureRows - 1] = 2;
+    platformShowPictures(frame, full);
+    const std::string path = file("shot.png");
+    ASSERT_TRUE(platformWriteScreenshot(path.c_str()));
+    Picture picture;
+    ASSERT_TRUE(readPng(path, picture.rgb, picture.width, picture.height));
+    ASSERT_EQ(picture.width, 640);
+    ASSERT_EQ(picture.height, 400);
+    auto pixel = [&](int x, int y) {
+        const uint8_t* p = &picture.rgb[3 * (y * 640 + x)];
+        return uint32_t(p[0] << 16 | p[1] << 8 | p[2]);
+    };
+    EXPECT_EQ(pixel(0, 0), 0xFF0000u);
+    EXPECT_EQ(pixel(0, 1), 0xFF0000u);
+    EXPECT_EQ(pixel(1, 0), 0x008100u);
+    EXPECT_EQ(pixel(1, 1), 0x008100u);
+    EXPECT_EQ(pixel(0, 2), 0xFF0000u);     // picture row 1 is index 1 throughout
+    EXPECT_EQ(pixel(5, 4), 0x008100u);     // row 2: index 2
+    EXPECT_EQ(pixel(5, 6), 0x000000u);     // row 3: index 0
+    EXPECT_EQ(pixel(638, 399), 0xFF0000u); // row 199: index 1 but for its last column
+    EXPECT_EQ(pixel(639, 398), 0x008100u);
+    EXPECT_EQ(pixel(639, 399), 0x008100u);
+    EXPECT_FALSE(platformWriteScreenshot(dir.file("no/such/dir/x.png").c_str()));
+    EXPECT_FALSE(platformWriteScreenshot(""));
+}
+
+// A caller with only a frame still gets a full picture: each pixel in two columns.
+TEST(Headless, AFrameAloneBecomesTheFullPictureDoubled) {
+    platformReset();
+    static uint8_t frame[320 * 200];
+    for (int i = 0; i < 320 * 200; i++) frame[i] = uint8_t(i % 7);
+    platformShowFrame(frame);
+    for (int i = 0; i < 320 * 200; i++) {
+        ASSERT_EQ(platformFullPicture()[2 * i], frame[i]);
+        ASSERT_EQ(platformFullPicture()[2 * i + 1], frame[i]);
+    }
+}
+
+TEST(Headless, TheWindowShowsTheFullPictureUntilToldOtherwise) {
+    platformReset();
+    EXPECT_EQ(platformWindowPicture(), WindowPicture::Full);
+    platformSetWindowPicture(WindowPicture::Classic);
+    EXPECT_EQ(platformWindowPicture(), WindowPicture::Classic);
+    platformReset();
+    EXPECT_EQ(platformWindowPicture(), WindowPicture::Full);
+}
+
 TEST_F(PlatformFiles, ConsolePngDrawsGlyphsInTheTextColours) {
     platformReset();
     static uint8_t font[256][8] = {};
