@@ -18,7 +18,7 @@ constexpr size_t settingsMaxFileLength = 65536;
 
 // Sets the options the file names; anything it cannot read leaves its option as it was.
 void readSettingsFile();
-// The sixteen lines of every option; silently nothing when the file cannot be replaced.
+// One line for every option; silently nothing when the file cannot be replaced.
 void writeSettingsFile();
 
 // --- Machine-state images (".PGX").

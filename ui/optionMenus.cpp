@@ -175,10 +175,13 @@ void drawVideoMenu() {
                   "[R] - RGB hires display             %c\r\n\n      Lo-res/Hi-res color palette:\r\n"
                   "[0] - Palette 0 (Apple IIgs)        %c\r\n[1] - Palette 1 (Standard)          %c\r\n"
                   "[2] - Palette 2 (ApplePC-like)      %c\r\n[3] - Palette 3 (MESS-like)         %c\r\n"
-                  "[4] - Palette 4 (PC-like 16-color)  %c\r\n",
+                  "[4] - Palette 4 (PC-like 16-color)  %c\r\n\n"
+                  "[W] - Window picture: %s\r\n",
                   menuMark(mode == 0), menuMark(mode == 2), menuMark(mode == 1), menuMark(mode == 3),
                   menuMark(rgb == 0), menuMark(rgb != 0), menuMark(palette == 0), menuMark(palette == 1),
-                  menuMark(palette == 2), menuMark(palette == 3), menuMark(palette == 4));
+                  menuMark(palette == 2), menuMark(palette == 3), menuMark(palette == 4),
+                  platformWindowPicture() == WindowPicture::Full ? "Full resolution (560 x 192)"
+                                                                 : "Classic frame (320 x 200)");
 }
 
 // --- Sound.
@@ -334,7 +337,10 @@ void runVideoMenu() {
             else if (key == 'S') setHiresDisplay(0);
             else if (key == 'R') setHiresDisplay(1);
             else if (key >= '0' && key <= '4') selectPalette(uint8_t(key - '0'));
-            else continue;
+            else if (key == 'W') {
+                platformSetWindowPicture(platformWindowPicture() == WindowPicture::Full ? WindowPicture::Classic
+                                                                                        : WindowPicture::Full);
+            } else continue;
             break;
         }
     }

@@ -187,6 +187,23 @@ TEST(VideoMenu, KeysSetModeRuleAndPalette) {
     EXPECT_TRUE(consoleShows("[A] - Amber screen")) << consoleText();
 }
 
+// W swaps the window's picture between the full one and the classic frame, and the menu says
+// which is chosen.
+TEST(VideoMenu, WindowPictureKeySwapsFullAndClassic) {
+    resetForMenuTest();
+    ASSERT_EQ(platformWindowPicture(), WindowPicture::Full);
+    pushKeys("w");
+    runVideoMenu();
+    EXPECT_EQ(platformWindowPicture(), WindowPicture::Classic);
+    EXPECT_TRUE(consoleShows("[W] - Window picture: Classic frame (320 x 200)")) << consoleText();
+    pushKeys("W");
+    runVideoMenu();
+    EXPECT_EQ(platformWindowPicture(), WindowPicture::Full);
+    EXPECT_TRUE(consoleShows("[W] - Window picture: Full resolution (560 x 192)")) << consoleText();
+    EXPECT_EQ(colorMode(), 0);
+    EXPECT_EQ(currentPalette(), 1);
+}
+
 TEST(CharsetMenu, EachKeyChoosesItsSet) {
     const char keys[] = "AFGEDWISJNK";
     for (uint16_t set = 0; set < charsetCount; ++set) {
