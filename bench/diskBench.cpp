@@ -125,7 +125,7 @@ void BM_NibblizeTrack(benchmark::State& state) {
     const std::vector<uint8_t> image = patternImage();
     static uint8_t ring[trackBufferSize];
     for (auto _ : state) {
-        nibblizeTrack(image.data(), false, 0, ring);
+        nibblizeTrack(image.data(), false, 0, ring, realTrackLength);
         benchmark::DoNotOptimize(ring);
     }
 }
@@ -135,7 +135,7 @@ void BM_DenibblizeTrack(benchmark::State& state) {
     const std::vector<uint8_t> image = patternImage();
     static uint8_t ring[trackBufferSize];
     static DecodedTrack decoded;
-    nibblizeTrack(image.data(), false, 0, ring);
+    nibblizeTrack(image.data(), false, 0, ring, realTrackLength);
     for (auto _ : state) {
         denibblizeTrack(ring, realTrackLength, decoded);
         benchmark::DoNotOptimize(decoded);

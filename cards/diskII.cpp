@@ -282,7 +282,7 @@ void loadTrack(int index) {
     } else {
         std::memset(trackBytes, 0, sizeof trackBytes);
         if (trackInImage(index, track)) readAt(d.fileHandle, trackBytes, sizeof trackBytes, trackStart(index, track));
-        nibblizeTrack(trackBytes, prodosOrder(index), uint8_t(track), buffer);
+        nibblizeTrack(trackBytes, prodosOrder(index), uint8_t(track), buffer, controller.trackLength);
     }
     d.trackDirty = 0;
     d.trackStale = 0;
@@ -375,7 +375,7 @@ bool mayStore(int index) {
 }
 
 // The stream turns one nibble per 32 cycles; a writer that falls behind leaves $00 nibbles.
-void advanceStream(int index, uint32_t now) {
+uint32_t advanceStream(int index, uint32_t now) {
     const DiskDrive& d = drives[index];
     int32_t passed = int32_t(now - controller.cycleReference);
     if (passed < 0) {   // the clock went back (processor reset, state load): start afresh
@@ -387,7 +387,7 @@ void advanceStream(int index, uint32_t now) {
     controller.elapsed = elapsed;
     const uint32_t nibbles = elapsed / cyclesPerNibble;
     controller.leftover = elapsed % cyclesPerNibble;
-    if (nibbles == 0) return;
+    if (nibbles == 0) return 0;
     const uint16_t length = controller.ringLength;
     uint32_t position = controller.streamPosition % length;
     if (d.q7 && nibbles > 1 && mayStore(index)) {
@@ -396,6 +396,7 @@ void advanceStream(int index, uint32_t now) {
         drives[index].trackDirty = 1;
     }
     controller.streamPosition = uint16_t((position + nibbles % length) % length);
+    return nibbles;
 }
 
 void dataAccess(int index, uint8_t n, uint32_t now) {
@@ -515,7 +516,10 @@ void refreshPollReady() {
 __attribute__((noinline)) uint8_t fullAccess(uint8_t n, uint32_t now) {
     const int index = controller.currentDrive;
     DiskDrive& d = drives[index];
-    if (!controller.oneNibblePerAccess && onDataPosition(index)) advanceStream(index, now);
+    const bool timed = !controller.oneNibblePerAccess && onDataPosition(index);
+    const uint32_t referenceBefore = controller.cycleReference;
+    const bool loadDue = d.trackStale;
+    const uint32_t passed = timed ? advanceStream(index, now) : 0;
     const int16_t oldPosition = d.headPosition;
     int16_t newPosition = oldPosition;
     if (n < 8) {
@@ -542,6 +546,14 @@ __attribute__((noinline)) uint8_t fullAccess(uint8_t n, uint32_t now) {
         dataAccess(index, n, now);
     }
     if (newPosition != oldPosition) moveHead(index, newPosition);
+    // An access that took no nibble (a switch, a sense, a refused store) has counted the
+    // nibbles that passed: the last of them stays due, so the next access neither counts them
+    // again, which would turn the disk faster than time, nor misses the one under the head.
+    if (passed > 0 && !loadDue && !d.trackStale && controller.cycleReference == referenceBefore) {
+        const uint16_t length = controller.ringLength;
+        controller.streamPosition = uint16_t((controller.streamPosition + length - 1) % length);
+        controller.cycleReference = now - controller.leftover - cyclesPerNibble;
+    }
     updateLights(false);
     refreshPollReady();
     return controller.dataLatch;
@@ -772,8 +784,11 @@ const char* driveMessage(int drive) { return validDrive(drive) ? driveMessages[d
 void setDiskTrackLength(uint16_t length) {
     if (length != realTrackLength && length != otherEmulatorsTrackLength) return;
     if (length == controller.trackLength) return;
-    // a track written on the old ring is decoded on that ring
+    // a track written on the old ring is decoded on that ring; a sector track is laid out
+    // again over the new one
     saveTrack(controller.currentDrive);
+    DiskDrive& d = drives[controller.currentDrive];
+    if (d.imageKind != ImageKind::Nibble && !isWoz(controller.currentDrive)) d.trackStale = 1;
     controller.trackLength = length;
     controller.oneNibblePerAccess = length == otherEmulatorsTrackLength ? 1 : 0;
     // a WOZ track keeps its own length in either mode

@@ -44,6 +44,10 @@ constexpr int auxValues = 86;
 // How far after an address field its data prologue may start. The Apple's read routines
 // give up sooner; a data field further away belongs to no address field.
 constexpr int dataPrologueWindow = 64;
+// The ring's spare nibbles go to the gaps in 19 shares: one after each of the 16 data fields,
+// the other three (and what is left over) to gap 1. On the 6,250-nibble ring that makes gap 3
+// 20 sync bytes and gap 1 48, as on a disk DOS has just formatted.
+constexpr uint16_t gapShares = 19;
 
 uint32_t le32(const uint8_t* bytes) {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
@@ -157,12 +161,21 @@ uint16_t nibblizeSector(const uint8_t* sector, uint8_t volume, uint8_t track, ui
     return uint16_t(position + nibblesPerSector);
 }
 
-void nibblizeTrack(const uint8_t* trackBytes, bool prodosOrder, uint8_t track, uint8_t* buffer) {
+uint16_t sectorStart(uint16_t ringLength, uint8_t s) {
+    constexpr uint16_t sectorsLength = diskSectorsPerTrack * nibblesPerSector;
+    const uint16_t ring = ringLength > trackBufferSize ? trackBufferSize : ringLength;
+    const uint16_t spare = ring > sectorsLength ? uint16_t(ring - sectorsLength) : 0;
+    const uint16_t gap3 = spare / gapShares;
+    const uint16_t gap1 = uint16_t(spare - diskSectorsPerTrack * gap3);
+    return uint16_t(gap1 + (s & 15) * (nibblesPerSector + gap3));
+}
+
+void nibblizeTrack(const uint8_t* trackBytes, bool prodosOrder, uint8_t track, uint8_t* buffer,
+                   uint16_t ringLength) {
     for (uint16_t i = 0; i < trackBufferSize; ++i) buffer[i] = 0xFF;
     const uint8_t* order = sectorInterleave(prodosOrder);
-    uint16_t position = 0;
     for (uint8_t s = 0; s < diskSectorsPerTrack; ++s)
-        position = nibblizeSector(trackBytes + order[s] * diskSectorSize, diskVolume, track, s, buffer, position);
+        nibblizeSector(trackBytes + order[s] * diskSectorSize, diskVolume, track, s, buffer, sectorStart(ringLength, s));
 }
 
 void denibblizeTrack(const uint8_t* buffer, uint16_t trackLength, DecodedTrack& decoded) {

@@ -45,9 +45,16 @@ const uint8_t* sectorInterleave(bool prodosOrder);
 // The buffer must hold position + 374 bytes.
 uint16_t nibblizeSector(const uint8_t* sector, uint8_t volume, uint8_t track, uint8_t sectorNumber,
                         uint8_t* buffer, uint16_t position);
-// Builds a whole sector track (16 sectors, then $FF) from the 4,096 bytes of the track in
-// file order for the given sector order.
-void nibblizeTrack(const uint8_t* trackBytes, bool prodosOrder, uint8_t track, uint8_t* buffer);
+// Builds a whole sector track from the 4,096 bytes of the track in file order for the given
+// sector order, spread over a ring of `ringLength` nibbles (at most trackBufferSize; the rest
+// of the buffer is $FF) as a freshly formatted disk has them: gap 1 of sync before sector 0,
+// and after each data field a gap 3 of sync long enough for DOS to ask for the sector after
+// next in time. Of the nibbles the 16 sectors leave, each gap 3 takes one share of 19 (on top
+// of the six sync bytes every sector starts with) and gap 1 the rest.
+void nibblizeTrack(const uint8_t* trackBytes, bool prodosOrder, uint8_t track, uint8_t* buffer,
+                   uint16_t ringLength);
+// Where sector s (0-15) of such a track starts: its six sync bytes, then its address field.
+uint16_t sectorStart(uint16_t ringLength, uint8_t s);
 
 // What decoding one nibble track found: for each sector number, whether a whole, valid data
 // field was found, and its 256 bytes.

@@ -210,7 +210,8 @@ void diskImageSeeds() {
     diskSeed("twoMg", 0, twoMg);
     Bytes nibbles(nibbleImageLength);
     for (uint8_t track = 0; track < diskTracks; ++track)
-        nibblizeTrack(sectors.data() + track * diskTrackBytes, false, track, nibbles.data() + track * nibbleTrackLength);
+        nibblizeTrack(sectors.data() + track * diskTrackBytes, false, track, nibbles.data() + track * nibbleTrackLength,
+                      nibbleTrackLength);
     diskSeed("nibble", 0, nibbles);
     diskSeed("short", 0, Bytes(sectors.begin(), sectors.begin() + 5000));
     const Bytes demo = readWhole(firmwareRoot + "/demo.dsk");   // our bootable demo disk

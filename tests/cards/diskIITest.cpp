@@ -241,9 +241,11 @@ TEST_F(DiskII, OneNibblePerAccessReadsTheTrackInOrder) {
     setDiskTrackLength(6656);
     diskAccess(motorOn);
     const std::vector<uint8_t> ring = captureTrack();
-    const uint8_t start[17] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xD5, 0xAA, 0x96,
-                               0xFF, 0xFE, 0xAA, 0xAA, 0xAA, 0xAA, 0xFF, 0xFE};
-    for (int i = 0; i < 17; ++i) EXPECT_EQ(ring[size_t(i)], start[i]) << i;
+    // gap 1, then sector 0's address field: volume 254, track 0, sector 0, checksum 254
+    const size_t gap1 = sectorStart(6656, 0) + 6;
+    for (size_t i = 0; i < gap1; ++i) EXPECT_EQ(ring[i], 0xFF) << i;
+    const uint8_t address[11] = {0xD5, 0xAA, 0x96, 0xFF, 0xFE, 0xAA, 0xAA, 0xAA, 0xAA, 0xFF, 0xFE};
+    for (size_t i = 0; i < 11; ++i) EXPECT_EQ(ring[gap1 + i], address[i]) << i;
     EXPECT_EQ(ring, expectedRing(image.data(), false, 0));
     EXPECT_EQ(diskAccess(q6Off), ring[0]) << "the ring starts over";
 }
@@ -264,7 +266,7 @@ TEST_F(DiskII, TimedReadLoopSeesEveryNibbleOnce) {
     cpuSetPC(0x0300);
     runFrames(2);
     ASSERT_EQ(cpuGetPC(), 0x0310);
-    std::vector<uint8_t> ring = expectedRing(image.data(), false, 0);
+    std::vector<uint8_t> ring = expectedRing(image.data(), false, 0, 6250);
     ring.resize(6250);
     ring.insert(ring.end(), ring.begin(), ring.end());
     std::vector<uint8_t> seen(256);
@@ -305,6 +307,40 @@ TEST_F(DiskII, TimedReadWaits32Cycles) {
         value = diskAccess(q6Off);
         if (c.nibble) EXPECT_EQ(value, ring[size_t(c.index)]);
         else EXPECT_EQ(value, 0x00);
+        diskAccess(motorOff);
+    }
+}
+
+// The disk turns with time alone: switches touched while the reader waits (a phase, the
+// motor, the write-protect sense, read mode) never make it turn faster, and a read after them
+// gets the nibble under the head just as a read without them does.
+TEST_F(DiskII, AccessesBetweenReadsDoNotTurnTheDiskFaster) {
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> between;   // one every 300 cycles
+    };
+    const Case cases[] = {
+        {"nothing", {}},
+        {"phaseOff", {0xC0E0}},
+        {"phasesAndMotor", {0xC0E0, motorOn, 0xC0E2, 0xC0E4}},
+        {"senseThenRead", {q6On, q6On, q6Off}},
+        {"readMode", {q7Off, q7Off, q7Off}},
+    };
+    writeFile(dir.file("a.dsk"), patternBytes(sectorImageLength, 8));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mount(1, dir.file("a.dsk"));
+        diskAccess(motorOn);
+        runCycles(40);
+        diskAccess(q6Off);   // loads the track and takes its first nibble
+        const uint32_t start = diskController().cycleReference;
+        for (uint16_t address : c.between) {
+            runCycles(300);
+            diskAccess(address);
+        }
+        runCycles(uint32_t(2000 - 300 * c.between.size()));
+        diskAccess(q6Off);
+        EXPECT_EQ(diskController().streamPosition, (cpuState().cycles - start) / 32) << "one nibble per 32 cycles";
         diskAccess(motorOff);
     }
 }
@@ -490,7 +526,7 @@ TEST_F(DiskII, ProtectedImageIsNeverWritten) {
         diskAccess(q7Off);
         diskAccess(q6Off);
         const std::vector<uint8_t> ring(diskController().trackBuffer, diskController().trackBuffer + trackBufferSize);
-        EXPECT_EQ(ring, expectedRing(image.data(), false, 0)) << "nothing stored in the track";
+        EXPECT_EQ(ring, expectedRing(image.data(), false, 0, 6250)) << "nothing stored in the track";
         EXPECT_EQ(diskDrive(1).trackDirty, 0);
         seekHalfTrack(2);
         closeDrive(1);

@@ -48,9 +48,11 @@ inline std::vector<uint8_t> withTwoMgHeader(const std::vector<uint8_t>& sectors,
     return file;
 }
 
-// The ring of nibbles a track of 4096 bytes makes.
-inline std::vector<uint8_t> expectedRing(const uint8_t* trackBytes, bool prodos, uint8_t track) {
+// The ring of nibbles a track of 4096 bytes makes, laid out for a ring of that length
+// ("Like other emulators" by default).
+inline std::vector<uint8_t> expectedRing(const uint8_t* trackBytes, bool prodos, uint8_t track,
+                                         uint16_t ringLength = trackBufferSize) {
     std::vector<uint8_t> ring(trackBufferSize);
-    nibblizeTrack(trackBytes, prodos, track, ring.data());
+    nibblizeTrack(trackBytes, prodos, track, ring.data(), ringLength);
     return ring;
 }

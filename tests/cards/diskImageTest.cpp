@@ -108,18 +108,40 @@ TEST(DiskImage, SectorNibblesKnownAnswer) {
     EXPECT_EQ(out[2 + nibblesPerSector], 0x11);
 }
 
+// The sectors spread over the whole ring as a freshly formatted disk has them: gap 1 before
+// sector 0, five sync bytes between address and data field (gap 2), and a gap 3 after each
+// data field; $FF from the ring's end to the buffer's.
 TEST(DiskImage, TrackLayout) {
+    struct LayoutCase {
+        uint16_t ringLength;
+        uint16_t gap1;   // sync bytes before sector 0's address field
+        uint16_t gap3;   // sync bytes after each data field
+    };
+    const LayoutCase cases[] = {{6250, 48, 20}, {6656, 118, 41}};
     uint8_t bytes[diskTrackBytes] = {};
-    const std::vector<uint8_t> ring = expectedRing(bytes, false, 17);
-    for (int s = 0; s < 16; ++s) {
-        SCOPED_TRACE(s);
-        EXPECT_EQ(ring[374 * s + 6], 0xD5);
-        EXPECT_EQ(ring[374 * s + 8], 0x96);
-        EXPECT_EQ(ring[374 * s + 11], uint8_t((17 >> 1) | 0xAA));
-        EXPECT_EQ(ring[374 * s + 14], uint8_t(s | 0xAA));
-        EXPECT_EQ(ring[374 * s + 27], 0xAD);
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.ringLength);
+        std::vector<uint8_t> ring(trackBufferSize);
+        nibblizeTrack(bytes, false, 17, ring.data(), c.ringLength);
+        const size_t period = 368 + c.gap3;   // address field, gap 2, data field, gap 3
+        size_t p = 0;
+        for (int s = 0; s < 16; ++s) {
+            SCOPED_TRACE(s);
+            const size_t address = c.gap1 + period * size_t(s);
+            EXPECT_EQ(sectorStart(c.ringLength, uint8_t(s)), address - 6);
+            for (; p < address; ++p) ASSERT_EQ(ring[p], 0xFF) << p;
+            EXPECT_EQ(ring[address], 0xD5);
+            EXPECT_EQ(ring[address + 2], 0x96);
+            EXPECT_EQ(ring[address + 5], uint8_t((17 >> 1) | 0xAA));
+            EXPECT_EQ(ring[address + 8], uint8_t(s | 0xAA));
+            for (size_t gap2 = address + 14; gap2 < address + 19; ++gap2) EXPECT_EQ(ring[gap2], 0xFF);
+            EXPECT_EQ(ring[address + 21], 0xAD);
+            EXPECT_EQ(ring[address + 367], 0xEB);
+            p = address + 368;
+        }
+        EXPECT_EQ(p + c.gap3 - 6, c.ringLength) << "the last gap 3 runs to the ring's end";
+        for (; p < ring.size(); ++p) ASSERT_EQ(ring[p], 0xFF) << p;
     }
-    for (size_t p = 374 * 16; p < ring.size(); ++p) ASSERT_EQ(ring[p], 0xFF) << p;
 }
 
 // Known bytes to nibbles and back, on both rings, in both orders, and with the ring turned so
@@ -143,7 +165,7 @@ TEST(DiskImage, TrackRoundTrip) {
         SCOPED_TRACE(c.name);
         uint8_t bytes[diskTrackBytes];
         for (uint32_t i = 0; i < diskTrackBytes; ++i) bytes[i] = seededByte(i, c.seed);
-        const std::vector<uint8_t> track = expectedRing(bytes, c.prodos, 5);
+        const std::vector<uint8_t> track = expectedRing(bytes, c.prodos, 5, c.ringLength);
         std::vector<uint8_t> ring(trackBufferSize, 0xFF);
         for (uint16_t p = 0; p < c.ringLength; ++p) ring[(p + c.turn) % c.ringLength] = track[p];
         DecodedTrack decoded;
@@ -177,8 +199,8 @@ TEST(DiskImage, DamagedSectorsAreNotFound) {
     for (uint32_t i = 0; i < diskTrackBytes; ++i) bytes[i] = seededByte(i, 9);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> ring = expectedRing(bytes, false, 0);
-        uint8_t& target = ring[374 * c.sector + c.offsetInSector];
+        std::vector<uint8_t> ring = expectedRing(bytes, false, 0, 6250);
+        uint8_t& target = ring[sectorStart(6250, uint8_t(c.sector)) + c.offsetInSector];
         ASSERT_NE(target, c.value);
         target = c.value;
         DecodedTrack decoded;
@@ -189,10 +211,10 @@ TEST(DiskImage, DamagedSectorsAreNotFound) {
 
 TEST(DiskImage, SectorNumberAbove15IsSkipped) {
     uint8_t bytes[diskTrackBytes] = {};
-    std::vector<uint8_t> ring = expectedRing(bytes, false, 0);
+    std::vector<uint8_t> ring = expectedRing(bytes, false, 0, 6250);
     uint8_t sector[256];
     std::memset(sector, 0x5A, sizeof sector);
-    nibblizeSector(sector, 254, 0, 20, ring.data(), 374 * 2);
+    nibblizeSector(sector, 254, 0, 20, ring.data(), sectorStart(6250, 2));
     DecodedTrack decoded;
     denibblizeTrack(ring.data(), 6250, decoded);
     for (int s = 0; s < 16; ++s) EXPECT_EQ(decoded.found[s] != 0, s != 2) << "sector " << s;

@@ -38,8 +38,9 @@ inline WozTestTrack packNibbles(const std::vector<uint8_t>& nibbles) {
 inline std::vector<uint8_t> sectorTrackNibbles(const uint8_t* trackBytes, uint8_t track, bool prodosOrder = false,
                                                size_t gap = 64) {
     std::vector<uint8_t> ring(trackBufferSize);
-    nibblizeTrack(trackBytes, prodosOrder, track, ring.data());
-    ring.resize(size_t(nibblesPerSector) * diskSectorsPerTrack);
+    const uint16_t packed = uint16_t(nibblesPerSector * diskSectorsPerTrack);   // no room for gaps
+    nibblizeTrack(trackBytes, prodosOrder, track, ring.data(), packed);
+    ring.resize(packed);
     ring.insert(ring.end(), gap, 0xFF);
     return ring;
 }
