@@ -86,8 +86,9 @@ bool commandLineWantsHeadless(int argc, char** argv);
 // of our options is bad. Returns -1 to go on, or the exit status to end with at once.
 int checkCommandLine(int argc, char** argv);
 
-// The picture (what /snap writes) and the screen text (what /text writes); a failure is said
-// on the terminal and noted as exit status 4.
+// The picture (what /snap writes: the frame, or the console's picture while a menu is shown)
+// and the screen text (what /text writes); a failure is said on the terminal and noted as exit
+// status 4.
 bool writePictureFile(const char* path);
 bool writeTextFile(const char* path);
 // Ends a run of tandrelMain where it stands, from inside a menu or the monitor: expectations

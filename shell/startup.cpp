@@ -96,7 +96,7 @@ constexpr Option options[] = {
     {"/until", "until", OptionKind::Until, true, true},
     {"/?", "help", OptionKind::Help, false, true},
     {"-h", "help", OptionKind::Help, false, true},
-    {"/version", "version", OptionKind::Version, false, true},
+    {"--version", "version", OptionKind::Version, false, true},   // no slash form
 };
 
 enum class ArgumentProblem : uint8_t { None, Unknown, MissingName };
@@ -177,8 +177,8 @@ constexpr const char* usageText =
     "  /? -h           --help            this text\n"
     "                  --version         the version\n"
     "\n"
-    "Keys: F10 menu, F9 debugger, F2 hi-res colours, F3 screen colour, F8 print screen,\n"
-    "F11 full speed, Shift+F12 screenshot, Ctrl+F12 or Alt+F12 reset, Alt+F4 quit.\n"
+    "Keys: F10 menu, F9 debugger, F2 F3 colours, F8 print screen, F11 full speed, Shift+F12 screenshot, "
+    "Ctrl+F12 reset, Alt+F4 quit.\n"
     "\n"
     "Exit status: 0 success, 1 no system ROM, 2 a bad value for an option, 3 an expectation\n"
     "(/until, {AWAIT}) not met, 4 an output file not written, 5 no window could be opened.\n";
@@ -236,7 +236,11 @@ void applyOption(OptionKind kind, const char* name) {
         }
         break;
     case OptionKind::Keys:
-        if (!queueTypedText(name)) std::fprintf(stderr, "Keys not understood, none typed: %s\n", name);
+        if (!queueTypedText(name)) {
+            // Each /keys was checked alone; together they may still be more than the queue holds.
+            std::fprintf(stderr, "Keys not understood or too many, none typed: %s\n", name);
+            noteExitStatus(exitBadOption);
+        }
         break;
     case OptionKind::Snap: state.commandLine.snapPath = name; break;
     case OptionKind::Text: state.commandLine.textPath = name; break;
@@ -448,7 +452,9 @@ int exitStatus() {
 }
 
 bool writePictureFile(const char* path) {
-    if (platformWriteFramePng(path)) return true;
+    // While a menu or the monitor is up, the picture of what is on screen is the console's.
+    const bool written = platformInGraphicsMode() ? platformWriteFramePng(path) : platformWriteConsolePng(path);
+    if (written) return true;
     std::fprintf(stderr, "Cannot write the picture to %s\n", path);
     noteExitStatus(exitOutputNotWritten);
     return false;

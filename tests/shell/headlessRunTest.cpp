@@ -198,14 +198,18 @@ TEST_F(HeadlessRun, UntilEndsTheRunAsSoonAsTheTextShows) {
 }
 
 // The run that ends inside a menu writes /text with that menu on screen, then closes it.
-TEST_F(HeadlessRun, TextShowsTheSubMenuOnScreenWhenTheRunEnds) {
+TEST_F(HeadlessRun, TextAndSnapShowTheSubMenuOnScreenWhenTheRunEnds) {
     dir.write("apple.rom", helloRom());
     writeCardRoms(dir);
     const RunResult run = runTandrel({"/headless", "/q", "/frames", "50", "/keys",
-                                      "{F10}{TEXT " + dir.file("main.txt") + "}D", "/text", dir.file("end.txt")});
+                                      "{F10}{TEXT " + dir.file("main.txt") + "}D", "/text", dir.file("end.txt"),
+                                      "/snap", dir.file("end.png")});
     EXPECT_EQ(run.status, exitSuccess) << run.warned;
     EXPECT_NE(dir.readText("main.txt").find("[D] - Disk select"), std::string::npos) << dir.readText("main.txt");
     EXPECT_EQ(dir.readText("end.txt").substr(0, 27), "[ESC] - Return to main menu");
+    const std::vector<uint8_t> png = dir.read("end.png");
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png[18] << 8 | png[19], 640);   // the console's picture, not the frame behind the menu
     EXPECT_EQ(run.said.substr(0, 16), "Emulated 0.017 s") << run.said;   // never resumed after the first frame
 }
 
