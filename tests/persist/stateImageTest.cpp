@@ -22,6 +22,7 @@
 #include "shell/shell.h"
 #include "shell/shellTestDir.h"
 #include "support/machineForTest.h"
+#include "support/wozFiles.h"
 
 namespace {
 
@@ -410,6 +411,27 @@ TEST(StateImage, FailedSaveKeepsTheEarlierFile) {
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
     EXPECT_EQ(dir.entryCount(), entries + 1);   // the folder made above
+}
+
+// A WOZ image in a drive is reattached by a load, as a WOZ image: its length is one of its own.
+TEST(StateImage, WozImageIsReattached) {
+    ShellTestDir dir;
+    ASSERT_TRUE(dir.ok());
+    resetMachineAndDevicesForTest(MachineModel::IIe);
+    const Bytes woz = wozFromSectorImage(2, Bytes(sectorImageBytes, 0x5A));
+    dir.write("disk.woz", woz);
+    ASSERT_TRUE(setDriveFileName(1, dir.file("disk.woz").c_str()));
+    ASSERT_EQ(openDrive(1), 0);
+    ASSERT_EQ(driveImageKind(1), ImageKind::Woz);
+    const std::string path = dir.file("machine.pgx");
+    ASSERT_EQ(saveStateImage(path.c_str()), stateImageOk);
+    closeAllDrives();
+    resetMachineAndDevicesForTest(MachineModel::IIe);
+    ASSERT_EQ(loadStateImage(path.c_str()), stateImageOk);
+    EXPECT_EQ(std::string(driveFileName(1)), dir.file("disk.woz"));
+    EXPECT_TRUE(driveHasImage(1));
+    EXPECT_EQ(driveImageKind(1), ImageKind::Woz);
+    EXPECT_EQ(readFile(dir.file("disk.woz")), woz);
 }
 
 }  // namespace
