@@ -15,11 +15,13 @@
 #include "benchSupport.h"
 #include "bus/bus.h"
 #include "cards/diskII.h"
+#include "cards/wozImage.h"
 #include "cpu/cpu.h"
 #include "display/display.h"
 #include "platform/platform.h"
 #include "shell/machine.h"
 #include "shell/shell.h"
+#include "tests/support/wozFiles.h"
 
 namespace {
 
@@ -142,6 +144,43 @@ void BM_DenibblizeTrack(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DenibblizeTrack);
+
+// A WOZ track's bits into nibbles (one revolution to fall into frame, one to collect) and back.
+void BM_WozTrackConversion(benchmark::State& state) {
+    const std::vector<uint8_t> image = patternImage();
+    const WozTestTrack bits = packNibbles(sectorTrackNibbles(image.data(), 0));
+    static uint8_t ring[trackBufferSize];
+    static uint32_t zeros[trackBufferSize];
+    static uint8_t back[wozLargestTrackBytes];
+    WozRing woz{ring, zeros, trackBufferSize, 0, 0, 0};
+    wozBitsToNibbles(bits.bits.data(), bits.bitCount, woz);
+    for (auto _ : state) {
+        if (state.range(0) == 0) wozBitsToNibbles(bits.bits.data(), bits.bitCount, woz);
+        else wozNibblesToBits(woz, bits.bitCount, back);
+        benchmark::DoNotOptimize(ring);
+        benchmark::DoNotOptimize(back);
+    }
+    state.SetLabel(state.range(0) == 0 ? "bits to nibbles" : "nibbles to bits");
+}
+BENCHMARK(BM_WozTrackConversion)->Arg(0)->Arg(1);
+
+// A changed WOZ track saved: the whole file copied with the track's new bits and CRC, flushed
+// to disk and renamed over the old one, then opened again.
+void BM_WozSaveTrack(benchmark::State& state) {
+    powerOnMachine();
+    mountDrive1(scratchDir().write("bench.woz", wozFromSectorImage(2, patternImage())), 0);
+    setDiskTrackLength(6656);
+    busRead(motorOn);
+    busRead(readData);
+    for (auto _ : state) {
+        busWrite(writeModeOn, 0xFF);
+        busRead(writeModeOff);
+        busRead(motorOff);
+        busRead(motorOn);
+    }
+    closeAllDrives();
+}
+BENCHMARK(BM_WozSaveTrack);
 
 constexpr int bootFrames = 120;   // two emulated seconds
 

@@ -249,13 +249,12 @@ void wozBitsToNibbles(const uint8_t* bits, uint32_t bitCount, WozRing& ring) {
 void wozNibblesToBits(const WozRing& ring, uint32_t bitCount, uint8_t* bits) {
     std::memset(bits, 0, (bitCount + 7) / 8);
     if (bitCount == 0) return;
-    uint64_t position = ring.startBit;
+    uint32_t position = ring.startBit % bitCount;
     for (uint16_t i = 0; i < ring.count; ++i) {
-        position += ring.zerosBefore[i];
+        position = uint32_t((uint64_t(position) + ring.zerosBefore[i]) % bitCount);
         for (int b = 7; b >= 0; --b) {
-            const uint32_t at = uint32_t(position % bitCount);
-            if ((ring.nibbles[i] >> b) & 1) bits[at >> 3] |= uint8_t(0x80 >> (at & 7));
-            ++position;
+            if ((ring.nibbles[i] >> b) & 1) bits[position >> 3] |= uint8_t(0x80 >> (position & 7));
+            position = position + 1 == bitCount ? 0 : position + 1;
         }
     }
 }
