@@ -345,6 +345,7 @@ void performHostKey(HostHotKey hot) {
     if (hot == HostHotKey::ToggleFullSpeed) platformSetFullSpeed(!platformFullSpeed());
     if (hot == HostHotKey::SaveScreenshot && !platformSaveNumberedScreenshot()) {
         std::fprintf(stderr, "Cannot write a screenshot in the current folder\n");
+        showStatusMessage("Screenshot not written", platformWallMilliseconds());
         noteExitStatus(exitOutputNotWritten);
     }
 }

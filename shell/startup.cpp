@@ -451,20 +451,30 @@ int exitStatus() {
     return state.exitStatus;
 }
 
+namespace {
+// A file the user asked for and did not get: said on the terminal, on the status row while the
+// emulation shows (a menu on screen has the terminal line only) and in the exit status.
+void outputNotWritten(const char* what, const char* path) {
+    std::fprintf(stderr, "Cannot write the %s to %s\n", what, path);
+    char shortMessage[64];
+    std::snprintf(shortMessage, sizeof shortMessage, "%s not written", what);
+    if (shortMessage[0] >= 'a' && shortMessage[0] <= 'z') shortMessage[0] = char(shortMessage[0] - 'a' + 'A');
+    if (platformInGraphicsMode()) showStatusMessage(shortMessage, platformWallMilliseconds());
+    noteExitStatus(exitOutputNotWritten);
+}
+}  // namespace
+
 bool writePictureFile(const char* path) {
     // While a menu or the monitor is up, the picture of what is on screen is the console's.
     const bool written = platformInGraphicsMode() ? platformWriteFramePng(path) : platformWriteConsolePng(path);
-    if (written) return true;
-    std::fprintf(stderr, "Cannot write the picture to %s\n", path);
-    noteExitStatus(exitOutputNotWritten);
-    return false;
+    if (!written) outputNotWritten("picture", path);
+    return written;
 }
 
 bool writeTextFile(const char* path) {
-    if (writeTextScreen(path)) return true;
-    std::fprintf(stderr, "Cannot write the text screen to %s\n", path);
-    noteExitStatus(exitOutputNotWritten);
-    return false;
+    const bool written = writeTextScreen(path);
+    if (!written) outputNotWritten("text screen", path);
+    return written;
 }
 
 void endRunHere() {

@@ -11,6 +11,7 @@
 #include "cards/printer.h"
 #include "platform/platform.h"
 #include "platform/platformInternal.h"   // hostSetAltHeld: the Alt keys held, as the window reports them
+#include "shell/desktop.h"
 #include "shell/shell.h"
 #include "shell/shellTestDir.h"
 #include "support/machineForTest.h"
@@ -352,6 +353,25 @@ TEST_F(Keyboard, AwaitHoldsTypingUntilTheScreenShowsTheText) {
     pollKeyboard();   // the text is there: the wait ends
     pollKeyboard();
     EXPECT_EQ(keyboardLatch(), 0xD8);
+}
+
+// A file a script asked for and did not get is said on the status row and in the exit status.
+TEST_F(Keyboard, TypedFileThatCannotBeWrittenIsSaid) {
+    resetDesktop();
+    platformEnterGraphicsMode();
+    ASSERT_TRUE(queueTypedText("{TEXT /nonexistent-folder/a.txt}{SNAP /nonexistent-folder/a.png}A"));
+    testing::internal::CaptureStderr();
+    pollKeyboard();
+    EXPECT_STREQ(statusMessage(), "Text screen not written");
+    pollKeyboard();
+    pollKeyboard();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(statusMessage(), "Picture not written");
+    EXPECT_EQ(said, "Cannot write the text screen to /nonexistent-folder/a.txt\n"
+                    "Cannot write the picture to /nonexistent-folder/a.png\n");
+    EXPECT_EQ(keyboardLatch(), 0xC1);   // the keys after them are typed on
+    EXPECT_EQ(exitStatus(), exitOutputNotWritten);
+    resetDesktop();
 }
 
 TEST_F(Keyboard, MenusReadTypedKeysFirstAndThenGiveUp) {
