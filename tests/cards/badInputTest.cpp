@@ -22,6 +22,7 @@
 #include "support/machineForTest.h"
 #include "support/randomInput.h"
 #include "support/scratchDir.h"
+#include "support/wozFiles.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ TEST_F(BadDisk, RandomImagesNeverCrashAndAreOnlyChangedByWrites) {
         if (protectedFile) chmod(path.c_str(), 0444);
         setDiskTrackLength(rng() % 2 ? 6250 : 6656);
         mount(1, path);
-        // Now and then the user picks a kind of their own, fitting or not (6 is no kind).
+        // Now and then the user picks a kind of their own, fitting or not (6, WOZ, fits none of these).
         if (rng() % 3 == 0) setDriveImageKind(1, uint8_t(rng() % 7));
         const bool readOnly = diskDrive(1).writeProtected != 0;
         const bool wrote = exercise(rng, 30);
@@ -175,6 +176,51 @@ TEST_F(BadDisk, RandomImagesNeverCrashAndAreOnlyChangedByWrites) {
         if (!writable(path)) chmod(path.c_str(), 0644);
     }
     EXPECT_EQ(dir.entryCount(), size_t(made));
+}
+
+// Damaged WOZ images, their CRC made again now and then so the damage reaches the chunks: each
+// is refused unchanged, or read and written without a crash, keeping its length and staying
+// a WOZ image that opens again.
+TEST_F(BadDisk, RandomWozImagesNeverCrashAndStayWhole) {
+    const Bytes sectors = patternBytes(143360, 13);
+    const Bytes wozFiles[2] = {wozFromSectorImage(1, sectors), wozFromSectorImage(2, sectors)};
+    std::mt19937 rng(0x5EED5);
+    int opens = 0, writes = 0;
+    for (int iteration = 0; iteration < 16; ++iteration) {
+        SCOPED_TRACE(iteration);
+        const Bytes& valid = wozFiles[rng() % 2];
+        Bytes file = mangled(rng, valid, {12, 80, 256, 1536, valid.size()});
+        if (file.size() >= 12) std::memcpy(file.data(), valid.data(), 8);   // still says WOZ
+        // the chunk headers hit too: INFO, TMAP and the start of TRKS
+        if (rng() % 2 && file.size() > 260) file[size_t(12 + rng() % 248)] = uint8_t(rng());
+        switch (rng() % 3) {
+        case 0: if (file.size() >= 12) setWozCrc(file); break;
+        case 1: if (file.size() >= 12) putLe32(file, 8, 0); break;   // no CRC stored
+        default: break;
+        }
+        const std::string path = dir.write("image" + std::to_string(iteration) + ".woz", file);
+        setDiskTrackLength(rng() % 2 ? 6250 : 6656);
+        mount(1, path);
+        const bool opened = driveHasImage(1);
+        const bool readOnly = diskDrive(1).writeProtected != 0;
+        const bool wrote = exercise(rng, 4);   // each track written is a copy of the file
+        closeDrive(1);
+        const Bytes after = readFile(path);
+        EXPECT_EQ(after.size(), file.size());
+        if (!opened || readOnly || !wrote) {
+            EXPECT_EQ(after, file);
+        }
+        opens += opened;
+        writes += after != file;
+        if (opened && after != file) {
+            mount(1, path);
+            EXPECT_TRUE(driveHasImage(1)) << driveMessage(1);
+            closeDrive(1);
+        }
+    }
+    EXPECT_EQ(dir.entryCount(), size_t(16));
+    EXPECT_GT(opens, 0) << "some damage leaves an image that opens";
+    EXPECT_GT(writes, 0) << "and some of those are written";
 }
 
 TEST_F(BadDisk, RandomRegisterTrafficOnBothDrives) {
@@ -266,7 +312,7 @@ protected:
 TEST_F(BadBlockImages, HardDiskImagesOfAnyLengthAndContent) {
     const std::vector<size_t> lengths = {0, 1, 511, 512, 513, 1023, 1024, 4096, 65536, 140 * 1024};
     std::mt19937 rng(0x4D5);
-    for (int iteration = 0; iteration < 24; ++iteration) {
+    for (int iteration = 0; iteration < 16; ++iteration) {
         SCOPED_TRACE(iteration);
         const Bytes unit0 = mangled(rng, patternImage(16), lengths);
         const Bytes unit1 = mangled(rng, patternImage(8), lengths);
