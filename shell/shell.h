@@ -72,6 +72,7 @@ struct CommandLineState {
     uint8_t headless;          // "/headless"
     uint32_t frames;           // "/frames N"; 0 runs until quit
     const char* snapPath;      // "/snap FILE.png", or nullptr
+    const char* snapFramePath; // "/snapframe FILE.png", or nullptr
     const char* textPath;      // "/text FILE.txt", or nullptr
     const char* untilText;     // "/until TEXT", or nullptr
 };
@@ -86,10 +87,12 @@ bool commandLineWantsHeadless(int argc, char** argv);
 // of our options is bad. Returns -1 to go on, or the exit status to end with at once.
 int checkCommandLine(int argc, char** argv);
 
-// The picture (what /snap writes: the frame, or the console's picture while a menu is shown)
-// and the screen text (what /text writes); a failure is said on the terminal and noted as exit
-// status 4.
+// The screenshot (what /snap and {SNAP} write: the full-resolution picture, 640 x 400, or the
+// console's picture while a menu is shown), the classic 320 x 200 frame (what /snapframe
+// writes) and the screen text (what /text writes); a failure is said on the terminal and noted
+// as exit status 4.
 bool writePictureFile(const char* path);
+bool writeFrameFile(const char* path);
 bool writeTextFile(const char* path);
 // Ends a run of tandrelMain where it stands, from inside a menu or the monitor: expectations
 // checked, /snap and /text written with the screen as it is, the quit request set. Outside a

@@ -60,7 +60,7 @@ constexpr uint16_t statusColours = static_cast<uint16_t>(statusBackground << 8 |
 
 enum class OptionKind : uint8_t {
     NoSaveIni, NoHardDisk, Green, White, Amber, Color, Rom, Drive1, Drive2, HardDisk1, HardDisk2,
-    QuickStart, NoSpeaker, NoCapsLock, Headless, Frames, Keys, Snap, Text, Until, Help, Version,
+    QuickStart, NoSpeaker, NoCapsLock, Headless, Frames, Keys, Snap, SnapFrame, Text, Until, Help, Version,
 };
 
 struct Option {
@@ -92,6 +92,7 @@ constexpr Option options[] = {
     {"/frames", "frames", OptionKind::Frames, true, true},
     {"/keys", "keys", OptionKind::Keys, true, true},
     {"/snap", "snap", OptionKind::Snap, true, true},
+    {"/snapframe", "snapframe", OptionKind::SnapFrame, true, true},
     {"/text", "text", OptionKind::Text, true, true},
     {"/until", "until", OptionKind::Until, true, true},
     {"/?", "help", OptionKind::Help, false, true},
@@ -172,7 +173,9 @@ constexpr const char* usageText =
     "  /frames N       --frames N        stop after N emulated frames (about 59 a second)\n"
     "  /keys TEXT      --keys TEXT       type TEXT ({RETURN}, {F10}, {WAIT N}, {AWAIT TEXT} ...)\n"
     "  /until TEXT     --until TEXT      stop once the screen shows TEXT (status 3 if it never does)\n"
-    "  /snap FILE.png  --snap FILE.png   at the end, write the picture\n"
+    "  /snap FILE.png  --snap FILE.png   at the end, write the screenshot (640 x 400)\n"
+    "  /snapframe FILE.png --snapframe FILE.png\n"
+    "                                    at the end, write the classic 320 x 200 frame\n"
     "  /text FILE.txt  --text FILE.txt   at the end, write the screen as text\n"
     "  /? -h           --help            this text\n"
     "                  --version         the version\n"
@@ -243,6 +246,7 @@ void applyOption(OptionKind kind, const char* name) {
         }
         break;
     case OptionKind::Snap: state.commandLine.snapPath = name; break;
+    case OptionKind::SnapFrame: state.commandLine.snapFramePath = name; break;
     case OptionKind::Text: state.commandLine.textPath = name; break;
     case OptionKind::Until: state.commandLine.untilText = name[0] != '\0' ? name : nullptr; break;
     case OptionKind::Help:
@@ -257,6 +261,7 @@ const char* badValue(OptionKind kind, const char* name) {
     case OptionKind::Frames: return parseFrameCount(name, frames) ? nullptr : "not a whole number of frames";
     case OptionKind::Keys: return typedTextIsValid(name) ? nullptr : "an unknown {name} or too much text";
     case OptionKind::Snap:
+    case OptionKind::SnapFrame:
     case OptionKind::Text: return name[0] != '\0' ? nullptr : "an empty file name";
     case OptionKind::Until: return name[0] != '\0' ? nullptr : "an empty text";
     default: return nullptr;
@@ -317,6 +322,7 @@ void writeAutomationFiles() {
     state.automationFilesWritten = true;
     const CommandLineState& line = state.commandLine;
     if (line.snapPath != nullptr) writePictureFile(line.snapPath);
+    if (line.snapFramePath != nullptr) writeFrameFile(line.snapFramePath);
     if (line.textPath != nullptr) writeTextFile(line.textPath);
 }
 
@@ -466,8 +472,14 @@ void outputNotWritten(const char* what, const char* path) {
 
 bool writePictureFile(const char* path) {
     // While a menu or the monitor is up, the picture of what is on screen is the console's.
-    const bool written = platformInGraphicsMode() ? platformWriteFramePng(path) : platformWriteConsolePng(path);
+    const bool written = platformInGraphicsMode() ? platformWriteScreenshot(path) : platformWriteConsolePng(path);
     if (!written) outputNotWritten("picture", path);
+    return written;
+}
+
+bool writeFrameFile(const char* path) {
+    const bool written = platformWriteFramePng(path);
+    if (!written) outputNotWritten("frame", path);
     return written;
 }
 

@@ -15,6 +15,7 @@
 #include "shell/shell.h"
 #include "ui/menuScreen.h"
 #include "shell/shellTestDir.h"
+#include "support/golden.h"
 #include "support/machineForTest.h"
 
 namespace {
@@ -106,6 +107,36 @@ TEST_F(HeadlessRun, TypesKeysAndWritesTheTextScreenAndPicture) {
     EXPECT_NE(run.said.find("Average speed: "), std::string::npos) << run.said;
     EXPECT_EQ(run.said.substr(run.said.size() - 2), "%\n") << run.said;
     EXPECT_TRUE(quitRequested());
+}
+
+// /snap and {SNAP} write the screenshot, the full-resolution picture with each row twice;
+// /snapframe the classic frame. The frame's pixels are the screenshot's, two by two.
+TEST_F(HeadlessRun, SnapWritesTheScreenshotAndSnapFrameTheFrame) {
+    dir.write("apple.rom", helloRom());
+    const RunResult run = runTandrel({"/headless", "/q", "/frames", "5", "/keys", "{SNAP " + dir.file("typed.png") + "}",
+                                      "/snap", dir.file("shot.png"), "/snapframe", dir.file("frame.png")});
+    EXPECT_EQ(run.status, 0) << run.said;
+    struct { const char* name; int width, height; } files[] = {
+        {"typed.png", 640, 400}, {"shot.png", 640, 400}, {"frame.png", 320, 200}};
+    std::vector<uint8_t> rgb[3];
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(files[i].name);
+        int width = 0, height = 0;
+        ASSERT_TRUE(readPng(dir.file(files[i].name), rgb[i], width, height));
+        EXPECT_EQ(width, files[i].width);
+        EXPECT_EQ(height, files[i].height);
+    }
+    ASSERT_EQ(rgb[1].size(), 4 * rgb[2].size());
+    int lit = 0;
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const uint8_t* shot = &rgb[1][3 * (640 * y + x)];
+            const uint8_t* frame = &rgb[2][3 * (320 * (y / 2) + x / 2)];
+            ASSERT_EQ(std::vector<uint8_t>(shot, shot + 3), std::vector<uint8_t>(frame, frame + 3)) << x << ", " << y;
+            lit += shot[0] != 0;
+        }
+    }
+    EXPECT_GT(lit, 0) << "HELLO should show";
 }
 
 TEST_F(HeadlessRun, KeysAfterAPauseArriveLater) {
