@@ -24,7 +24,7 @@ namespace {
 // The options stored as one of a few whole lines.
 enum class Option : uint8_t {
     Sound, HardDisk, Video, LanguageCard, HighParallel, Charset,
-    ShiftMod, ShiftManip, Joystick, Palette, PrtScF8, TweakBksp, WindowPicture
+    ShiftMod, ShiftManip, Joystick, Palette, PrtScF8, TweakBksp, WindowPicture, FastDisk
 };
 
 // One whole line the reader recognises and the value it gives its option. The writer prints
@@ -79,6 +79,9 @@ constexpr SettingLine settingLines[] = {
     // Which picture the window shows; a file without the line keeps the full one.
     {"WindowPicture=Full", Option::WindowPicture, 0},
     {"WindowPicture=Classic", Option::WindowPicture, 1},
+    // Full speed while a disk loads; a file without the line keeps it on.
+    {"FastDisk=Yes", Option::FastDisk, 1},
+    {"FastDisk=No", Option::FastDisk, 0},
 };
 
 constexpr char parallelOutputPrefix[] = "ParallelOutput=";
@@ -150,6 +153,7 @@ void applyOption(Option option, uint8_t value) {
     case Option::WindowPicture:
         platformSetWindowPicture(value != 0 ? WindowPicture::Classic : WindowPicture::Full);
         break;
+    case Option::FastDisk: setFastDiskLoading(value != 0); break;
     }
 }
 
@@ -169,6 +173,7 @@ uint16_t currentValue(Option option) {
     case Option::PrtScF8: return keyboardOptions().printScreenF8Disabled == 0 ? 0 : 1;
     case Option::TweakBksp: return keyboardOptions().backspaceIsDelete != 0 ? 1 : 0;
     case Option::WindowPicture: return platformWindowPicture() == WindowPicture::Classic ? 1 : 0;
+    case Option::FastDisk: return fastDiskLoading() ? 1 : 0;
     }
     return 0;
 }
@@ -272,13 +277,13 @@ void writeSettingsFile() {
     const int romLength = static_cast<int>(std::strcspn(rom, "\r\n"));
     const int length = std::snprintf(
         text, sizeof text,
-        "[Tandrel]\n%s\n%s\n%s\n%s\n%s\n%s\n%s%.*s\n%s%.*s\n%s%04X\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n",
+        "[Tandrel]\n%s\n%s\n%s\n%s\n%s\n%s\n%s%.*s\n%s%.*s\n%s%04X\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n",
         lineFor(Option::Sound), lineFor(Option::HardDisk), lineFor(Option::Video),
         lineFor(Option::LanguageCard), lineFor(Option::HighParallel), lineFor(Option::Charset),
         parallelOutputPrefix, outputLength, output, defaultBiosPrefix, romLength, rom, delayPrefix,
         static_cast<unsigned>(cpuGetDelay()), lineFor(Option::ShiftMod), lineFor(Option::ShiftManip),
         lineFor(Option::Joystick), lineFor(Option::Palette), lineFor(Option::PrtScF8),
-        lineFor(Option::TweakBksp), lineFor(Option::WindowPicture));
+        lineFor(Option::TweakBksp), lineFor(Option::WindowPicture), lineFor(Option::FastDisk));
     if (length <= 0 || static_cast<size_t>(length) >= sizeof text) return;
     FileReplacement replacement;
     std::FILE* file = beginFileReplacement(settingsFileName, replacement);

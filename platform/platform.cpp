@@ -45,6 +45,7 @@ Desktop desktop;
 
 struct HostFlags {
     bool fullSpeed;
+    bool diskFullSpeed;
     bool leftAlt, rightAlt;
     bool quitRequested;
 };
@@ -473,6 +474,8 @@ bool platformJoystickPosition(uint16_t& x, uint16_t& y) { return active->joystic
 void platformPace(uint32_t cycles) { active->pace(cycles); }
 bool platformFullSpeed() { return flags.fullSpeed; }
 void platformSetFullSpeed(bool on) { flags.fullSpeed = on; }
+void platformSetDiskFullSpeed(bool on) { flags.diskFullSpeed = on; }
+bool platformRunningUnpaced() { return flags.fullSpeed || flags.diskFullSpeed; }
 
 uint64_t platformWallMilliseconds() { return hostNanoseconds() / 1000000; }
 

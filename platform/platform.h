@@ -143,6 +143,10 @@ constexpr uint32_t emulatedCyclesPerSecond = 1020484;
 void platformPace(uint32_t cycles);
 bool platformFullSpeed();
 void platformSetFullSpeed(bool on);
+// Full speed asked for by the shell while a disk loads, apart from F11's (which the title shows).
+void platformSetDiskFullSpeed(bool on);
+// Whether the window runs unpaced and silent now: F11's full speed or the disk's.
+bool platformRunningUnpaced();
 // Wall-clock milliseconds since start, for the closing speed report only.
 uint64_t platformWallMilliseconds();
 // True once the user closed the window or the process got SIGTERM, SIGHUP or SIGINT.

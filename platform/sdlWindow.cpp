@@ -385,7 +385,7 @@ void setWindowKeyboardStatus(uint8_t status) {
 }
 
 void windowWaitMilliseconds(uint16_t ms) {
-    if (ms == 0 || platformFullSpeed()) return;
+    if (ms == 0 || platformRunningUnpaced()) return;
     const uint64_t before = hostNanoseconds();
     SDL_Delay(ms);
     windowAudioWaited(hostNanoseconds() - before);
@@ -432,7 +432,7 @@ void restartPacing(uint32_t cycles) {
 }
 
 void paceWindow(uint32_t cycles) {
-    const bool fullSpeed = platformFullSpeed();
+    const bool fullSpeed = platformRunningUnpaced();
     windowAudioAdvance(cycles, fullSpeed);
     const uint32_t delta = cycles - pacing.lastCycles;   // wraps correctly at 2^32
     // Full speed, the first call, or a counter that jumped (a processor reset sets it to zero):

@@ -417,6 +417,18 @@ bool typeNextItem() {
 
 }  // namespace
 
+bool fastDiskLoadingOn = true;
+
+bool fastDiskLoading() { return fastDiskLoadingOn; }
+void setFastDiskLoading(bool on) { fastDiskLoadingOn = on; }
+
+bool diskLoadingAtFullSpeed() {
+    if (!fastDiskLoadingOn) return false;
+    for (int drive = 1; drive <= 2; ++drive)
+        if (driveHasImage(drive) && diskDrive(drive).motorOn) return true;
+    return false;
+}
+
 void runLoop() {
     const uint32_t frameLimit = commandLineState().frames;
     uint64_t emulated = 0;
@@ -433,6 +445,7 @@ void runLoop() {
         // While the monitor steps, the next slice is one instruction and the monitor opens
         // again: keys typed meanwhile are the monitor's, not the Apple's.
         if (cpuState().trace == 0) pollKeyboard();
+        platformSetDiskFullSpeed(diskLoadingAtFullSpeed());
         platformPace(cpuState().cycles);
         serveDesktop();
         if (platformQuitRequested()) requestQuit();   // window closed, SIGTERM, SIGHUP or SIGINT

@@ -39,6 +39,16 @@ uint8_t translateKeyWord(uint16_t word);
 void requestQuit();
 bool quitRequested();
 
+// Fast disk loading: while the motor of a Disk II drive holding an image turns, the window
+// runs at full speed, as F11 does (the speaker silent meanwhile), and at the Apple's speed
+// again once the motor stops. On by default; the port menu and the settings line FastDisk
+// turn it off. Headless runs are unpaced anyway.
+bool fastDiskLoading();
+void setFastDiskLoading(bool on);
+// The pacing decision the run loop hands the platform after each slice: fast disk loading on
+// and a motor turning.
+bool diskLoadingAtFullSpeed();
+
 // The ROM image file name: at most romFileNameSize - 1 characters.
 constexpr size_t romFileNameSize = 128;
 const char* romFileName();

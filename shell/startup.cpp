@@ -333,6 +333,7 @@ void resetShell() {
     std::strcpy(state.romName, defaultRomName);
     resetShellKeyboard();
     resetDesktop();
+    setFastDiskLoading(true);
 }
 
 int tandrelMain(int argc, char** argv) {

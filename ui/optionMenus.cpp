@@ -109,11 +109,12 @@ namespace {
 void drawPortMenu() {
     menuClearScreen();
     consolePrintf("[ESC] - Return to main menu\r\n\r\n[1] - Parallel Port File: %-20s\r\n"
-                  "[6] - Disk ][ emulation mode: %s\r\n[7] - Hard Disk Interface: %s\r\n"
+                  "[6] - Disk ][ emulation mode: %s\r\n[F] - Fast disk loading: %s\r\n"
+                  "[7] - Hard Disk Interface: %s\r\n"
                   "[A] - Preserve High Parallel: %s\r\n[J] - Joystick: %s\r\n[S] - Shift Key Modification: %s\r\n\n",
                   ShownName(printerFileName()).text,
                   diskTrackLength() == realDriveTrackLength ? "Like real drives" : "Like other emulators",
-                  onOff(hardDiskEnabled()), yesNo(highParallel()), joystickEnabled() ? "Enabled" : "Disabled",
+                  onOff(fastDiskLoading()), onOff(hardDiskEnabled()), yesNo(highParallel()), joystickEnabled() ? "Enabled" : "Disabled",
                   onOff(!shiftModDisabled()));
 }
 
@@ -308,7 +309,7 @@ void runPortMenu() {
         drawPortMenu();
         uint8_t key = 0;
         do key = menuReadKey();
-        while (key != menuEscapeKey && std::strchr("167AJS", key) == nullptr);
+        while (key != menuEscapeKey && std::strchr("167AFJS", key) == nullptr);
         switch (key) {
         case menuEscapeKey: return;
         case '1': choosePrinterFile(); break;
@@ -316,6 +317,7 @@ void runPortMenu() {
             setDiskTrackLength(diskTrackLength() == realDriveTrackLength ? otherEmulatorsTrackLength
                                                                           : realDriveTrackLength);
             break;
+        case 'F': setFastDiskLoading(!fastDiskLoading()); break;
         case '7': setHardDiskEnabled(!hardDiskEnabled()); break;
         case 'A': setHighParallel(!highParallel()); break;
         case 'J': setJoystickEnabled(!joystickEnabled()); break;

@@ -26,7 +26,7 @@ const std::vector<std::string> defaultLines = {
     "LanguageCard=Yes", "HighParallel=No", "Charset=USA",    "ParallelOutput=PRN",
     "DefaultBios=apple.rom", "Delay=$0000", "ShiftMod=No",   "ShiftManip=Yes",
     "Joystick=Yes",     "Palette=Sorvick", "PrtScF8=No",     "TweakBksp=No",
-    "WindowPicture=Full",
+    "WindowPicture=Full", "FastDisk=Yes",
 };
 
 std::string keyOf(const std::string& line) { return line.substr(0, line.find('=')); }
@@ -95,11 +95,11 @@ const std::vector<SettingsCase> settingsCases = {
     {"everyOptionChanged",
      "Sound=No\nHardDisk=Yes\nVideo=Mono\nLanguageCard=No\nHighParallel=Yes\nCharset=Denmark2\n"
      "ParallelOutput=lp.txt\nDefaultBios=apple2ee.rom\nDelay=$0100\nShiftMod=Yes\nShiftManip=No\n"
-     "Joystick=No\nPalette=IIgs\nPrtScF8=Yes\nTweakBksp=Yes\nWindowPicture=Classic\n",
+     "Joystick=No\nPalette=IIgs\nPrtScF8=Yes\nTweakBksp=Yes\nWindowPicture=Classic\nFastDisk=No\n",
      {"Sound=No", "HardDisk=Yes", "Video=Mono", "LanguageCard=No", "HighParallel=Yes",
       "Charset=Denmark2", "ParallelOutput=lp.txt", "DefaultBios=apple2ee.rom", "Delay=$0100",
       "ShiftMod=Yes", "ShiftManip=No", "Joystick=No", "Palette=IIgs", "PrtScF8=Yes", "TweakBksp=Yes",
-      "WindowPicture=Classic"}},
+      "WindowPicture=Classic", "FastDisk=No"}},
     // A long line is dropped whole: neither its start nor its tail is read as a setting.
     {"overlongLineDroppedWhole", "ParallelOutput=" + std::string(300, 'p') + "Sound=No\nJoystick=No\n",
      {"Joystick=No"}},
@@ -109,6 +109,10 @@ const std::vector<SettingsCase> settingsCases = {
     {"windowPictureAnyCase", "windowpicture=CLASSIC\nwindowPicture=full\nWINDOWPICTURE=classic\n",
      {"WindowPicture=Classic"}},
     {"windowPictureUnknownValue", "WindowPicture=Small\nWindowPicture = Classic\n", {}},
+    // Fast disk loading: a file from before the line existed keeps it on.
+    {"fastDiskOff", "fastdisk=NO\n", {"FastDisk=No"}},
+    {"fastDiskLastLineWins", "FastDisk=No\nFastDisk=Yes\n", {}},
+    {"fastDiskUnknownValue", "FastDisk=Off\n", {}},
     {"binaryJunk", std::string("\x01\xFF\r\r\x80=\0\0\n\n=\xFE", 13), {}},
 };
 

@@ -131,6 +131,8 @@ TEST(PortMenu, EachKeyChangesItsSetting) {
          [] { return diskTrackLength() == 6656 && diskController().oneNibblePerAccess == 1; }},
         {"66", "[6] - Disk ][ emulation mode: Like real drives",
          [] { return diskTrackLength() == 6250 && diskController().oneNibblePerAccess == 0; }},
+        {"f", "[F] - Fast disk loading: Off", [] { return !fastDiskLoading(); }},
+        {"FF", "[F] - Fast disk loading: On", [] { return fastDiskLoading(); }},
         {"7", "[7] - Hard Disk Interface: On", [] { return hardDiskEnabled(); }},
         {"a", "[A] - Preserve High Parallel: Yes", [] { return highParallel(); }},
         {"J", "[J] - Joystick: Disabled", [] { return !joystickEnabled(); }},
