@@ -46,6 +46,7 @@ struct DriveFile {
     // Where the WOZ file really is, found when it was opened: a changed track goes into a new
     // copy that takes this name, so a later change of folder or a link cannot misdirect it.
     char wozPath[PATH_MAX];
+    uint8_t fixedLength;    // reattached from a state image: written only within its length
 };
 
 // What a WOZ image's tracks may need to tell the user, once per image.
@@ -136,8 +137,13 @@ uint32_t trackStart(int index, uint16_t track) {
 // length, and the next open would take it for another kind with every sector shifted.
 bool trackInImage(int index, uint16_t track) {
     const ImageKind kind = drives[index].imageKind;
-    if (kind == ImageKind::SimSystem || kind == ImageKind::TwoMg) return track < diskTracks;
-    return track < maxTracksInFile;
+    const bool inImage = (kind == ImageKind::SimSystem || kind == ImageKind::TwoMg) ? track < diskTracks
+                                                                                  : track < maxTracksInFile;
+    if (!inImage || !files[index].fixedLength) return inImage;
+    // An image a state image named is never extended: only tracks the file already holds.
+    const uint32_t end = kind == ImageKind::Nibble ? (uint32_t(track) + 1) * nibbleTrackLength
+                                                   : trackStart(index, track) + diskTrackBytes;
+    return end <= files[index].actualLength;
 }
 
 // Whether the file's real length is one this kind can be written back to without damage.
@@ -559,51 +565,22 @@ __attribute__((noinline)) uint8_t fullAccess(uint8_t n, uint32_t now) {
     return controller.dataLatch;
 }
 
-}  // namespace
-
-void diskInit() {
-    closeAllDrives();
-    resetController();
-    for (int i = 0; i < 2; ++i) {
-        drives[i] = emptyDrive();
-        std::strcpy(drives[i].fileName, defaultFileNames[i]);
-        drives[i].imageKind = ImageKind::Undetermined;
-    }
-    openDrive(1);
-    openDrive(2);   // drive 1 selected, latch and stream cleared: resetController did it
-    updateLights(true);
-}
-
-int openDrive(int drive) {
-    if (!validDrive(drive)) return -1;
-    const int index = drive - 1;
-    DiskDrive& d = drives[index];
-    if (d.fileHandle >= 0) closeDrive(drive);
+// What every opening starts with: the old image closed (its modified track written back) and
+// the drive's file and message cleared.
+void emptyForOpening(int index) {
+    if (drives[index].fileHandle >= 0) closeDrive(index + 1);
     clearDrive(index);
     driveMessages[index][0] = '\0';
     if (controller.bufferDrive == index) controller.bufferDrive = -1;
-    int handle = diskNoHandle;
-    bool readOnly = false;
+}
+
+// The second half of opening, with the file open (or `handle` negative): the checks, the kind
+// and the protection. With `wholeImageOnly`, a length that is no whole image of its kind leaves
+// the drive empty rather than read-only, and the file is never written past its length.
+int attachImage(int index, int handle, bool readOnly, bool wholeImageOnly) {
+    const int drive = index + 1;
+    DiskDrive& d = drives[index];
     struct stat info{};
-    if (d.fileName[0] != '\0') {
-        // The file is never created. A file without write permission bits is read-only, like
-        // a file with the read-only attribute; one we still cannot open for writing, too.
-        const bool exists = stat(d.fileName, &info) == 0;
-        if (exists && !S_ISREG(info.st_mode)) {
-            report(index, "Drive %d: %s is not a disk image file.", drive, d.fileName);
-        } else {
-            readOnly = exists && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-            const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-            if (!readOnly) handle = open(d.fileName, O_RDWR | flags);
-            if (handle < 0 && (readOnly || errno != ENOENT)) {
-                handle = open(d.fileName, O_RDONLY | flags);
-                if (handle >= 0 && !readOnly)
-                    report(index, "Drive %d: %s cannot be written; opened read-only.", drive, d.fileName);
-                readOnly = true;
-            }
-            if (handle < 0 && errno != ENOENT) report(index, "Drive %d: cannot open %s.", drive, d.fileName);
-        }
-    }
     // A WOZ file is known by its first bytes, whatever kind the drive was given: read as any
     // other kind, its bits would make nonsense sectors, and writing them would ruin it.
     bool woz = false;
@@ -661,8 +638,15 @@ int openDrive(int drive) {
         clearDrive(index);
         handle = diskNoHandle;
     }
-    if (handle >= 0 && !lengthFits(index))
+    if (handle >= 0 && !lengthFits(index) && wholeImageOnly) {
+        report(index, "Drive %d: %s is not a whole disk image of its kind.", drive, d.fileName);
+        close(handle);
+        clearDrive(index);
+        handle = diskNoHandle;
+    } else if (handle >= 0 && !lengthFits(index)) {
         report(index, "Drive %d: %s is not a whole disk image of its kind; opened read-only.", drive, d.fileName);
+    }
+    if (handle >= 0) files[index].fixedLength = wholeImageOnly ? 1 : 0;
     updateProtection(index);
     d.stopHit = 1;
     d.headPosition = 0;
@@ -672,6 +656,75 @@ int openDrive(int drive) {
     d.q7 = 0;
     refreshPollReady();
     return handle >= 0 ? 0 : -1;
+}
+
+// A record's name and kind into the drive; a name without its terminator within the field is
+// not a name we can trust.
+void takeRecordName(int index, const uint8_t* record) {
+    DiskDrive& d = drives[index];
+    if (std::memchr(record, '\0', diskFileNameSize) != nullptr) std::memcpy(d.fileName, record, diskFileNameSize);
+    else d.fileName[0] = '\0';
+    const uint16_t kind = readWord(record + 86);
+    d.imageKind = kind <= uint16_t(ImageKind::Woz) ? ImageKind(kind) : ImageKind::Undetermined;
+}
+
+// The head, phase and latches of a record, tamed to what a drive can hold.
+void takeRecordMechanics(int index, const uint8_t* record) {
+    DiskDrive& d = drives[index];
+    const int16_t position = int16_t(readWord(record + 96));
+    d.headPosition = position < 0 ? 0 : (position > maxHeadPosition ? maxHeadPosition : position);
+    d.phase = readWord(record + 98) & 3;
+    d.q6 = readWord(record + 100) ? 1 : 0;
+    d.motorOn = readWord(record + 102) ? 1 : 0;
+    d.q7 = readWord(record + 104) ? 1 : 0;
+    d.trackStale = 1;
+    updateLights(true);
+    refreshPollReady();
+}
+
+}  // namespace
+
+void diskInit() {
+    closeAllDrives();
+    resetController();
+    for (int i = 0; i < 2; ++i) {
+        drives[i] = emptyDrive();
+        std::strcpy(drives[i].fileName, defaultFileNames[i]);
+        drives[i].imageKind = ImageKind::Undetermined;
+    }
+    openDrive(1);
+    openDrive(2);   // drive 1 selected, latch and stream cleared: resetController did it
+    updateLights(true);
+}
+
+int openDrive(int drive) {
+    if (!validDrive(drive)) return -1;
+    const int index = drive - 1;
+    DiskDrive& d = drives[index];
+    emptyForOpening(index);
+    int handle = diskNoHandle;
+    bool readOnly = false;
+    struct stat info{};
+    if (d.fileName[0] != '\0') {
+        // The file is never created. A file without write permission bits is read-only, like
+        // a file with the read-only attribute; one we still cannot open for writing, too.
+        const bool exists = stat(d.fileName, &info) == 0;
+        if (exists && !S_ISREG(info.st_mode)) {
+            report(index, "Drive %d: %s is not a disk image file.", drive, d.fileName);
+        } else {
+            readOnly = exists && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+            const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+            if (!readOnly) handle = open(d.fileName, O_RDWR | flags);
+            if (handle < 0 && (readOnly || errno != ENOENT)) {
+                handle = open(d.fileName, O_RDONLY | flags);
+                if (handle >= 0 && !readOnly)
+                    report(index, "Drive %d: %s cannot be written; opened read-only.", drive, d.fileName);
+                readOnly = true;
+            }
+            if (handle < 0 && errno != ENOENT) report(index, "Drive %d: cannot open %s.", drive, d.fileName);
+        }
+    }
+    return attachImage(index, handle, readOnly, false);
 }
 
 int insertDiskImage(int drive, const char* name) {
@@ -809,9 +862,9 @@ void diskSaveDriveRecord(int drive, uint8_t* record) {
     if (!validDrive(drive)) return;
     const DiskDrive& d = drives[drive - 1];
     std::memcpy(record, d.fileName, diskFileNameSize);
-    // a descriptor means nothing to a later run; a value it cannot hold reads as none
-    const int32_t handle = (d.fileHandle >= 0 && d.fileHandle <= 0x7FFF) ? d.fileHandle : -1;
-    writeWord(record + 80, uint16_t(int16_t(handle)));
+    // A descriptor means nothing to a later run, and storing it would make two identical runs
+    // give different images: the field always holds "none".
+    writeWord(record + 80, uint16_t(int16_t(diskNoHandle)));
     writeWord(record + 82, uint16_t(d.fileLength & 0xFFFF));
     writeWord(record + 84, uint16_t(d.fileLength >> 16));
     writeWord(record + 86, uint16_t(d.imageKind));
@@ -830,20 +883,31 @@ void diskLoadDriveRecord(int drive, const uint8_t* record) {
     if (!validDrive(drive)) return;
     const int index = drive - 1;
     closeDrive(drive);
-    DiskDrive& d = drives[index];
-    // a name without its terminator within the field is not a name we can trust
-    if (std::memchr(record, '\0', diskFileNameSize) != nullptr) std::memcpy(d.fileName, record, diskFileNameSize);
-    else d.fileName[0] = '\0';
-    const uint16_t kind = readWord(record + 86);
-    d.imageKind = kind <= uint16_t(ImageKind::Woz) ? ImageKind(kind) : ImageKind::Undetermined;
+    takeRecordName(index, record);
     openDrive(drive);
-    const int16_t position = int16_t(readWord(record + 96));
-    d.headPosition = position < 0 ? 0 : (position > maxHeadPosition ? maxHeadPosition : position);
-    d.phase = readWord(record + 98) & 3;
-    d.q6 = readWord(record + 100) ? 1 : 0;
-    d.motorOn = readWord(record + 102) ? 1 : 0;
-    d.q7 = readWord(record + 104) ? 1 : 0;
-    d.trackStale = 1;
-    updateLights(true);
-    refreshPollReady();
+    takeRecordMechanics(index, record);
+}
+
+int diskLoadDriveRecord(int drive, const uint8_t* record, int handle, bool readOnly) {
+    if (!validDrive(drive)) {
+        if (handle >= 0) close(handle);
+        return -1;
+    }
+    const int index = drive - 1;
+    closeDrive(drive);
+    takeRecordName(index, record);
+    emptyForOpening(index);
+    const int result = attachImage(index, handle, readOnly, true);
+    takeRecordMechanics(index, record);
+    return result;
+}
+
+bool diskRecordFileName(const uint8_t* record, char (&name)[diskFileNameSize]) {
+    if (std::memchr(record, '\0', diskFileNameSize) == nullptr) return false;
+    std::memcpy(name, record, diskFileNameSize);
+    return true;
+}
+
+void diskFlushTracks() {
+    if (controller.bufferDrive >= 0) saveTrack(controller.bufferDrive);
 }

@@ -93,7 +93,20 @@ uint16_t diskTrackLength();
 const DiskDrive& diskDrive(int drive);       // drive 1 or 2
 const DiskController& diskController();
 
-// The drive's record for a machine-state image, and back. Loading a record closes the
-// drive, reopens the image it names and puts the head, phase and latches where they were.
+// The drive's record for a machine-state image, and back. The record's descriptor field always
+// holds diskNoHandle. Loading a record closes the drive, reopens the image it names and puts
+// the head, phase and latches where they were; only for a record this program made itself.
 void diskSaveDriveRecord(int drive, uint8_t* record);
 void diskLoadDriveRecord(int drive, const uint8_t* record);
+// A record from a state image, which is outside input: the caller, who knows where the state
+// image came from, has opened the file the record names (`handle`, or diskNoHandle to leave
+// the drive empty) and says whether it may be written; the drive takes the descriptor over.
+// The image is attached only when its length is a whole image of its kind (openDrive's other
+// checks apply too), and it is then never written past its length, so never raised or
+// extended; otherwise the drive stays empty. 0 when attached, -1 with driveMessage saying why.
+int diskLoadDriveRecord(int drive, const uint8_t* record, int handle, bool readOnly);
+// The record's name field; false when it holds no terminated name.
+bool diskRecordFileName(const uint8_t* record, char (&name)[diskFileNameSize]);
+// Writes a modified track back to its image now, so that the image files agree with the
+// machine (a state save does this first).
+void diskFlushTracks();

@@ -3,6 +3,8 @@
 // (valid nibbles and a matching data checksum), so a damaged sector never overwrites good bytes.
 #include "cards/diskImage.h"
 
+#include <strings.h>
+
 #include <array>
 #include <cstring>
 
@@ -101,6 +103,16 @@ ImageKind detectImageKind(uint32_t fileLength) {
     if (fileLength == twoMgHeaderLength + sectorImageLength) return ImageKind::TwoMg;
     if (fileLength >= nibbleKindThreshold) return ImageKind::Nibble;
     return ImageKind::DosOrder;
+}
+
+bool hasDiskImageExtension(const char* name) {
+    if (name == nullptr) return false;
+    const size_t length = std::strlen(name);
+    for (const char* extension : diskImageExtensions) {
+        const size_t size = std::strlen(extension);
+        if (length >= size && strcasecmp(name + length - size, extension) == 0) return true;
+    }
+    return false;
 }
 
 ImageKind imageKindFor(const char* fileName, uint32_t fileLength) {

@@ -30,6 +30,12 @@ constexpr uint16_t nibblesPerSector = 374;
 constexpr uint16_t realTrackLength = 6250;                                  // "Like real drives"
 constexpr uint8_t diskVolume = 254;
 
+// The names a Disk II image goes by: the file selector lists these for a drive, and a state
+// image reattaches nothing else. Compared without regard to case.
+inline constexpr const char* diskImageExtensions[] = {".DSK", ".NIB", ".IIE", ".DO", ".PO", ".2MG", ".WOZ"};
+// Whether the name (a path may come with it) ends in one of them.
+bool hasDiskImageExtension(const char* name);
+
 // The kind an image of this length is taken for.
 ImageKind detectImageKind(uint32_t fileLength);
 // The kind an image file is taken for when nothing chose one: its length decides, and for a

@@ -199,7 +199,7 @@ uint16_t cpuGetStackAddress() { return static_cast<uint16_t>(0x0100 + cpu.s); }
 uint16_t cpuGetVariant() { return cpu.variant; }
 void cpuSetVariant(uint16_t variant) { cpu.variant = variant; }
 uint16_t cpuGetDelay() { return cpu.delay; }
-void cpuSetDelay(uint16_t delay) { cpu.delay = delay; }
+void cpuSetDelay(uint16_t delay) { cpu.delay = delay > cpuLargestDelay ? cpuLargestDelay : delay; }
 uint8_t cpuGetRequests() { return cpu.requests; }
 
 int cpuSaveState(std::FILE* file) {
@@ -236,7 +236,7 @@ int cpuLoadState(std::FILE* file) {
     cpu.trace = b[16] != 0;
     cpu.breakpointArmed = b[17] != 0;
     cpu.breakpoint = word(18);
-    cpu.delay = word(20);
+    cpuSetDelay(word(20));
     cpu.frameCount = b[22];
     cpu.scanLine = word(23);
     return 0;

@@ -62,8 +62,12 @@ uint8_t cpuGetY();
 uint16_t cpuGetStackAddress();
 uint16_t cpuGetVariant();
 void cpuSetVariant(uint16_t variant);
+// The busy-wait count after every instruction. The wait-states menu offers up to $7FFF; a value
+// from anywhere else (a settings file, a state image) is held to that too, since $FFFF would
+// run the Apple at about a fiftieth of its speed.
+constexpr uint16_t cpuLargestDelay = 0x7FFF;
 uint16_t cpuGetDelay();
-void cpuSetDelay(uint16_t delay);
+void cpuSetDelay(uint16_t delay);   // a larger value becomes cpuLargestDelay
 uint8_t cpuGetRequests();
 
 // The 25-byte section of a machine-state image. Results: 0 success, negative on failure.

@@ -95,36 +95,6 @@ bool readWholeFile(const char* name, size_t limit, size_t& count) {
     return true;
 }
 
-// The file that a save replaces: the one a symbolic link leads to, so the link stays a link.
-// false when the name is something other than a plain file (a folder, a device).
-bool saveTarget(const char* name, char (&target)[PATH_MAX]) {
-    struct stat status;
-    if (lstat(name, &status) != 0) {
-        if (errno != ENOENT) {
-            report(name, std::strerror(errno));
-            return false;
-        }
-        if (std::snprintf(target, sizeof target, "%s", name) >= static_cast<int>(sizeof target)) {
-            report(name, std::strerror(ENAMETOOLONG));
-            return false;
-        }
-        return true;
-    }
-    if (S_ISLNK(status.st_mode)) {
-        if (realpath(name, target) == nullptr || stat(target, &status) != 0) {
-            report(name, std::strerror(errno));
-            return false;
-        }
-    } else {
-        std::snprintf(target, sizeof target, "%s", name);
-    }
-    if (!S_ISREG(status.st_mode)) {
-        report(name, "not a plain file");
-        return false;
-    }
-    return true;
-}
-
 // Writes `count` bytes of fileBytes as the file `name`: into a fresh file beside it, which takes
 // the old one's place only once every byte is safely down, so a failed save leaves the old file.
 int writeWholeFile(const char* name, size_t count) {
@@ -132,26 +102,11 @@ int writeWholeFile(const char* name, size_t count) {
         report("(no name)", std::strerror(ENOENT));
         return -1;
     }
-    char target[PATH_MAX];
-    if (!saveTarget(name, target)) return -1;
-    struct stat old;
-    const bool replacing = stat(target, &old) == 0;
-    // The rename that ends a replacement would replace even a read-only file; such a file stays.
-    if (replacing && access(target, W_OK) != 0) {
-        report(name, std::strerror(errno));
-        return -1;
-    }
-
     FileReplacement replacement;
-    errno = 0;
-    std::FILE* file = beginFileReplacement(target, replacement);
-    if (file == nullptr) {
-        report(name, std::strerror(errno != 0 ? errno : ENAMETOOLONG));
-        return -1;
-    }
-    const bool written = std::fwrite(fileBytes, 1, count, file) == count;
-    if (!finishFileReplacement(replacement, written)) {
-        report(name, std::strerror(errno != 0 ? errno : EIO));
+    bool ok = beginFileReplacementHandle(name, replacement) >= 0;
+    ok = ok && finishFileReplacement(replacement, writeReplacement(replacement, fileBytes, count));
+    if (!ok) {
+        report(name, replacement.reason);
         return -1;
     }
     return 0;
@@ -202,28 +157,43 @@ int loadFp(const char* name) {
         report(name, "shorter than its 2-byte length");
         return -1;
     }
-    const uint16_t length = fileWord(0);
-    const uint16_t start = readAppleWord(applesoftStartPointer);
+    const uint32_t length = fileWord(0);
+    const uint32_t start = readAppleWord(applesoftStartPointer);
+    // Applesoft's pointers must describe the program that is there: a program that would pass
+    // $FFFF, or a file that holds less than its length says, is refused whole.
+    if (start + length > 0xFFFF) {
+        report(name, "the program would run past $FFFF");
+        return -1;
+    }
+    if (count - fpHeaderSize < length + 1) {
+        char reason[64];
+        std::snprintf(reason, sizeof reason, "holds %zu of the %u program bytes its length gives",
+                      count - fpHeaderSize, static_cast<unsigned>(length + 1));
+        report(name, reason);
+        return -1;
+    }
     const uint16_t end = static_cast<uint16_t>(start + length);
     writeApple(applesoftEndPointer, static_cast<uint8_t>(end & 0xFF));
     writeApple(applesoftEndPointer + 1, static_cast<uint8_t>(end >> 8));
-    if (end < start) return 0;   // the sum passed $FFFF: the pointer says so, and nothing loads
-    // A file cut short leaves the memory past its last byte as it was.
-    for (uint32_t i = 0; i <= length && fpHeaderSize + i < count; ++i)
-        writeApple(static_cast<uint16_t>(start + i), fileBytes[fpHeaderSize + i]);
+    for (uint32_t i = 0; i <= length; ++i) writeApple(static_cast<uint16_t>(start + i), fileBytes[fpHeaderSize + i]);
     return 0;
 }
 
-void saveFp(const char* name) {
+int saveFp(const char* name) {
     message[0] = '\0';
     const uint16_t start = readAppleWord(applesoftStartPointer);
     const uint16_t end = readAppleWord(applesoftEndPointer);
+    // Such pointers hold no program; a length of $FFFF would load back as a wrapped one.
+    if (end < start) {
+        char reason[80];
+        std::snprintf(reason, sizeof reason, "no program: its end $%04X lies below its start $%04X", end, start);
+        report(name, reason);
+        return -1;
+    }
     putFileWord(0, static_cast<uint16_t>(end - start));
     size_t count = fpHeaderSize;
-    if (end >= start)
-        for (uint32_t address = start; address <= end; ++address)
-            fileBytes[count++] = readApple(static_cast<uint16_t>(address));
-    (void)writeWholeFile(name, count);
+    for (uint32_t address = start; address <= end; ++address) fileBytes[count++] = readApple(static_cast<uint16_t>(address));
+    return writeWholeFile(name, count);
 }
 
 const char* importExportMessage() { return message; }

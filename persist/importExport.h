@@ -27,12 +27,14 @@ int bsavePg2(const char* name, uint16_t address, uint16_t length, bool withHeade
 // bsavePg2 with the header, for the address and length of DOS 3.3's last BLOAD.
 int bsaveAuto(const char* name);
 // Sets the end-of-program pointer to the start pointer plus the file's length and loads the
-// program from the start pointer on. 0, or -1 when the file cannot be read or is shorter than
-// its length field (memory is then unchanged).
+// program from the start pointer on. 0, or -1, with the pointers and memory unchanged, when the
+// file cannot be read, is shorter than its length field, holds fewer than length + 1 program
+// bytes, or would load past $FFFF.
 int loadFp(const char* name);
-// Writes the program between the start and end pointers, end byte included; only the length
-// when the end is below the start. A failure leaves an existing file as it was.
-void saveFp(const char* name);
+// Writes the program between the start and end pointers, end byte included. 0, or -1 when the
+// end lies below the start (nothing is written) or the file cannot be written (an existing file
+// is then left as it was).
+int saveFp(const char* name);
 
 // The last failure, "name: reason", at most one screen row; empty when the last operation
 // succeeded.

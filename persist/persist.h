@@ -4,7 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <sys/types.h>
 
 #include "platform/files.h"
 
@@ -18,8 +18,10 @@ constexpr size_t settingsMaxFileLength = 65536;
 
 // Sets the options the file names; anything it cannot read leaves its option as it was.
 void readSettingsFile();
-// One line for every option; silently nothing when the file cannot be replaced.
-void writeSettingsFile();
+// One line for every option. false, with the old file kept and the reason (fit for a message)
+// in `reason` when given, when the file cannot be replaced: a read-only file, a folder, a full
+// disk. A symbolic link is written through to its target.
+bool writeSettingsFile(const char** reason = nullptr);
 
 // --- Machine-state images (".PGX").
 constexpr int stateImageOk = 0;
@@ -33,10 +35,31 @@ constexpr int stateImageWrongLayout = -3;
 constexpr size_t stateImageMaxLength = 147978;   // a //e with the language card
 // The file length for a model and language-card setting.
 size_t stateImageLength(bool iie, bool languageCardPresent);
-// 0, or stateImageNotOpened when the file cannot be written whole (any earlier file of that
-// name is then left as it was).
+
+// What a save or load tells the user: the failure, and after a load what became of the disk
+// images and the ROM name the image named. The menu and a dropped file show the same lines.
+constexpr size_t stateImageLineSize = 192;
+constexpr int stateImageMaxLines = 3;   // drive 1, drive 2, the ROM name
+struct StateImageReport {
+    char failure[stateImageLineSize];   // "NAME: reason" when the save or load failed, else ""
+    int lineCount;
+    char lines[stateImageMaxLines][stateImageLineSize];
+};
+
+// 0, or stateImageNotOpened when the file cannot be written whole: a read-only folder or file,
+// a full disk. Any earlier file of that name is then left as it was. A modified disk track is
+// written back to its image first.
+int saveStateImage(const char* name, StateImageReport& report);
 int saveStateImage(const char* name);
-// 0, or one of the failures above; on failure the machine is left exactly as it was.
+// 0, or one of the failures above; on failure the machine is left exactly as it was. A disk
+// image the state image names is reattached only when, with its links resolved, it is a plain
+// file with a disk image's extension and a whole image's length for its kind; it may be written
+// only when it lies in the state image's folder or the current folder, and is write-protected
+// otherwise. Its ROM name is remembered only when it is a file name without a folder of a plain
+// file in the current folder. Delays beyond the menu's range are held to it.
+int loadStateImage(const char* name, StateImageReport& report);
 int loadStateImage(const char* name);
+// The same check and load for bytes in memory (the current folder counts as the image's own).
+int loadStateImageFromBytes(const uint8_t* bytes, size_t length, StateImageReport& report);
 
 // Files are replaced through platform/files.h's safe replacement.

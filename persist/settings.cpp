@@ -205,7 +205,7 @@ void handleLine(const char* line, ReadState& state) {
     if (const char* rest = afterPrefix(line, defaultBiosPrefix)) setRomFileName(rest);
     if (const char* rest = afterPrefix(line, delayPrefix)) {
         uint16_t delay = 0;
-        if (readHexWord(rest, delay)) cpuSetDelay(delay);
+        if (readHexWord(rest, delay)) cpuSetDelay(delay);   // the processor keeps it in the menu's range
     }
 }
 
@@ -268,7 +268,7 @@ void readSettingsFile() {
     if (state.videoSeen) setColorMode(state.videoMode);
 }
 
-void writeSettingsFile() {
+bool writeSettingsFile(const char** reason) {
     char text[1024];
     // A line break inside a name would make lines of its own, read back as other options.
     const char* output = printerFileName();
@@ -284,10 +284,13 @@ void writeSettingsFile() {
         static_cast<unsigned>(cpuGetDelay()), lineFor(Option::ShiftMod), lineFor(Option::ShiftManip),
         lineFor(Option::Joystick), lineFor(Option::Palette), lineFor(Option::PrtScF8),
         lineFor(Option::TweakBksp), lineFor(Option::WindowPicture), lineFor(Option::FastDisk));
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof text) return;
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof text) {
+        if (reason != nullptr) *reason = "the settings do not fit their buffer";
+        return false;
+    }
     FileReplacement replacement;
-    std::FILE* file = beginFileReplacement(settingsFileName, replacement);
-    if (file == nullptr) return;
-    const bool written = std::fwrite(text, 1, static_cast<size_t>(length), file) == static_cast<size_t>(length);
-    finishFileReplacement(replacement, written);
+    bool ok = beginFileReplacementHandle(settingsFileName, replacement) >= 0;
+    ok = ok && finishFileReplacement(replacement, writeReplacement(replacement, text, static_cast<size_t>(length)));
+    if (!ok && reason != nullptr) *reason = replacement.reason;
+    return ok;
 }

@@ -1,13 +1,18 @@
 // persist/stateImage.cpp: machine-state images, the whole Apple in one file. Each owner writes
 // and reads its own section; loading first reads and checks the whole file into a fixed
 // buffer, so a file that cannot be used changes nothing, and only then hands the sections out.
+// People share state images, so what one names is outside input: it may reattach a disk image
+// only under the rules of reattachDrive, and name a ROM only as adoptRomName allows.
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "bus/bus.h"
@@ -72,7 +77,8 @@ static_assert(layoutFor(false, false).length == 66058 && layoutFor(false, true).
 static_assert(layoutFor(true, false).length == 115210 && layoutFor(true, true).length == stateImageMaxLength);
 static_assert(layoutFor(true, true).switches == 147592 && layoutFor(true, true).hardDisk == 147976);
 
-// The whole file while it is checked; one byte more than the largest image tells a longer file.
+// The whole file while it is checked, or while it is put together for a save; one byte more
+// than the largest image tells a longer file.
 uint8_t staging[stateImageMaxLength + 1];
 
 // The ten switch bytes in the file's order.
@@ -161,13 +167,128 @@ void tameLineStart(uint8_t* section) {
     if (cycles - lineStart >= cpuCyclesPerFrame) writeLong(section + 12, cycles);
 }
 
+__attribute__((format(printf, 2, 3))) void addLine(StateImageReport& report, const char* format, ...) {
+    if (report.lineCount >= stateImageMaxLines) return;
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(report.lines[report.lineCount++], stateImageLineSize, format, arguments);
+    va_end(arguments);
+}
+
+void setFailure(StateImageReport& report, const char* name, const char* reason) {
+    std::snprintf(report.failure, sizeof report.failure, "%s: %s", name, reason);
+}
+
+// The folders a state image may reattach disks from for writing: its own and the current one,
+// both with every link resolved. An empty string matches nothing.
+struct TrustedFolders {
+    char image[PATH_MAX];
+    char current[PATH_MAX];
+};
+
+// The folder part of a resolved path ("/" for a file at the root).
+void folderOf(const char* path, char (&folder)[PATH_MAX]) {
+    std::snprintf(folder, sizeof folder, "%s", path);
+    char* slash = std::strrchr(folder, '/');
+    if (slash == nullptr) folder[0] = '\0';
+    else if (slash == folder) slash[1] = '\0';
+    else *slash = '\0';
+}
+
+void findTrustedFolders(const char* imageName, TrustedFolders& folders) {
+    char resolved[PATH_MAX];
+    folders.image[0] = '\0';
+    if (imageName != nullptr && realpath(imageName, resolved) != nullptr) folderOf(resolved, folders.image);
+    if (realpath(".", folders.current) == nullptr) folders.current[0] = '\0';
+}
+
+bool inTrustedFolder(const char* resolved, const TrustedFolders& folders) {
+    char folder[PATH_MAX];
+    folderOf(resolved, folder);
+    return folder[0] != '\0' &&
+           (std::strcmp(folder, folders.image) == 0 || std::strcmp(folder, folders.current) == 0);
+}
+
+// A drive record from the image. Its name is reattached only when, with every link resolved,
+// it is a plain file with a disk image's extension (the file selector's list for a drive) and a
+// whole image's length for its kind (the drive checks that, and never raises or extends such a
+// file). It may be written only when it lies in the state image's folder or the current one;
+// anywhere else it is reattached write-protected, so a shared image cannot write into the
+// user's other disks. Anything else leaves the drive empty. One report line says which.
+void reattachDrive(int drive, const uint8_t* record, const TrustedFolders& folders, StateImageReport& report) {
+    char name[diskFileNameSize];
+    if (!diskRecordFileName(record, name) || name[0] == '\0') {
+        diskLoadDriveRecord(drive, record, diskNoHandle, false);
+        addLine(report, "Drive %d: no image.", drive);
+        return;
+    }
+    const char* refusal = nullptr;
+    char resolved[PATH_MAX];
+    struct stat info {};
+    if (realpath(name, resolved) == nullptr || stat(resolved, &info) != 0) refusal = std::strerror(errno);
+    else if (!S_ISREG(info.st_mode)) refusal = "not a plain file";
+    else if (!hasDiskImageExtension(resolved)) refusal = "not a disk image's name";
+    int handle = diskNoHandle;
+    bool trusted = false;
+    bool readOnly = true;
+    if (refusal == nullptr) {
+        trusted = inTrustedFolder(resolved, folders);
+        const bool writable = trusted && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+        // No link is followed now: the name was resolved once and is used as it was checked.
+        const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        if (writable) handle = open(resolved, O_RDWR | flags);
+        readOnly = handle < 0;
+        if (handle < 0) handle = open(resolved, O_RDONLY | flags);
+        struct stat opened {};
+        if (handle < 0) {
+            refusal = std::strerror(errno);
+        } else if (fstat(handle, &opened) != 0 || opened.st_dev != info.st_dev || opened.st_ino != info.st_ino) {
+            refusal = "changed while it was opened";
+            close(handle);
+            handle = diskNoHandle;
+        }
+    }
+    if (refusal != nullptr) {
+        diskLoadDriveRecord(drive, record, diskNoHandle, false);
+        addLine(report, "Drive %d: %s not reattached: %s.", drive, name, refusal);
+        return;
+    }
+    if (diskLoadDriveRecord(drive, record, handle, readOnly) != 0) {
+        addLine(report, "Drive %d: %s not reattached: %s", drive, name,
+                driveMessage(drive)[0] != '\0' ? driveMessage(drive) : "not a disk image.");
+    } else if (!trusted) {
+        addLine(report, "Drive %d: %s reattached write-protected (outside this image's folder).", drive, name);
+    } else {
+        addLine(report, "Drive %d: %s reattached%s.", drive, name, diskDrive(drive).writeProtected ? " write-protected" : "");
+    }
+}
+
+// The ROM name the image was saved with becomes the one remembered for the next start only when
+// it is a plain file name, without any folder, of a plain file in the current folder: a shared
+// image must not have the next start load whatever host file it names.
+void adoptRomName(const uint8_t* field, StateImageReport& report) {
+    if (!nameTerminated(field)) return;
+    const char* name = reinterpret_cast<const char*>(field);
+    if (name[0] == '\0' || std::strcmp(name, romFileName()) == 0) return;
+    const char* refusal = nullptr;
+    struct stat info {};
+    if (std::strchr(name, '/') != nullptr || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        refusal = "a name with a folder";
+    else if (lstat(name, &info) != 0)
+        refusal = std::strerror(errno);
+    else if (!S_ISREG(info.st_mode))
+        refusal = "not a plain file in the current folder";
+    if (refusal == nullptr && setRomFileName(name)) return;
+    addLine(report, "ROM %s not remembered (%s); keeping %s.", name, refusal != nullptr ? refusal : "too long",
+            romFileName());
+}
+
 // Puts the checked bytes into the machine, each section through its owner.
-void applyImage(const Layout& l, std::FILE* displaySection, std::FILE* processorSection) {
+void applyImage(const Layout& l, std::FILE* displaySection, std::FILE* processorSection,
+                const TrustedFolders& folders, StateImageReport& report) {
     const uint8_t* image = staging;
     setSpeakerEnabled(readWord(image + l.speaker) != 0);
     setMachineModel(readWord(image + l.model) == 1 ? MachineModel::IIe : MachineModel::II);
-    // An unterminated name is no name: the one in force stays.
-    if (nameTerminated(image + l.romName)) setRomFileName(reinterpret_cast<const char*>(image + l.romName));
     MemoryImage& memory = memoryImageForLoading();
     std::memcpy(memory.systemRom, image + l.romBlock, romBlockSize);
     std::memcpy(memory.mainRam, image + l.mainRam, mainRamSize);
@@ -178,11 +299,10 @@ void applyImage(const Layout& l, std::FILE* displaySection, std::FILE* processor
     for (size_t i = 0; i < switchBytes; ++i) switches.*switchOrder[i] = image[l.switches + i];
     setSoftSwitches(switches);   // keeps $00 or $80 whatever the byte, and rebuilds the map
     readDisplaySection(displaySection);
-    cpuLoadState(processorSection);
-    // The drive's owner checks the name's terminator and clamps the head and the latches;
-    // reopening never creates or truncates a file.
-    diskLoadDriveRecord(1, image + l.drives);
-    diskLoadDriveRecord(2, image + l.drives + diskDriveRecordSize);
+    cpuLoadState(processorSection);   // the processor holds the delay to the menu's range
+    reattachDrive(1, image + l.drives, folders, report);
+    reattachDrive(2, image + l.drives + diskDriveRecordSize, folders, report);
+    adoptRomName(image + l.romName, report);
     // The printer appends to, or creates, the file it names. A name read from an image is
     // outside data, so only the printer device itself is taken from it: an image can never
     // aim the Apple's printer output at a file of its choosing.
@@ -192,32 +312,24 @@ void applyImage(const Layout& l, std::FILE* displaySection, std::FILE* processor
     setHardDiskEnabled(readWord(image + l.hardDisk) == 0);
 }
 
-}  // namespace
-
-size_t stateImageLength(bool iie, bool languageCardPresent) { return layoutFor(iie, languageCardPresent).length; }
-
-int saveStateImage(const char* name) {
-    FileReplacement replacement;
-    std::FILE* file = beginFileReplacement(name, replacement);
-    if (file == nullptr) return stateImageNotOpened;
-    const bool written = writeImage(file);
-    return finishFileReplacement(replacement, written) ? stateImageOk : stateImageNotOpened;
+void clearReport(StateImageReport& report) {
+    report.failure[0] = '\0';
+    report.lineCount = 0;
 }
 
-int loadStateImage(const char* name) {
-    const int handle = openPlainFileForReading(name, nullptr);   // a FIFO would block, a device might never end
-    if (handle < 0) return stateImageNotOpened;
-    const long length = readWhole(handle);
-    close(handle);
-    if (length < 0) return stateImageNotOpened;
-    const size_t got = static_cast<size_t>(length);
-    if (got < sizeof magic || std::memcmp(staging, magic, sizeof magic) != 0) return stateImageWrongMagic;
+// Checks the `got` bytes in staging and, when they make an image for this machine, loads them.
+int loadStaged(size_t got, const char* name, const TrustedFolders& folders, StateImageReport& report) {
+    if (got < sizeof magic || std::memcmp(staging, magic, sizeof magic) != 0) {
+        setFailure(report, name, "not a state image");
+        return stateImageWrongMagic;
+    }
     const Layout any = layoutFor(false, false);
-    if (got < any.model + 2) return stateImageWrongLayout;
-    const uint16_t model = readWord(staging + any.model);
-    if (model > 1) return stateImageWrongLayout;
+    const uint16_t model = got < any.model + 2 ? 0xFFFF : readWord(staging + any.model);
     const Layout l = layoutFor(model == 1, !languageCardDisabled());
-    if (got != l.length) return stateImageWrongLayout;
+    if (model > 1 || got != l.length) {
+        setFailure(report, name, "its length does not fit its model and the language-card setting");
+        return stateImageWrongLayout;
+    }
     tameLineStart(staging + l.processor);
     // The owners read their sections from streams; both are made before anything changes.
     std::FILE* displaySection = fmemopen(staging + l.display, displaySectionSize, "rb");
@@ -225,10 +337,86 @@ int loadStateImage(const char* name) {
     if (displaySection == nullptr || processorSection == nullptr) {
         if (displaySection != nullptr) std::fclose(displaySection);
         if (processorSection != nullptr) std::fclose(processorSection);
+        setFailure(report, name, std::strerror(ENOMEM));
         return stateImageNotOpened;
     }
-    applyImage(l, displaySection, processorSection);
+    applyImage(l, displaySection, processorSection, folders, report);
     std::fclose(displaySection);
     std::fclose(processorSection);
     return stateImageOk;
+}
+
+}  // namespace
+
+size_t stateImageLength(bool iie, bool languageCardPresent) { return layoutFor(iie, languageCardPresent).length; }
+
+int saveStateImage(const char* name, StateImageReport& report) {
+    clearReport(report);
+    if (name == nullptr || name[0] == '\0') {
+        setFailure(report, "(no name)", std::strerror(ENOENT));
+        return stateImageNotOpened;
+    }
+    // A modified track goes to its image first, so the image files agree with the saved machine.
+    diskFlushTracks();
+    std::FILE* built = fmemopen(staging, sizeof staging, "wb");
+    if (built == nullptr) {
+        setFailure(report, name, std::strerror(ENOMEM));
+        return stateImageNotOpened;
+    }
+    bool ok = writeImage(built) && std::fflush(built) == 0;
+    const long length = std::ftell(built);
+    std::fclose(built);
+    ok = ok && length > 0 && static_cast<size_t>(length) <= stateImageMaxLength;
+    if (!ok) {
+        setFailure(report, name, "the machine's state could not be put together");
+        return stateImageNotOpened;
+    }
+    FileReplacement replacement;
+    ok = beginFileReplacementHandle(name, replacement) >= 0;
+    ok = ok && finishFileReplacement(replacement, writeReplacement(replacement, staging, static_cast<size_t>(length)));
+    if (!ok) {
+        setFailure(report, name, replacement.reason);
+        return stateImageNotOpened;
+    }
+    return stateImageOk;
+}
+
+int saveStateImage(const char* name) {
+    StateImageReport report;
+    return saveStateImage(name, report);
+}
+
+int loadStateImage(const char* name, StateImageReport& report) {
+    clearReport(report);
+    const char* reason = nullptr;
+    const int handle = openPlainFileForReading(name, &reason);   // a FIFO would block, a device might never end
+    const char* shown = name != nullptr && name[0] != '\0' ? name : "(no name)";
+    if (handle < 0) {
+        setFailure(report, shown, reason);
+        return stateImageNotOpened;
+    }
+    const long length = readWhole(handle);
+    const int error = errno;
+    close(handle);
+    if (length < 0) {
+        setFailure(report, shown, std::strerror(error));
+        return stateImageNotOpened;
+    }
+    TrustedFolders folders;
+    findTrustedFolders(name, folders);
+    return loadStaged(static_cast<size_t>(length), shown, folders, report);
+}
+
+int loadStateImage(const char* name) {
+    StateImageReport report;
+    return loadStateImage(name, report);
+}
+
+int loadStateImageFromBytes(const uint8_t* bytes, size_t length, StateImageReport& report) {
+    clearReport(report);
+    const size_t got = length < sizeof staging ? length : sizeof staging;
+    if (got > 0) std::memcpy(staging, bytes, got);
+    TrustedFolders folders;
+    findTrustedFolders(nullptr, folders);
+    return loadStaged(got, "(state image)", folders, report);
 }

@@ -8,6 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+int simulatedWriteError = 0;
+}
+
 int openPlainFileForReading(const char* name, const char** reason, off_t* length) {
     const char* ignored = nullptr;
     const char*& why = reason != nullptr ? *reason : ignored;
@@ -56,6 +60,10 @@ bool readAll(int handle, uint8_t* bytes, size_t count, off_t offset, size_t& don
 }
 
 bool writeAll(int handle, const uint8_t* bytes, size_t count, off_t offset) {
+    if (simulatedWriteError != 0) {
+        errno = simulatedWriteError;
+        return false;
+    }
     size_t done = 0;
     while (done < count) {
         const ssize_t n = pwrite(handle, bytes + done, count - done, offset + static_cast<off_t>(done));
@@ -65,5 +73,7 @@ bool writeAll(int handle, const uint8_t* bytes, size_t count, off_t offset) {
     }
     return true;
 }
+
+void simulateWriteFailure(int error) { simulatedWriteError = error; }
 
 bool refusedForWriting(int error) { return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY; }

@@ -18,6 +18,9 @@ int openPlainFileForReading(const char* name, const char** reason, off_t* length
 bool readAll(int handle, uint8_t* bytes, size_t count, off_t offset, size_t& done);
 // True only when every byte was written: a full disk or an I/O error leaves it false.
 bool writeAll(int handle, const uint8_t* bytes, size_t count, off_t offset);
+// For tests of a failing disk: while `error` is not 0, every writeAll writes nothing and fails
+// with errno set to it (ENOSPC: the file system is full; EIO: the disk broke).
+void simulateWriteFailure(int error);
 // Whether an open for writing failed because writing is refused here (permissions, a read-only
 // file system, a running program), not because the file is missing or broken.
 bool refusedForWriting(int error);
@@ -26,21 +29,31 @@ bool refusedForWriting(int error);
 // (or none) is refused whole, leaving the field as it was: a cut name would open another file.
 bool keepFileName(char* field, size_t capacity, const char* name);
 
-// --- Replacing a file safely: the bytes go to a fresh file in the same directory, which takes
-// the old name only once it is completely written and flushed to disk.
+// --- Replacing a file safely: the bytes go to a new file in the same folder, which takes the
+// old name only once it is completely written and on disk. A symbolic link is followed, so the
+// file it leads to is replaced and the link stays; a file without write permission, a folder or
+// a device is never replaced. No temporary file outlives a save, even a killed one: the new file
+// has no name until it is whole, and the next save of the same name clears the one thing a kill
+// can leave, the name "<target>.tandrel-new" it takes just before the rename.
 constexpr size_t replacementPathSize = 4096 + 16;
 struct FileReplacement {
-    std::FILE* file;                      // nullptr when no stream is open
-    int handle;                           // the new file's descriptor, -1 when none
-    char finalPath[replacementPathSize];
+    std::FILE* file;                       // the stream form's stream, nullptr otherwise
+    int handle;                            // the new file's descriptor, -1 when none
+    bool named;                            // the new file already has the temporary name
+    off_t written;                         // bytes writeReplacement has appended
+    const char* reason;                    // why the replacement failed, fit for a message
+    char finalPath[replacementPathSize];   // the file replaced (a link's target)
     char tempPath[replacementPathSize];
 };
-// The stream to write to, or nullptr (nothing created) when the name is too long, names
-// something that is not a plain file, or no file can be made beside it.
-std::FILE* beginFileReplacement(const char* path, FileReplacement& replacement);
-// The same without a stream, for writers that must not allocate: the new file's descriptor
-// (write to it with writeAll), or -1 with nothing created.
+// The new file's descriptor (write to it with writeAll or writeReplacement), or -1 with nothing
+// created and `reason` set: the name is empty or too long, names something other than a plain
+// file or a file that may not be written, or no file can be made beside it.
 int beginFileReplacementHandle(const char* path, FileReplacement& replacement);
+// The same as a stream, or nullptr.
+std::FILE* beginFileReplacement(const char* path, FileReplacement& replacement);
+// Appends the bytes after those appended before; false (with `reason`) when not all were written.
+bool writeReplacement(FileReplacement& replacement, const void* bytes, size_t count);
 // Closes the stream or descriptor and gives the new file the final name; true on success.
-// With `writesSucceeded` false, or on any failure, the new file is removed and the old one stays.
+// With `writesSucceeded` false, or on any failure (then with `reason`), the new file is removed
+// and the old one stays as it was.
 bool finishFileReplacement(FileReplacement& replacement, bool writesSucceeded);

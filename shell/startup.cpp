@@ -301,7 +301,10 @@ void shutdownMachine() {
     massStorageShutdown();
     noteShutdownStep(ShutdownStep::CloseHardDisks);
     if (state.commandLine.noSaveSettings == 0) {
-        writeSettingsFile();
+        // The window is going: only the terminal can still say so.
+        const char* reason = "";
+        if (!writeSettingsFile(&reason))
+            std::fprintf(stderr, "%s: %s; the settings were not saved.\n", settingsFileName, reason);
         noteShutdownStep(ShutdownStep::WriteSettings);
     }
     enterTextMode();

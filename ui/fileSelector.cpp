@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "cards/printer.h"
+#include "cards/diskImage.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
 #include "ui/menuScreen.h"
@@ -45,7 +46,6 @@ constexpr const char* helpLine =
 constexpr const char* newFilePrompt = "Type filename or <ENTER> to cancel: ";
 constexpr const char* folderPrompt = "Enter folder path or <ENTER> to cancel: ";
 constexpr const char* diskImageFilter = fileSelectorDiskImageFilter;
-constexpr const char* diskImageExtensions[] = {".DSK", ".NIB", ".IIE", ".DO", ".PO", ".2MG", ".WOZ"};
 
 enum class EntryKind : uint8_t { NewFile, GoToFolder, Folder, File };
 struct Entry {
@@ -528,12 +528,7 @@ void takeListKey(uint16_t word) {
 // Extensions are compared without regard to case: Linux keeps names as they were written.
 bool fileSelectorListsName(const char* name, const char* filter) {
     if (filter == nullptr || filter[0] == '\0') return true;
-    if (std::strcmp(filter, diskImageFilter) == 0) {
-        for (const char* extension : diskImageExtensions) {
-            if (endsWithNoCase(name, extension)) return true;
-        }
-        return false;
-    }
+    if (std::strcmp(filter, diskImageFilter) == 0) return hasDiskImageExtension(name);
     return endsWithNoCase(name, filter);
 }
 

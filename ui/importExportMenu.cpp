@@ -130,7 +130,7 @@ bool runImportExportMenu() {
             break;
         case 'S':
             if (chooseFile("Name of program (*.FP)", ".FP", true, name)) {
-                saveFp(name);
+                (void)saveFp(name);
                 reportOutcome();
             }
             break;

@@ -3,6 +3,9 @@
 // serves it, and only leaving through ESC (or a started program) gives the screen back.
 #include "ui/ui.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include "cpu/cpu.h"
 #include "persist/persist.h"
 #include "platform/platform.h"
@@ -12,7 +15,6 @@
 #include "ui/optionMenus.h"
 
 namespace {
-constexpr uint16_t delayLimitMask = 0x7FFF;   // the busy-wait count never has its top bit set
 constexpr int delayDigits = 4;
 
 constexpr const char* commandList =
@@ -23,10 +25,65 @@ constexpr const char* commandList =
 constexpr const char* stateImageTitle = "Name of image (*.PGX)";
 constexpr const char* stateImageFilter = ".PGX";
 
+// What the last Save or Load image left to say, on the bottom rows below the commands: a
+// failure (with the bell), or what a load did with the disk images and the ROM name the image
+// named. It goes to the terminal too, and stays while the menu is open, until the next one.
+constexpr int noticeLines = 1 + stateImageMaxLines;
+struct Notice {
+    int count;
+    bool ring;
+    char lines[noticeLines][stateImageLineSize];
+};
+Notice notice;
+
+__attribute__((format(printf, 1, 2))) void addNotice(const char* format, ...) {
+    if (notice.count >= noticeLines) return;
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(notice.lines[notice.count], stateImageLineSize, format, arguments);
+    va_end(arguments);
+    std::fprintf(stderr, "%s\n", notice.lines[notice.count]);
+    ++notice.count;
+}
+
+void noteOutcome(int result, const StateImageReport& report, const char* done, const char* name) {
+    notice.count = 0;
+    notice.ring = result != stateImageOk;
+    if (result != stateImageOk) addNotice("%s", report.failure);
+    else addNotice("%s %s.", done, name);
+    for (int i = 0; i < report.lineCount; ++i) addNotice("%s", report.lines[i]);
+}
+
+void showNotice() {
+    for (int i = 0; i < notice.count; ++i) {
+        consoleGotoXY(0, consoleRows - notice.count + i);
+        consolePrintf("%.*s", consoleColumns - 1, notice.lines[i]);   // the last cell would scroll
+    }
+    if (notice.ring) consolePutChar('\a');
+    notice.ring = false;
+}
+
 void drawMainMenu() {
     menuBeginScreen();
     menuWriteBanner();
     consolePrint(commandList);
+    showNotice();
+}
+
+void loadImage(char* line) {
+    selectFile(stateImageTitle, line, stateImageFilter, false);
+    if (line[0] == '\0') return;
+    StateImageReport report;
+    const int result = loadStateImage(line, report);
+    noteOutcome(result, report, "Loaded", line);
+}
+
+void saveImage(char* line) {
+    selectFile(stateImageTitle, line, stateImageFilter, true);
+    if (line[0] == '\0') return;
+    StateImageReport report;
+    const int result = saveStateImage(line, report);
+    noteOutcome(result, report, "Saved", line);
 }
 
 // Leading blanks, then at most four hex digits; false when there is no digit at all.
@@ -47,12 +104,15 @@ void askForDelay(char* line) {
     // ESC cancels: the delay stays as it was
     if (!menuReadLineOrCancel(line, menuLineSize)) return;
     uint16_t value = 0;
-    if (parseDelay(line, value)) cpuSetDelay(value & delayLimitMask);
+    if (parseDelay(line, value)) cpuSetDelay(value & cpuLargestDelay);   // the top bit is dropped, as it always was
 }
 }
 
+const char* mainMenuNoticeLine(int index) { return index >= 0 && index < notice.count ? notice.lines[index] : ""; }
+
 void runMainMenu() {
     char line[menuLineSize] = {};
+    notice.count = 0;
     drawMainMenu();
     for (;;) {
         switch (menuReadKey()) {
@@ -67,10 +127,7 @@ void runMainMenu() {
             }
             break;
         case 'K': runKeyboardMenu(); break;
-        case 'L':
-            selectFile(stateImageTitle, line, stateImageFilter, false);
-            if (line[0] != '\0') loadStateImage(line);
-            break;
+        case 'L': loadImage(line); break;
         case 'N': runSoundMenu(); break;
         case 'P': runPortMenu(); break;
         case 'Q':
@@ -80,10 +137,7 @@ void runMainMenu() {
                 return;
             }
             break;
-        case 'S':
-            selectFile(stateImageTitle, line, stateImageFilter, true);
-            if (line[0] != '\0') saveStateImage(line);
-            break;
+        case 'S': saveImage(line); break;
         case 'V': runVideoMenu(); break;
         case 'W': askForDelay(line); break;
         default: continue;   // not a command: read the next key without drawing again

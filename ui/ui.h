@@ -6,6 +6,10 @@
 
 // Returns when the user resumes the emulation or confirms Quit (the quit request tells which).
 void runMainMenu();
+// The lines the main menu shows on its bottom rows after Save or Load image (the failure, or
+// what was loaded and what became of the disk images it names); "" past the last. They last
+// until the next Save or Load or the next opening, so a session of typed keys can be checked.
+const char* mainMenuNoticeLine(int index);
 void runMonitor();
 // One cell of the console as the monitor left it, just before it cleared the screen to hand
 // back (character low, attribute high, as consoleCell gives it; 0 outside the screen), so a

@@ -767,7 +767,7 @@ TEST_F(DiskII, DriveRecordLayoutAndRestore) {
     std::memset(record, 0xEE, sizeof record);
     diskSaveDriveRecord(1, record);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(record)), path);
-    EXPECT_EQ(record[80] | record[81] << 8, diskDrive(1).fileHandle);
+    EXPECT_EQ(record[80] | record[81] << 8, 0xFFFF) << "a fixed value, never the run's own descriptor";
     EXPECT_EQ(uint32_t(record[82] | record[83] << 8 | record[84] << 16 | record[85] << 24), 143360u);
     EXPECT_EQ(record[86], 3);
     EXPECT_EQ(record[88], 0);    // writeProtected

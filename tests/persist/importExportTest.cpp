@@ -221,13 +221,18 @@ TEST(ImportExport, FpSaveWritesTheLengthAndTheProgramEndByteIncluded) {
     EXPECT_EQ(memoryImage().mainRam[0x0804], 0x00);
 }
 
-TEST(ImportExport, FpSaveWithTheEndBelowTheStartWritesOnlyTheLength) {
+// Such pointers hold no program: the save is refused and an existing file is kept.
+TEST(ImportExport, FpSaveWithTheEndBelowTheStartIsRefused) {
     resetMachineForTest(MachineModel::IIe);
     setWord(0x67, 0x0801);
     setWord(0xAF, 0x0800);
     ScratchDir dir;
-    saveFp(dir.file("E.FP").c_str());
-    EXPECT_EQ(dir.read("E.FP"), (Bytes{0xFF, 0xFF}));
+    EXPECT_EQ(saveFp(dir.file("E.FP").c_str()), -1);
+    EXPECT_NE(std::strstr(importExportMessage(), "below"), nullptr) << importExportMessage();
+    EXPECT_FALSE(dir.exists("E.FP"));
+    dir.write("OLD.FP", {0x00, 0x00, 0x42});
+    EXPECT_EQ(saveFp(dir.file("OLD.FP").c_str()), -1);
+    EXPECT_EQ(dir.read("OLD.FP"), (Bytes{0x00, 0x00, 0x42}));
 }
 
 struct FpLoadCase {
@@ -240,9 +245,10 @@ struct FpLoadCase {
 
 const FpLoadCase fpLoadCases[] = {
     {"zeroLengthLoadsTheEndByte", {0x00, 0x00, 0xE0}, 0, 0x0801, 1},
-    {"cutShortLoadsWhatThereIs", {0x05, 0x00, 0xE0, 0xE1}, 0, 0x0806, 2},
+    {"cutShortIsRefused", {0x05, 0x00, 0xE0, 0xE1}, -1, oldEnd, 0},
+    {"oneByteShortIsRefused", {0x01, 0x00, 0xE0}, -1, oldEnd, 0},
     {"bytesPastTheProgramAreIgnored", {0x01, 0x00, 0xE0, 0xE1, 0xE2, 0xE3}, 0, 0x0802, 2},
-    {"sumPassingFFFFLoadsNothing", {0x00, 0xF8, 0xE0}, 0, 0x0001, 0},
+    {"sumPassingFFFFIsRefused", {0x00, 0xF8, 0xE0}, -1, oldEnd, 0},
     {"empty", {}, -1, oldEnd, 0},
     {"oneByte", {0x02}, -1, oldEnd, 0},
 };

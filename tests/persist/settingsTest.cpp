@@ -79,7 +79,8 @@ const std::vector<SettingsCase> settingsCases = {
     {"nameTooLongForItsField", "ParallelOutput=" + longName + "x\n", {}},
     {"delayLowerCaseDigits", "Delay=$1a2b\n", {"Delay=$1A2B"}},
     {"delaySingleDigit", "Delay=$5\n", {"Delay=$0005"}},
-    {"delayLargest", "delay=$FFFF\n", {"Delay=$FFFF"}},
+    {"delayLargestTheMenuOffers", "delay=$7fff\n", {"Delay=$7FFF"}},
+    {"delayBeyondTheMenuIsHeldToIt", "delay=$FFFF\n", {"Delay=$7FFF"}},
     {"delayWithoutDigits", "Delay=$\n", {}},
     {"delayTooLarge", "Delay=$10000\n", {}},
     {"delayWithJunk", "Delay=$12zz\n", {}},
@@ -171,7 +172,7 @@ TEST(SettingsFile, WrittenFileReadsBackToTheSameOptions) {
     setCharset(5);
     setPrinterFileName("print out.txt");
     setRomFileName("roms/apple2eo.rom");
-    cpuSetDelay(0xBEEF);
+    cpuSetDelay(0x3EEF);
     setJoystickEnabled(false);
     setShiftModDisabled(false);
     setCapsLockManipulationDisabled(1);
@@ -186,7 +187,7 @@ TEST(SettingsFile, WrittenFileReadsBackToTheSameOptions) {
     EXPECT_EQ(dir.readText(settingsFileName), written);
     EXPECT_EQ(written, fileWith({"Sound=No", "Video=Green", "Palette=EGA", "Charset=Sweden",
                                  "ParallelOutput=print out.txt", "DefaultBios=roms/apple2eo.rom",
-                                 "Delay=$BEEF", "Joystick=No", "ShiftMod=Yes", "ShiftManip=No"}));
+                                 "Delay=$3EEF", "Joystick=No", "ShiftMod=Yes", "ShiftManip=No"}));
 }
 
 // A name with a line break would otherwise add lines that read back as other options.

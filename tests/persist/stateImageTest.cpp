@@ -68,6 +68,7 @@ void makeDistinctiveMachine(const ShellTestDir& dir) {
     setSpeakerEnabled(false);
     setHardDiskEnabled(true);
     setRomFileName("apple2ee.rom");
+    dir.write("apple2ee.rom", Bytes(16128, 0));   // a ROM name is remembered only for a file here
     dir.write("one.dsk", Bytes(sectorImageBytes, 0));
     dir.write("two.po", Bytes(sectorImageBytes, 0));
     ASSERT_TRUE(setDriveFileName(1, dir.file("one.dsk").c_str()));
