@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "cpu/cpu.h"
 #include "display/display.h"
 #include "persist/persist.h"
+#include "platform/files.h"
 #include "shell/shell.h"
 #include "shell/shellTestDir.h"
 #include "support/machineForTest.h"
@@ -433,6 +436,402 @@ TEST(StateImage, WozImageIsReattached) {
     EXPECT_TRUE(driveHasImage(1));
     EXPECT_EQ(driveImageKind(1), ImageKind::Woz);
     EXPECT_EQ(readFile(dir.file("disk.woz")), woz);
+}
+
+// ---- Crafted images: what a state image found on the internet may do to the user's files.
+
+constexpr size_t delayAt = processorAt + 20;
+
+// Turns drive 1's motor on, writes 256 nibbles where the head is, and turns the motor off,
+// which sends the track back to the image file: a few bytes of disk-writing code.
+void runDiskWriter() {
+    loadProgram(0x0300, {
+        0xA2, 0x60,               // LDX #$60
+        0xBD, 0x89, 0xC0,         // LDA $C089,X  motor on
+        0xBD, 0x8E, 0xC0,         // LDA $C08E,X  read mode: the track is loaded
+        0xBD, 0x8F, 0xC0,         // LDA $C08F,X  write mode
+        0xA0, 0x00,               // LDY #$00
+        0xA9, 0x96,               // LDA #$96
+        0x9D, 0x8D, 0xC0,         // STA $C08D,X  one nibble
+        0x88, 0xD0, 0xF8,         // DEY, BNE back to the LDA
+        0xBD, 0x8E, 0xC0,         // LDA $C08E,X  read mode
+        0xBD, 0x88, 0xC0,         // LDA $C088,X  motor off: the track goes back
+        0x4C, 0x1B, 0x03,         // JMP to itself
+    });
+    cpuRequestReset();
+    runFrames(2);
+}
+
+// A //e with both drives empty and the ROM name "current.rom", saved; the bytes come back.
+Bytes plainImage(const ShellTestDir& dir) {
+    resetMachineAndDevicesForTest(MachineModel::IIe);
+    closeAllDrives();
+    setDriveFileName(1, "");
+    setDriveFileName(2, "");
+    setRomFileName("current.rom");
+    const std::string path = dir.file("plain.pgx");
+    EXPECT_EQ(saveStateImage(path.c_str()), stateImageOk);
+    return readFile(path);
+}
+
+enum class Reattach : uint8_t { None, WriteProtected, Writable };
+
+struct NamedFile {
+    std::string recordName;   // what the image's drive 1 record names
+    std::string watched;      // a file that must keep its bytes (or, for a writable disk, change)
+};
+
+struct CraftedDriveCase {
+    const char* name;
+    // Makes the files in the image's folder `home` (also the current folder) and in `away`.
+    std::function<NamedFile(const ShellTestDir& home, const ScratchDir& away)> make;
+    Reattach reattach;
+    bool watchedChanges;
+    const char* reportPart;   // part of drive 1's report line
+    uint8_t headHalfTrack = 0;
+    uint8_t kind = 0;   // the record's image kind; 0 lets the file's name and length decide
+};
+
+std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+const std::vector<CraftedDriveCase> craftedDriveCases = {
+    {"ownFolderIsWritable",
+     [](const ShellTestDir& home, const ScratchDir&) {
+         return NamedFile{"own.nib", home.write("own.nib", Bytes(232960, 0xFF))};
+     },
+     Reattach::Writable, true, "own.nib reattached."},
+    {"absolutePathOutsideIsWriteProtected",
+     [](const ShellTestDir&, const ScratchDir& away) {
+         const std::string victim = away.write("precious.nib", Bytes(232960, 0xFF));
+         return NamedFile{victim, victim};
+     },
+     Reattach::WriteProtected, false, "write-protected"},
+    {"dotDotOutsideIsWriteProtected",
+     [](const ShellTestDir&, const ScratchDir& away) {
+         const std::string victim = away.write("precious.nib", Bytes(232960, 0xFF));
+         return NamedFile{"../" + baseName(away.root()) + "/precious.nib", victim};
+     },
+     Reattach::WriteProtected, false, "write-protected"},
+    {"linkHereToAFileOutsideIsWriteProtected",
+     [](const ShellTestDir& home, const ScratchDir& away) {
+         const std::string victim = away.write("precious.dsk", Bytes(143360, 0x11));
+         std::filesystem::create_symlink(victim, home.file("link.dsk"));
+         return NamedFile{"link.dsk", victim};
+     },
+     Reattach::WriteProtected, false, "write-protected"},
+    {"linkToAForeignExtensionIsRefused",
+     [](const ShellTestDir& home, const ScratchDir& away) {
+         const std::string secret = away.write("secret.txt", Bytes(143360, 0x22));
+         std::filesystem::create_symlink(secret, home.file("innocent.dsk"));
+         return NamedFile{"innocent.dsk", secret};
+     },
+     Reattach::None, false, "not a disk image's name"},
+    {"foreignExtensionIsRefused",
+     [](const ShellTestDir& home, const ScratchDir&) {
+         return NamedFile{"notes.txt", home.write("notes.txt", Bytes(143360, 0x33))};
+     },
+     Reattach::None, false, "not a disk image's name"},
+    {"shortFileIsRefusedAndNotRaised",
+     [](const ShellTestDir& home, const ScratchDir&) {
+         return NamedFile{"short.dsk", home.write("short.dsk", Bytes(1000, 0x44))};
+     },
+     Reattach::None, false, "not a whole disk image"},
+    {"oddLengthNibbleIsRefused",
+     [](const ShellTestDir& home, const ScratchDir&) {
+         return NamedFile{"odd.nib", home.write("odd.nib", Bytes(232961, 0xFF))};
+     },
+     Reattach::None, false, "not a whole disk image"},
+    {"lengthOfAnotherKindIsRefused",
+     [](const ShellTestDir& home, const ScratchDir&) {
+         return NamedFile{"nibble.dsk", home.write("nibble.dsk", Bytes(232960, 0x66))};
+     },
+     Reattach::None, false, "not a whole disk image", 0, uint8_t(ImageKind::DosOrder)},
+    {"folderIsRefused",
+     [](const ShellTestDir& home, const ScratchDir&) {
+         std::filesystem::create_directory(home.file("folder.dsk"));
+         return NamedFile{"folder.dsk", ""};
+     },
+     Reattach::None, false, "not a plain file"},
+    {"fifoIsRefusedWithoutBlocking",
+     [](const ShellTestDir& home, const ScratchDir&) {
+         mkfifo(home.file("pipe.dsk").c_str(), 0600);
+         return NamedFile{"pipe.dsk", ""};
+     },
+     Reattach::None, false, "not a plain file"},
+    {"missingFileIsNotCreated",
+     [](const ShellTestDir& home, const ScratchDir&) { return NamedFile{home.file("ghost.dsk"), ""}; },
+     Reattach::None, false, "not reattached"},
+    // The head parked on track 35 of a 35-track image: the track lies past the file's end, and
+    // an image a state image named is never extended.
+    {"writePastTheEndDoesNotExtend",
+     [](const ShellTestDir& home, const ScratchDir&) {
+         return NamedFile{"tracks35.dsk", home.write("tracks35.dsk", Bytes(143360, 0x55))};
+     },
+     Reattach::Writable, false, "tracks35.dsk reattached.", 70},
+};
+
+TEST(StateImage, CraftedDriveNamesReachOnlyWhatTheUserPutThere) {
+    for (const CraftedDriveCase& c : craftedDriveCases) {
+        SCOPED_TRACE(c.name);
+        ShellTestDir home;
+        ScratchDir away;
+        ASSERT_TRUE(home.ok() && away.ok());
+        Bytes image = plainImage(home);
+        const NamedFile named = c.make(home, away);
+        ASSERT_LT(named.recordName.size(), size_t(diskFileNameSize));
+        putText(image, drivesAt, named.recordName);
+        image[drivesAt + 96] = c.headHalfTrack;
+        image[drivesAt + 86] = c.kind;
+        writeBytes(home.file("crafted.pgx"), image);
+        const Bytes before = named.watched.empty() ? Bytes{} : readFile(named.watched);
+
+        StateImageReport report;
+        ASSERT_EQ(loadStateImage(home.file("crafted.pgx").c_str(), report), stateImageOk);
+        EXPECT_EQ(driveHasImage(1), c.reattach != Reattach::None);
+        if (c.reattach != Reattach::None) {
+            EXPECT_EQ(diskDrive(1).writeProtected, c.reattach == Reattach::WriteProtected ? 1 : 0);
+        }
+        ASSERT_GE(report.lineCount, 2);
+        EXPECT_NE(std::string(report.lines[0]).find(c.reportPart), std::string::npos) << report.lines[0];
+        EXPECT_EQ(std::string(report.lines[1]), "Drive 2: no image.");
+
+        runDiskWriter();
+        closeAllDrives();
+        if (!named.watched.empty()) {
+            const Bytes after = readFile(named.watched);
+            EXPECT_EQ(after.size(), before.size()) << "never raised or extended";
+            EXPECT_EQ(after != before, c.watchedChanges);
+        }
+        EXPECT_FALSE(home.exists("ghost.dsk"));
+    }
+}
+
+struct CraftedFieldCase {
+    const char* name;
+    std::function<void(Bytes&, const ShellTestDir&)> patch;
+    std::function<void(const StateImageReport&)> check;
+};
+
+bool reportHas(const StateImageReport& report, const char* part) {
+    for (int i = 0; i < report.lineCount; ++i)
+        if (std::strstr(report.lines[i], part) != nullptr) return true;
+    return false;
+}
+
+const std::vector<CraftedFieldCase> craftedFieldCases = {
+    {"delayFFFFIsHeldToTheMenusLargest",
+     [](Bytes& b, const ShellTestDir&) { b[delayAt] = 0xFF, b[delayAt + 1] = 0xFF; },
+     [](const StateImageReport&) { EXPECT_EQ(cpuGetDelay(), cpuLargestDelay); }},
+    {"delay8000IsHeldToo",
+     [](Bytes& b, const ShellTestDir&) { b[delayAt] = 0x00, b[delayAt + 1] = 0x80; },
+     [](const StateImageReport&) { EXPECT_EQ(cpuGetDelay(), 0x7FFF); }},
+    {"romNameWithFoldersIsNotRemembered",
+     [](Bytes& b, const ShellTestDir& home) {
+         std::filesystem::create_directory(home.file("sub"));
+         home.write("sub/apple.rom", Bytes(12288, 0));
+         putText(b, romNameAt, "sub/apple.rom");
+     },
+     [](const StateImageReport& report) {
+         EXPECT_EQ(std::string(romFileName()), "current.rom");
+         EXPECT_TRUE(reportHas(report, "not remembered (a name with a folder)"));
+     }},
+    {"absoluteRomNameIsNotRemembered",
+     [](Bytes& b, const ShellTestDir&) { putText(b, romNameAt, "/etc/passwd"); },
+     [](const StateImageReport& report) {
+         EXPECT_EQ(std::string(romFileName()), "current.rom");
+         EXPECT_TRUE(reportHas(report, "/etc/passwd not remembered"));
+     }},
+    {"romNameOfNoFileHereIsNotRemembered",
+     [](Bytes& b, const ShellTestDir&) { putText(b, romNameAt, "nowhere.rom"); },
+     [](const StateImageReport& report) {
+         EXPECT_EQ(std::string(romFileName()), "current.rom");
+         EXPECT_TRUE(reportHas(report, "nowhere.rom not remembered"));
+     }},
+    {"romNameOfAFolderHereIsNotRemembered",
+     [](Bytes& b, const ShellTestDir& home) {
+         std::filesystem::create_directory(home.file("dir.rom"));
+         putText(b, romNameAt, "dir.rom");
+     },
+     [](const StateImageReport&) { EXPECT_EQ(std::string(romFileName()), "current.rom"); }},
+    {"romFileHereIsRemembered",
+     [](Bytes& b, const ShellTestDir& home) {
+         home.write("apple2ee.rom", Bytes(16128, 0));
+         putText(b, romNameAt, "apple2ee.rom");
+     },
+     [](const StateImageReport& report) {
+         EXPECT_EQ(std::string(romFileName()), "apple2ee.rom");
+         EXPECT_EQ(report.lineCount, 2) << "nothing to say beyond the drives";
+     }},
+};
+
+TEST(StateImage, CraftedDelayAndRomNamesAreTamed) {
+    for (const CraftedFieldCase& c : craftedFieldCases) {
+        SCOPED_TRACE(c.name);
+        ShellTestDir home;
+        ASSERT_TRUE(home.ok());
+        Bytes image = plainImage(home);
+        c.patch(image, home);
+        writeBytes(home.file("crafted.pgx"), image);
+        StateImageReport report;
+        ASSERT_EQ(loadStateImage(home.file("crafted.pgx").c_str(), report), stateImageOk);
+        c.check(report);
+        EXPECT_EQ(report.failure[0], '\0');
+    }
+}
+
+// A refused load says why, in a line fit for the status row.
+TEST(StateImage, RefusedLoadsSayWhy) {
+    ShellTestDir home;
+    ASSERT_TRUE(home.ok());
+    const Bytes image = plainImage(home);
+    writeBytes(home.file("short.pgx"), Bytes(image.begin(), image.end() - 1));
+    writeBytes(home.file("other.pgx"), {'N', 'O', 'P', 'E'});
+    const std::pair<const char*, const char*> cases[] = {
+        {"short.pgx", "its length does not fit"},
+        {"other.pgx", "not a state image"},
+        {"missing.pgx", "No such file"},
+    };
+    for (const auto& [name, reason] : cases) {
+        SCOPED_TRACE(name);
+        StateImageReport report;
+        EXPECT_NE(loadStateImage(home.file(name).c_str(), report), stateImageOk);
+        const std::string failure = report.failure;
+        EXPECT_NE(failure.find(name), std::string::npos) << failure;
+        EXPECT_NE(failure.find(reason), std::string::npos) << failure;
+        EXPECT_EQ(report.lineCount, 0);
+    }
+}
+
+// A track the Apple changed is in the image file once the state is saved, not only at exit:
+// after a crash the two still agree.
+TEST(StateImage, SaveWritesTheChangedTrackBackFirst) {
+    ShellTestDir home;
+    ASSERT_TRUE(home.ok());
+    resetMachineAndDevicesForTest(MachineModel::IIe);
+    const Bytes blank(232960, 0xFF);
+    ASSERT_EQ(insertDiskImage(1, home.write("work.nib", blank).c_str()), 0);
+    loadProgram(0x0300, {
+        0xA2, 0x60, 0xBD, 0x89, 0xC0, 0xBD, 0x8E, 0xC0, 0xBD, 0x8F, 0xC0,   // motor on, read, write mode
+        0xA0, 0x00, 0xA9, 0x96, 0x9D, 0x8D, 0xC0, 0x88, 0xD0, 0xF8,         // 256 nibbles
+        0x4C, 0x15, 0x03,                                                   // and wait, motor still on
+    });
+    runFrames(2);
+    ASSERT_EQ(home.read("work.nib"), blank) << "the track is still only in memory";
+    ASSERT_EQ(saveStateImage(home.file("s.pgx").c_str()), stateImageOk);
+    EXPECT_NE(home.read("work.nib"), blank);
+}
+
+// ---- Saves that cannot be made keep the old file and say why.
+
+struct SaveFailureCase {
+    const char* name;
+    std::function<void(const ShellTestDir&, const std::string& path)> prepare;
+    int simulatedError;    // made to fail in our file layer, 0 for a real condition
+    const char* reason;    // part of the message
+    bool rootIgnoresIt;    // a permission root is not held to
+};
+
+const std::vector<SaveFailureCase> saveFailureCases = {
+    {"readOnlyFile", [](const ShellTestDir&, const std::string& p) { chmod(p.c_str(), 0444); }, 0,
+     "read-only", false},
+    {"readOnlyFolder", [](const ShellTestDir& d, const std::string&) { chmod(d.root().c_str(), 0555); }, 0,
+     "Permission denied", true},
+    {"fullFileSystem", [](const ShellTestDir&, const std::string&) {}, ENOSPC, "No space left", false},
+    {"readOnlyFileSystem", [](const ShellTestDir&, const std::string&) {}, EROFS, "Read-only file system", false},
+};
+
+// What each writer answers: whether it saved, and the message it leaves.
+struct Writer {
+    const char* name;
+    const char* fileName;
+    std::function<std::string(const std::string& path)> save;   // "" when it saved
+};
+
+const std::vector<Writer> writers = {
+    {"stateImage", "old.pgx",
+     [](const std::string& path) {
+         StateImageReport report;
+         return saveStateImage(path.c_str(), report) == stateImageOk ? std::string() : std::string(report.failure);
+     }},
+    {"settings", settingsFileName,
+     [](const std::string&) {
+         const char* reason = "";
+         return writeSettingsFile(&reason) ? std::string() : std::string(reason);
+     }},
+};
+
+TEST(StateImage, FailedSavesKeepTheOldFileAndSayWhy) {
+    for (const Writer& w : writers) {
+        for (const SaveFailureCase& c : saveFailureCases) {
+            SCOPED_TRACE(std::string(w.name) + " " + c.name);
+            if (c.rootIgnoresIt && geteuid() == 0) continue;   // root writes into any folder
+            ShellTestDir dir;
+            ASSERT_TRUE(dir.ok());
+            resetMachineAndDevicesForTest(MachineModel::IIe);
+            const std::string path = dir.file(w.fileName);
+            const Bytes old = {'o', 'l', 'd', '\n'};
+            writeBytes(path, old);
+            const size_t entries = dir.entryCount();
+            c.prepare(dir, path);
+            simulateWriteFailure(c.simulatedError);
+            const std::string message = w.save(path);
+            simulateWriteFailure(0);
+            chmod(dir.root().c_str(), 0700);
+            EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+            EXPECT_EQ(readFile(path), old);
+            EXPECT_EQ(dir.entryCount(), entries);
+        }
+    }
+}
+
+// The settings file may be a link to a file kept elsewhere: it is written through, and the
+// link stays a link.
+TEST(StateImage, SettingsWriteThroughALink) {
+    ShellTestDir dir;
+    ScratchDir elsewhere;
+    ASSERT_TRUE(dir.ok() && elsewhere.ok());
+    resetMachineAndDevicesForTest(MachineModel::IIe);
+    const std::string target = elsewhere.write("my.ini", {'x'});
+    std::filesystem::create_symlink(target, dir.file(settingsFileName));
+    setSpeakerEnabled(false);
+    ASSERT_TRUE(writeSettingsFile());
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file(settingsFileName)));
+    EXPECT_NE(readTextFile(target).find("Sound=No"), std::string::npos);
+    EXPECT_EQ(elsewhere.entryCount(), 1u);
+}
+
+// A save killed half-way leaves the old file as it was and no temporary file; a leftover of
+// the one moment a kill could leave one (between naming the new file and the rename) goes
+// with the next save of the same name.
+TEST(StateImage, AKilledSaveLeavesNoTemporaryFile) {
+    ShellTestDir dir;
+    ASSERT_TRUE(dir.ok());
+    resetMachineAndDevicesForTest(MachineModel::IIe);
+    const std::string path = dir.file("kept.pgx");
+    const Bytes old = {'o', 'l', 'd'};
+    writeBytes(path, old);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The kernel ends the process with SIGXFSZ at the first write past 4K: mid-save.
+        signal(SIGXFSZ, SIG_DFL);
+        struct rlimit small {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &small);
+        saveStateImage(path.c_str());
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the save was meant to be killed";
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(readFile(path), old);
+    EXPECT_EQ(dir.entryCount(), 1u);
+
+    writeBytes(path + ".tandrel-new", {'l', 'e', 'f', 't'});
+    ASSERT_EQ(saveStateImage(path.c_str()), stateImageOk);
+    EXPECT_EQ(readFile(path).size(), 147978u);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tandrel-new"));
+    EXPECT_EQ(dir.entryCount(), 1u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // tests/ui/mainMenuTest.cpp: the main menu driven by typed keys on the headless console: the
 // commands it hands on, the wait-states and quit prompts, and the screen it leaves behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -223,4 +224,59 @@ TEST(MainMenu, ProgramStartedFromImportExportLeaves) {
     EXPECT_EQ(cpuGetDelay(), 0);
     EXPECT_TRUE(platformInGraphicsMode());
     EXPECT_TRUE(displayState().frameDirty);
+}
+
+// Save image and Load image never fail in silence: the failure, or what a load reattached,
+// stays on the menu's bottom rows (the failure with the bell) and goes to the terminal.
+constexpr uint16_t upWord = 0x48E0;
+
+TEST(MainMenu, SaveAndLoadImageSayWhatHappened) {
+    MenuTestDir dir;
+    ASSERT_TRUE(dir.ok());
+    resetForMenuTest();
+    const std::string locked = dir.write("LOCKED.PGX", 3, 0x42);
+    ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+    const std::string wrong = dir.write("WRONG.PGX", {'T', 'N', 'D', 'R', 0, 0, 0, 0});
+    const std::string good = dir.file("GOOD.PGX");
+    struct Step {
+        const char* name;
+        std::string keys;   // after the command letter: Enter on "(New File)" then a name, or a name typed
+        std::vector<std::string> lines;
+    };
+    const Step steps[] = {
+        {"saveOntoAReadOnlyFile", "S\r" + locked + "\r", {locked + ": the file is read-only"}},
+        {"save", "S\r" + good + "\r", {"Saved " + good + "."}},
+        {"cancelledLoadSaysNothing", "L\x1b", {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        testing::internal::CaptureStderr();
+        pushKeys(step.keys.c_str());
+        runMainMenu();
+        const std::string terminal = testing::internal::GetCapturedStderr();
+        for (size_t i = 0; i < step.lines.size(); ++i) {
+            EXPECT_EQ(std::string(mainMenuNoticeLine(int(i))), step.lines[i]);
+            EXPECT_NE(terminal.find(step.lines[i]), std::string::npos) << terminal;
+        }
+        EXPECT_EQ(std::string(mainMenuNoticeLine(int(step.lines.size()))), "");
+    }
+    EXPECT_EQ(readFile(locked), std::vector<uint8_t>(3, 0x42));
+    EXPECT_TRUE(platformInGraphicsMode());
+
+    // Loads through the selector, which lists "(Select Path)", ".", "..", then the files sorted:
+    // GOOD.PGX, LOCKED.PGX, WRONG.PGX.
+    pushKeys("L");
+    pushKeyWord(endWord);
+    pushKeyWord(enterWord);
+    runMainMenu();
+    EXPECT_EQ(std::string(mainMenuNoticeLine(0)), wrong + ": its length does not fit its model and the language-card setting");
+    pushKeys("L");
+    pushKeyWord(endWord);
+    pushKeyWord(upWord);
+    pushKeyWord(upWord);
+    pushKeyWord(enterWord);
+    runMainMenu();
+    EXPECT_EQ(std::string(mainMenuNoticeLine(0)), "Loaded " + good + ".");
+    EXPECT_EQ(std::string(mainMenuNoticeLine(1)), "Drive 1: no image.");
+    EXPECT_EQ(std::string(mainMenuNoticeLine(2)), "Drive 2: no image.");
 }
