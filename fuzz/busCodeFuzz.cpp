@@ -6,6 +6,7 @@
 #include <dirent.h>
 
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,9 +34,14 @@ constexpr HostImage images[] = {
 };
 constexpr const char* printerName = "printer.out";
 
-std::vector<uint8_t> imageBytes(const HostImage& image) {
-    std::vector<uint8_t> bytes(image.length);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 13 + i / 251 + image.length);
+// Each image's bytes, made once: every input starts from the same files.
+const std::vector<uint8_t>& imageBytes(size_t index) {
+    static std::vector<uint8_t> made[std::size(images)];
+    std::vector<uint8_t>& bytes = made[index];
+    if (bytes.empty()) {
+        bytes.resize(images[index].length);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 13 + i / 251 + images[index].length);
+    }
     return bytes;
 }
 
@@ -80,9 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> code = input.ConsumeRemainingBytes<uint8_t>();
 
     std::remove(printerName);
-    for (const HostImage& image : images) {
-        const std::vector<uint8_t> bytes = imageBytes(image);
-        writeFuzzFile(image.name, bytes.data(), bytes.size(), image.readOnly);
+    for (size_t i = 0; i < std::size(images); ++i) {
+        const std::vector<uint8_t>& bytes = imageBytes(i);
+        writeFuzzFile(images[i].name, bytes.data(), bytes.size(), images[i].readOnly);
     }
     const std::set<std::string> before = entries();
 
@@ -112,10 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     massStorageShutdown();
     resetPrinter();   // closes the printer's file
 
-    for (const HostImage& image : images) {
-        if (!image.readOnly) continue;
-        const std::vector<uint8_t> bytes = imageBytes(image);
-        FUZZ_CHECK(fuzzFileHolds(image.name, bytes.data(), bytes.size()));
+    for (size_t i = 0; i < std::size(images); ++i) {
+        const std::vector<uint8_t>& bytes = imageBytes(i);
+        if (images[i].readOnly) FUZZ_CHECK(fuzzFileHolds(images[i].name, bytes.data(), bytes.size()));
     }
     std::set<std::string> after = entries();
     after.erase(printerName);

@@ -55,7 +55,7 @@ void runStep(FuzzedDataProvider& input) {
         else (void)diskAccess(address);
         break;
     }
-    case Op::Kind: setDriveImageKind(1, input.ConsumeIntegralInRange<uint8_t>(0, 6)); break;
+    case Op::Kind: setDriveImageKind(1, input.ConsumeIntegralInRange<uint8_t>(0, 7)); break;
     case Op::TrackLength: setDiskTrackLength(input.ConsumeBool() ? 6656 : 6250); break;
     case Op::Count: break;
     }
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     FuzzedDataProvider input(data, size);
-    const uint8_t kind = input.ConsumeIntegralInRange<uint8_t>(0, 6);   // 0: from the file, 6: no such kind
+    const uint8_t kind = input.ConsumeIntegralInRange<uint8_t>(0, 7);   // 0: from the file, 7: no such kind
     const bool readOnly = input.ConsumeBool();
     const bool longTracks = input.ConsumeBool();
     const size_t scriptBytes = input.ConsumeIntegralInRange<size_t>(0, 4096);

@@ -113,6 +113,6 @@ void checkMachineInRange() {
         FUZZ_CHECK(dd.headPosition >= 0 && dd.headPosition <= 70);
         FUZZ_CHECK(dd.phase <= 3);
         FUZZ_CHECK((dd.q6 | dd.q7 | dd.motorOn) <= 1);
-        FUZZ_CHECK(uint16_t(dd.imageKind) <= uint16_t(ImageKind::TwoMg));
+        FUZZ_CHECK(uint16_t(dd.imageKind) <= uint16_t(ImageKind::Woz));
     }
 }

@@ -24,6 +24,7 @@
 #include "persist/persist.h"
 #include "shell/shell.h"
 #include "support/machineForTest.h"
+#include "support/wozFiles.h"
 
 namespace {
 
@@ -218,6 +219,23 @@ void diskImageSeeds() {
     if (demo.size() == sectorImageLength) diskSeed("demoDisk", 0, demo);
 }
 
+// --- WOZ images of both versions, three tracks of our own sectors, with no CRC (which the
+// format allows), so that changed bytes still reach the chunks. One as the drive opens it too.
+void wozSeeds() {
+    const Bytes sectors = pattern(3 * diskTrackBytes, 4);
+    for (int version = 1; version <= 2; ++version) {
+        WozTestImage image;
+        image.version = version;
+        image.map = standardTrackMap(3);
+        for (uint8_t t = 0; t < 3; ++t)
+            image.tracks.push_back(packNibbles(sectorTrackNibbles(sectors.data() + t * diskTrackBytes, t)));
+        Bytes file = buildWoz(image);
+        putLe32(file, 8, 0);
+        writeSeed("woz", version == 1 ? "woz1" : "woz2", file);
+        if (version == 2) diskSeed("woz2", 0, file);
+    }
+}
+
 // --- Block-device images with a script that asks for the status, reads, writes and formats.
 void blockCardSeeds() {
     struct Step { bool floppy; uint8_t offset, value; };
@@ -276,6 +294,7 @@ int main(int argc, char** argv) {
     programFileSeeds();
     romSeeds();
     diskImageSeeds();
+    wozSeeds();
     blockCardSeeds();
     busCodeSeeds();
     return 0;
