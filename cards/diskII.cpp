@@ -31,8 +31,6 @@ constexpr uint8_t lightOff = 36;
 constexpr uint8_t lightUnknown = 0xFF;
 constexpr uint16_t otherEmulatorsTrackLength = trackBufferSize;
 constexpr uint32_t maxTracksInFile = 40;
-// Nothing bigger is a 5.25-inch image of any kind we know.
-constexpr uint32_t largestImageFile = 1u << 20;
 const char* const defaultFileNames[2] = {"disk6a.dsk", "disk6b.dsk"};
 
 // What a drive knows about its file beyond the stored record.
@@ -588,7 +586,7 @@ int attachImage(int index, int handle, bool readOnly, bool wholeImageOnly) {
         uint8_t start[wozHeaderLength];
         woz = looksLikeWoz(start, readAt(handle, start, sizeof start, 0));
     }
-    const off_t largest = off_t(woz ? wozLargestFile : largestImageFile);
+    const off_t largest = off_t(woz ? wozLargestFile : diskLargestImageFile);
     if (handle >= 0 && (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > largest)) {
         report(index, "Drive %d: %s is not a disk image file.", drive, d.fileName);
         close(handle);

@@ -8,6 +8,8 @@
 constexpr int diskFileNameSize = 80;          // the record's name field, NUL included
 constexpr int diskNoHandle = -1;              // never a valid descriptor
 constexpr int diskDriveRecordSize = 106;      // one drive in a machine-state image
+// Nothing bigger is a 5.25-inch image of any kind we know, but a WOZ file (wozLargestFile).
+constexpr uint32_t diskLargestImageFile = 1u << 20;
 
 // One drive. The state image stores it in a fixed 106-byte layout (diskSaveDriveRecord).
 struct DiskDrive {

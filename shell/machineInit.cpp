@@ -56,8 +56,48 @@ int openRomImage(const char* name, off_t& length, const char*& reason) {
         reason = std::strerror(ENAMETOOLONG);
         return -1;
     }
-    return openPlainFileForReading(name, &reason, &length);
+    const int handle = openPlainFileForReading(name, &reason, &length);
+    // An empty file holds no ROM: taking it would start the machine on the old image's bytes
+    // under the new name, and that name would be saved as the ROM to load next time.
+    if (handle >= 0 && length == 0) {
+        close(handle);
+        reason = romImageEmpty;
+        return -1;
+    }
+    return handle;
 }
+
+// The bytes a ROM image supplies, read whole before any reaches the banks, so a read error
+// leaves the machine on its old ROM.
+uint8_t internalBytes[internalRomImageSize];
+uint8_t systemBytes[systemRomSize];
+
+bool readRomImage(int file, const RomLayout& layout, size_t& internalGot, size_t& systemGot, const char*& reason) {
+    off_t offset = layout.skip;
+    internalGot = 0;
+    if (layout.hasInternalRom) {
+        if (!readAll(file, internalBytes, internalRomImageSize, offset, internalGot)) {
+            reason = std::strerror(errno);
+            return false;
+        }
+        offset += internalRomImageSize;
+    }
+    if (!readAll(file, systemBytes, systemRomSize, offset, systemGot)) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+}
+
+const char* romImageProblem(const char* name) {
+    if (name == nullptr || name[0] == '\0') return std::strerror(ENOENT);
+    off_t length = 0;
+    const char* reason = nullptr;
+    const int file = openRomImage(name, length, reason);
+    if (file < 0) return reason;
+    close(file);
+    return nullptr;
 }
 
 bool initMachine(const char* romFileName) {
@@ -66,7 +106,11 @@ bool initMachine(const char* romFileName) {
     off_t length = 0;
     const char* reason = "";
     const int file = openRomImage(romFileName, length, reason);
-    if (file < 0) {
+    const RomLayout& layout = layoutFor(length);
+    size_t internalGot = 0, systemGot = 0;
+    const bool read = file >= 0 && readRomImage(file, layout, internalGot, systemGot, reason);
+    if (file >= 0) close(file);
+    if (!read) {
         std::fprintf(stderr, "%s: %s\n", romFileName, reason);
         consolePrint("\rSorry, I can't seem to open that file.\r\n");
         consolePrint("Press any key to continue... ");
@@ -76,16 +120,10 @@ bool initMachine(const char* romFileName) {
     }
     setRomFileName(romFileName);
 
-    const RomLayout& layout = layoutFor(length);
+    // A short file replaces only the bytes it has; the rest of the ROM stays as it was.
     MemoryImage& memory = memoryImageForLoading();
-    off_t offset = layout.skip;
-    size_t got = 0;   // a short file or a read error leaves the rest as it was, unreported
-    if (layout.hasInternalRom) {
-        readAll(file, memory.systemRom + internalRomOffset, internalRomImageSize, offset, got);
-        offset += internalRomImageSize;
-    }
-    readAll(file, memory.systemRom, systemRomSize, offset, got);
-    close(file);
+    std::memcpy(memory.systemRom + internalRomOffset, internalBytes, internalGot);
+    std::memcpy(memory.systemRom, systemBytes, systemGot);
 
     setMachineModel(layout.model);
     clearMemory();

@@ -3,6 +3,7 @@
 // every other option lives in the module that uses it and is changed through its setter.
 #include "shell/shell.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <iterator>
 #include <cstring>
@@ -40,6 +41,13 @@ struct StartupState {
     int exitStatus;               // the first failure of the run decides it
     bool automationFilesWritten;
     bool sessionActive;           // inside tandrelMain, between the window and shutdown
+    // What the command line named, so that start-up can say which of them could not be used.
+    bool romNamed;
+    bool driveNamed[2];
+    bool hardDiskNamed[2];
+    // The first start-up problem, for the status row once the emulation shows; all of them
+    // went to the terminal.
+    char startupProblem[statusRowColumns + 1];
 };
 
 StartupState state;
@@ -191,12 +199,109 @@ void refusedName(const char* what, const char* name) {
 }
 
 void takeDriveName(int drive, const char* name) {
-    if (insertDiskImage(drive, name) == diskNameTooLong) refusedName("Disk image", name);
+    const bool taken = insertDiskImage(drive, name) != diskNameTooLong;
+    if (!taken) refusedName("Disk image", name);
+    state.driveNamed[drive - 1] = taken;
 }
 
 void takeHardDiskName(int unit, const char* name) {
     setHardDiskEnabled(true);
-    if (!setHardDiskFileName(unit, name)) refusedName("Hard-disk image", name);
+    const bool taken = setHardDiskFileName(unit, name);
+    if (!taken) refusedName("Hard-disk image", name);
+    state.hardDiskNamed[unit] = taken;
+}
+
+// Why a file named for a drive gives it no image: a word or two for the status row, and the
+// whole reason for the terminal. Only what the file itself shows (missing, a folder, empty);
+// the drive knows the rest.
+struct MediumProblem {
+    const char* brief;    // nullptr: nothing wrong with the file as such
+    const char* detail;
+};
+
+MediumProblem problemWithImageFile(const char* name, off_t largest) {
+    struct stat info;
+    if (stat(name, &info) != 0) return {errno == ENOENT ? "missing" : "unreadable", std::strerror(errno)};
+    if (S_ISDIR(info.st_mode)) return {"a folder", "it is a folder, not a disk image file"};
+    if (!S_ISREG(info.st_mode)) return {"not a file", "it is not a plain file"};
+    if (info.st_size == 0) return {"empty", "the file is empty"};
+    if (largest > 0 && info.st_size > largest) return {"too large", "it is far too large for a disk image"};
+    if (access(name, R_OK) != 0) return {"unreadable", std::strerror(errno)};
+    return {nullptr, nullptr};
+}
+
+// Says on the terminal what is wrong with a file the user named, and keeps the first such
+// problem for the status row: "<what>: <name> <brief>", the name cut to what fits.
+void tellStartupProblem(const char* what, const char* name, const char* brief, const char* detail) {
+    std::fprintf(stderr, "%s: %s: %s\n", what, name, detail);
+    std::fflush(stderr);
+    if (state.startupProblem[0] != '\0') return;
+    const char* slash = std::strrchr(name, '/');
+    const char* shown = slash != nullptr && slash[1] != '\0' ? slash + 1 : name;
+    const int room = int(sizeof state.startupProblem) - 1 - int(std::strlen(what) + std::strlen(brief) + 3);
+    std::snprintf(state.startupProblem, sizeof state.startupProblem, "%s: %.*s %s", what, room > 0 ? room : 0, shown,
+                  brief);
+}
+
+// The drive's own message without the "Drive N: <name> " it starts with, which the start-up
+// line already says.
+const char* driveReason(int drive, const char* what, const char* name) {
+    const char* message = driveMessage(drive);
+    if (message[0] == '\0') return "it cannot be opened";
+    const size_t whatLength = std::strlen(what), nameLength = std::strlen(name);
+    if (std::strncmp(message, what, whatLength) == 0 && std::strncmp(message + whatLength, ": ", 2) == 0 &&
+        std::strncmp(message + whatLength + 2, name, nameLength) == 0 && message[whatLength + 2 + nameLength] == ' ')
+        return message + whatLength + 2 + nameLength + 1;
+    return message;
+}
+
+void reportDriveImage(int drive) {
+    char what[16];
+    std::snprintf(what, sizeof what, "Drive %d", drive);
+    const char* name = driveFileName(drive);
+    if (!driveHasImage(drive)) {
+        MediumProblem problem = problemWithImageFile(name, 0);
+        if (problem.brief == nullptr) {
+            // A plain file the drive refused: too large, or a header it cannot use.
+            struct stat info;
+            if (stat(name, &info) == 0 && info.st_size > off_t(diskLargestImageFile))
+                problem = {"too large", "it is far too large for a disk image"};
+            else
+                problem = {"not opened", driveReason(drive, what, name)};
+        }
+        tellStartupProblem(what, name, problem.brief, problem.detail);
+        return;
+    }
+    struct stat info;
+    if (stat(name, &info) == 0 && info.st_size == 0) {
+        tellStartupProblem(what, name, "empty", "the file is empty; the drive holds a blank read-only disk");
+    } else if (driveMessage(drive)[0] != '\0' && driveImageKind(drive) != ImageKind::Woz) {
+        tellStartupProblem(what, name, "read-only", driveReason(drive, what, name));
+    }
+}
+
+void reportHardDiskImage(int unit) {
+    char what[16];
+    std::snprintf(what, sizeof what, "Hard disk %d", unit + 1);
+    const char* name = hardDiskFileName(unit);
+    const MediumProblem problem = problemWithImageFile(name, 0);
+    if (!hardDiskOpen(unit)) {
+        tellStartupProblem(what, name, problem.brief != nullptr ? problem.brief : "not opened",
+                           problem.detail != nullptr ? problem.detail : "it cannot be opened");
+    } else if (problem.brief != nullptr) {
+        // An empty file is a new hard disk: it works, but nothing on it boots yet.
+        tellStartupProblem(what, name, problem.brief, "the file is empty; the Apple sees a new, unformatted disk");
+    }
+}
+
+// Start-up's word on every image the command line named that its drive could not open, or
+// opened with a problem, so that an empty drive never goes unexplained.
+void reportStartupImages() {
+    for (int drive = 1; drive <= 2; ++drive)
+        if (state.driveNamed[drive - 1]) reportDriveImage(drive);
+    if (!hardDiskEnabled()) return;
+    for (int unit = 0; unit < 2; ++unit)
+        if (state.hardDiskNamed[unit]) reportHardDiskImage(unit);
 }
 
 bool parseFrameCount(const char* text, uint32_t& frames) {
@@ -220,7 +325,8 @@ void applyOption(OptionKind kind, const char* name) {
     case OptionKind::Amber: setColorMode(3); break;
     case OptionKind::Color: setColorMode(0); break;
     case OptionKind::Rom:
-        if (!setRomFileName(name)) refusedName("ROM image", name);
+        state.romNamed = setRomFileName(name);
+        if (!state.romNamed) refusedName("ROM image", name);
         break;
     case OptionKind::Drive1: takeDriveName(1, name); break;
     case OptionKind::Drive2: takeDriveName(2, name); break;
@@ -266,15 +372,6 @@ const char* badValue(OptionKind kind, const char* name) {
     case OptionKind::Until: return name[0] != '\0' ? nullptr : "an empty text";
     default: return nullptr;
     }
-}
-
-// Only plain files count: a directory of that name opens on this platform but holds no ROM,
-// and a FIFO would hold up the start.
-bool isPlainFile(const char* name) {
-    const int handle = openPlainFileForReading(name, nullptr);
-    if (handle < 0) return false;
-    close(handle);
-    return true;
 }
 
 void loadSlotRom(const char* fileName, uint8_t* rom, const char* missingMessage) {
@@ -369,6 +466,7 @@ int tandrelMain(int argc, char** argv) {
     readCommandLine(argc, argv);
     if (state.capsOffForRun == 0) platformSetKeyboardStatus(0x60);   // Caps Lock and Num Lock on
     massStorageInit();
+    reportStartupImages();
     if (!findRomImage()) {
         std::printf("No BIOS ROMs found.\n");
         if (state.capsOffForRun == 0) platformSetKeyboardStatus(state.savedKeyboardStatus);
@@ -395,6 +493,9 @@ int tandrelMain(int argc, char** argv) {
     if (!quitRequested()) {
         enterGraphicsMode();
         showStartHint(platformWallMilliseconds());
+        // A name that could not be used outweighs the hint: the user would wonder why the
+        // drive is empty or another ROM runs.
+        if (state.startupProblem[0] != '\0') showStatusMessage(state.startupProblem, platformWallMilliseconds());
         runLoop();
         emulatedCycles = runLoopCycles();
         ran = true;
@@ -560,12 +661,23 @@ void loadSlotRoms() {
 }
 
 bool findRomImage() {
-    bool found = isPlainFile(state.romName);
-    for (size_t i = 0; !found && i < std::size(romSearchNames); ++i) {
-        setRomFileName(romSearchNames[i]);
-        found = isPlainFile(state.romName);
+    // Only a file the loader takes counts: a folder opens on this platform but holds no ROM, a
+    // FIFO would hold up the start, and an empty file must not become the remembered ROM.
+    const char* problem = romImageProblem(state.romName);
+    if (problem == nullptr) return true;
+    // A name the user gave, or one that is there but unusable, is worth a word; the default
+    // apple.rom simply missing is the usual way to reach the other names.
+    struct stat info;
+    if (state.romNamed || stat(state.romName, &info) == 0) {
+        tellStartupProblem("ROM image", state.romName, "not used", problem);
+        std::fprintf(stderr, "Looking for another system ROM image instead.\n");
     }
-    return found;
+    for (const char* candidate : romSearchNames) {
+        if (romImageProblem(candidate) != nullptr) continue;
+        setRomFileName(candidate);
+        return true;
+    }
+    return false;
 }
 
 int lastShutdownSteps(ShutdownStep* steps) {

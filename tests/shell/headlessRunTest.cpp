@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "bus/bus.h"
 #include "cpu/cpu.h"
 #include "platform/platform.h"
+#include "shell/desktop.h"
 #include "shell/shell.h"
 #include "ui/menuScreen.h"
 #include "shell/shellTestDir.h"
@@ -324,16 +326,17 @@ TEST_F(HeadlessRun, TerminationSignalBeforeTheRunStillShutsDownNormally) {
 struct BadRomCase {
     const char* name;
     const char* directory;   // a directory of this name, or nullptr
+    const char* emptyFile;   // an empty file of this name, or nullptr
     const char* file;
     size_t size;
     const char* used;        // the ROM image name the run ends with
 };
 
 const BadRomCase badRomCases[] = {
-    {"namedRomIsADirectory", "apple.rom", "apple2o.rom", 0x3000, "apple2o.rom"},
-    {"emptyRom", nullptr, "apple.rom", 0, "apple.rom"},
-    {"hugeRom", nullptr, "apple.rom", 1 << 20, "apple.rom"},
-    {"oddLengthRom", nullptr, "apple.rom", 1000, "apple.rom"},
+    {"namedRomIsADirectory", "apple.rom", nullptr, "apple2o.rom", 0x3000, "apple2o.rom"},
+    {"emptyRomPassedOver", nullptr, "apple.rom", "apple2o.rom", 0x3000, "apple2o.rom"},
+    {"hugeRom", nullptr, nullptr, "apple.rom", 1 << 20, "apple.rom"},
+    {"oddLengthRom", nullptr, nullptr, "apple.rom", 1000, "apple.rom"},
 };
 
 TEST_F(HeadlessRun, BadRomImagesStillRun) {
@@ -343,12 +346,95 @@ TEST_F(HeadlessRun, BadRomImagesStillRun) {
         ASSERT_TRUE(own.ok());
         SetUp();
         if (c.directory != nullptr) mkdir(own.file(c.directory).c_str(), 0700);
+        if (c.emptyFile != nullptr) own.write(c.emptyFile, {});
         own.write(c.file, std::vector<unsigned char>(c.size, 0xEA));
         const RunResult run = runTandrel({"/headless", "/q", "/frames", "2"});
         EXPECT_EQ(run.status, 0);
         EXPECT_STREQ(romFileName(), c.used);
         EXPECT_NE(run.said.find("Average speed: "), std::string::npos) << run.said;
     }
+}
+
+// Every image named on the command line that its drive cannot use is named on the terminal
+// with the reason, and the first one on the status row once the emulation shows.
+struct NamedImageCase {
+    const char* name;
+    const char* option;
+    const char* file;
+    enum { Missing, Folder, Empty, Huge, Short, Good } make;
+    const char* terminal;   // what standard error says after "<what>: <path>: ", or "" for nothing
+    const char* row;        // the status row, or "" for none
+};
+
+const NamedImageCase namedImageCases[] = {
+    {"missingDisk", "/d1", "gone.dsk", NamedImageCase::Missing, "Drive 1: %s: No such file or directory",
+     "Drive 1: gone.dsk missing"},
+    {"folderAsDisk", "/d2", "folder.dsk", NamedImageCase::Folder, "Drive 2: %s: it is a folder", "Drive 2: folder.dsk a folder"},
+    {"emptyDisk", "/d1", "empty.dsk", NamedImageCase::Empty, "Drive 1: %s: the file is empty", "Drive 1: empty.dsk empty"},
+    {"hugeDisk", "/d1", "huge.dsk", NamedImageCase::Huge, "Drive 1: %s: it is far too large", "Drive 1: huge.dsk too large"},
+    {"missingHardDisk", "/h1", "gone.hdv", NamedImageCase::Missing, "Hard disk 1: %s: No such file",
+     "Hard disk 1: gone.hdv missing"},
+    {"folderAsHardDisk", "/h2", "folder.hdv", NamedImageCase::Folder, "Hard disk 2: %s: it is a folder",
+     "Hard disk 2: folder.hdv a folder"},
+    {"emptyHardDisk", "/h1", "new.hdv", NamedImageCase::Empty, "Hard disk 1: %s: the file is empty; the Apple sees a new",
+     "Hard disk 1: new.hdv empty"},
+    {"shortDiskIsReadOnly", "/d2", "short.dsk", NamedImageCase::Short, "Drive 2: %s: is not a whole disk image",
+     "Drive 2: short.dsk read-only"},
+    {"goodDiskSaysNothing", "/d1", "good.dsk", NamedImageCase::Good, "", ""},
+};
+
+TEST_F(HeadlessRun, NamedImagesThatCannotBeUsedAreToldWithTheReason) {
+    for (const NamedImageCase& c : namedImageCases) {
+        SCOPED_TRACE(c.name);
+        ShellTestDir own;
+        ASSERT_TRUE(own.ok());
+        SetUp();
+        own.write("apple.rom", helloRom());
+        const std::string path = own.file(c.file);
+        switch (c.make) {
+        case NamedImageCase::Missing: break;
+        case NamedImageCase::Folder: ASSERT_EQ(mkdir(path.c_str(), 0700), 0); break;
+        case NamedImageCase::Empty: own.write(c.file, {}); break;
+        case NamedImageCase::Huge: ASSERT_EQ(truncate(own.write(c.file, {}).c_str(), 3 << 20), 0); break;
+        case NamedImageCase::Short: own.write(c.file, std::vector<unsigned char>(1000, 0)); break;
+        case NamedImageCase::Good: own.write(c.file, std::vector<unsigned char>(143360, 0)); break;
+        }
+        const RunResult run = runTandrel({"/headless", "/q", "/frames", "2", "/nosaveini", c.option, path});
+        EXPECT_EQ(run.status, 0);
+        if (c.terminal[0] == '\0') {
+            EXPECT_EQ(run.warned.find("Drive"), std::string::npos) << run.warned;
+        } else {
+            char expected[512];
+            std::snprintf(expected, sizeof expected, c.terminal, path.c_str());
+            EXPECT_NE(run.warned.find(expected), std::string::npos) << run.warned;
+        }
+        EXPECT_STREQ(statusMessage(), c.row);
+    }
+}
+
+// A ROM image named with /rom that is empty or missing is refused with a message: another one
+// runs, and it is that one the settings file remembers.
+TEST_F(HeadlessRun, NamedRomThatCannotBeUsedIsToldAndNeverRemembered) {
+    dir.write("apple.rom", helloRom());
+    dir.write("empty.rom", {});
+    for (const char* name : {"empty.rom", "gone.rom"}) {
+        SCOPED_TRACE(name);
+        SetUp();
+        const RunResult run = runTandrel({"/headless", "/q", "/frames", "2", "/rom", name});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.warned.rfind(std::string("ROM image: ") + name + ": ", 0), 0u) << run.warned;
+        EXPECT_STREQ(romFileName(), "apple.rom");
+        EXPECT_NE(dir.readText("tandrel.ini").find("\nDefaultBios=apple.rom\n"), std::string::npos);
+        EXPECT_EQ(std::string(statusMessage()), std::string("ROM image: ") + name + " not used");
+    }
+    // With nothing else to run, the run ends as for no ROM at all, and writes no settings.
+    std::remove(dir.file("apple.rom").c_str());
+    std::remove(dir.file("tandrel.ini").c_str());
+    SetUp();
+    const RunResult run = runTandrel({"/headless", "/q", "/frames", "2", "/rom", "empty.rom"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.said.find("No BIOS ROMs found."), std::string::npos);
+    EXPECT_FALSE(dir.exists("tandrel.ini"));
 }
 
 TEST_F(HeadlessRun, NoSystemRomEndsWithTheMessage) {

@@ -73,7 +73,6 @@ constexpr LengthCase lengthCases[] = {
     {"iie32KSkips16640", 32768, MachineModel::IIe, 16640, 20480, 12288},
     {"shortFileReplacesItsLength", 1000, MachineModel::II, -1, 0, 1000},
     {"oversizedReadsFromStart", 40000, MachineModel::II, -1, 0, 12288},
-    {"emptyFileChangesNoRom", 0, MachineModel::II, -1, 0, 0},
 };
 
 TEST(MachineInit, ModelAndBanksByLength) {
@@ -131,19 +130,27 @@ TEST(MachineInit, IiImageKeepsTheOldInternalRom) {
     EXPECT_EQ(busRead(0xC800), RomDir::romByte(0x0700));   // $C800-$CFFF show it on the ][ too
 }
 
+// What a failure case makes of its name first.
+enum class Make : uint8_t {
+    Nothing,
+    Fifo,        // a FIFO with no writer, which a plain open would wait on for ever
+    EmptyFile,   // it holds no ROM: taking it would keep the old bytes under the new name
+};
+
 struct FailureCase {
     const char* name;
     const char* file;   // inside the temporary directory unless it starts with '/'; nullptr: the empty name
-    bool makeFifo;      // make it a FIFO with no writer first, which a plain open would wait on for ever
+    Make make;
     bool message;
 };
 
 constexpr FailureCase failureCases[] = {
-    {"emptyNameIsSilent", nullptr, false, false},
-    {"missingFile", "missing.rom", false, true},
-    {"directory", "", false, true},
-    {"characterDevice", "/dev/zero", false, true},
-    {"fifo", "waiting.rom", true, true},
+    {"emptyNameIsSilent", nullptr, Make::Nothing, false},
+    {"missingFile", "missing.rom", Make::Nothing, true},
+    {"directory", "", Make::Nothing, true},
+    {"characterDevice", "/dev/zero", Make::Nothing, true},
+    {"fifo", "waiting.rom", Make::Fifo, true},
+    {"emptyFile", "empty.rom", Make::EmptyFile, true},
 };
 
 TEST(MachineInit, FailureLeavesTheMachineAlone) {
@@ -157,9 +164,10 @@ TEST(MachineInit, FailureLeavesTheMachineAlone) {
         loadMainRam(0x0300, {0x34});
         consoleClear();
         const std::string name = c.file == nullptr ? std::string() : c.file[0] == '/' ? c.file : dir.file(c.file);
-        if (c.makeFifo) {
+        if (c.make == Make::Fifo) {
             ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
         }
+        if (c.make == Make::EmptyFile) dir.write(c.file, 0);
         testing::internal::CaptureStderr();
         EXPECT_FALSE(initMachine(name.c_str()));
         const std::string errors = testing::internal::GetCapturedStderr();

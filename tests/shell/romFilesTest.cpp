@@ -18,20 +18,23 @@ struct RomSearchCase {
     const char* name;
     const char* romName;                 // the name asked for (DefaultBios or /rom)
     std::vector<std::string> files;      // present in the directory
+    std::vector<std::string> emptyFiles; // present and empty: no ROM is in them
     std::vector<std::string> directories;
     const char* found;                   // nullptr: nothing found
 };
 
 const RomSearchCase romSearchCases[] = {
-    {"namedImageFirst", "mine.rom", {"mine.rom", "apple.rom"}, {}, "mine.rom"},
-    {"defaultNameIsAppleRom", "apple.rom", {"apple.rom", "apple2o.rom"}, {}, "apple.rom"},
-    {"autostartBeforeMonitor", "missing.rom", {"apple2m.rom", "apple2o.rom", "apple2eo.rom"}, {}, "apple2o.rom"},
-    {"monitorBeforeIIe", "missing.rom", {"apple2ee.rom", "apple2m.rom", "apple2eo.rom"}, {}, "apple2m.rom"},
-    {"iieBeforeEnhanced", "missing.rom", {"apple2ee.rom", "apple2eo.rom"}, {}, "apple2eo.rom"},
-    {"enhancedIIeLast", "missing.rom", {"apple2ee.rom"}, {}, "apple2ee.rom"},
-    {"directoryIsNoRom", "apple.rom", {"apple2m.rom"}, {"apple.rom", "apple2o.rom"}, "apple2m.rom"},
-    {"emptyFileStillFound", "missing.rom", {"apple2eo.rom"}, {}, "apple2eo.rom"},
-    {"nothingFound", "missing.rom", {"other.rom"}, {"apple2ee.rom"}, nullptr},
+    {"namedImageFirst", "mine.rom", {"mine.rom", "apple.rom"}, {}, {}, "mine.rom"},
+    {"defaultNameIsAppleRom", "apple.rom", {"apple.rom", "apple2o.rom"}, {}, {}, "apple.rom"},
+    {"autostartBeforeMonitor", "missing.rom", {"apple2m.rom", "apple2o.rom", "apple2eo.rom"}, {}, {}, "apple2o.rom"},
+    {"monitorBeforeIIe", "missing.rom", {"apple2ee.rom", "apple2m.rom", "apple2eo.rom"}, {}, {}, "apple2m.rom"},
+    {"iieBeforeEnhanced", "missing.rom", {"apple2ee.rom", "apple2eo.rom"}, {}, {}, "apple2eo.rom"},
+    {"enhancedIIeLast", "missing.rom", {"apple2ee.rom"}, {}, {}, "apple2ee.rom"},
+    {"directoryIsNoRom", "apple.rom", {"apple2m.rom"}, {}, {"apple.rom", "apple2o.rom"}, "apple2m.rom"},
+    {"emptyFilePassedOver", "missing.rom", {"apple2ee.rom"}, {"apple2eo.rom"}, {}, "apple2ee.rom"},
+    {"emptyNamedFilePassedOver", "mine.rom", {"apple.rom"}, {"mine.rom"}, {}, "apple.rom"},
+    {"onlyEmptyFiles", "mine.rom", {}, {"mine.rom", "apple.rom", "apple2ee.rom"}, {}, nullptr},
+    {"nothingFound", "missing.rom", {"other.rom"}, {}, {"apple2ee.rom"}, nullptr},
 };
 
 TEST(RomSearch, SearchOrder) {
@@ -40,7 +43,8 @@ TEST(RomSearch, SearchOrder) {
         ShellTestDir dir;
         ASSERT_TRUE(dir.ok());
         resetShell();
-        for (const std::string& f : c.files) dir.write(f, std::vector<unsigned char>(f == "apple2eo.rom" ? 0 : 16, 0xEA));
+        for (const std::string& f : c.files) dir.write(f, std::vector<unsigned char>(16, 0xEA));
+        for (const std::string& f : c.emptyFiles) dir.write(f, {});
         for (const std::string& d : c.directories) mkdir(dir.file(d).c_str(), 0700);
         ASSERT_TRUE(setRomFileName(c.romName));
         const bool found = findRomImage();
