@@ -843,8 +843,8 @@ void setDiskTrackLength(uint16_t length) {
     controller.trackLength = length;
     controller.oneNibblePerAccess = length == otherEmulatorsTrackLength ? 1 : 0;
     // a WOZ track keeps its own length in either mode
-    const bool wozRing = controller.bufferDrive >= 0 && isWoz(controller.bufferDrive);
-    if (!wozRing) controller.ringLength = length;
+    const bool holdsWozTrack = controller.bufferDrive >= 0 && isWoz(controller.bufferDrive);
+    if (!holdsWozTrack) controller.ringLength = length;
     controller.streamPosition = uint16_t(controller.streamPosition % controller.ringLength);
     refreshPollReady();
 }

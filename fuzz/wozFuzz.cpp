@@ -4,19 +4,31 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "cards/diskImage.h"
 #include "cards/wozImage.h"
 #include "fuzz/fuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InScratchDir inScratch;
-    static uint8_t nibbles[trackBufferSize];
-    // The raw bytes as one revolution of bits, whatever the file around them.
-    uint32_t startBit = 0;
-    bool cut = false;
-    const uint32_t bits = size > wozLargestTrackBytes ? wozLargestTrackBytes * 8 : uint32_t(size * 8);
-    FUZZ_CHECK(wozBitsToNibbles(data, bits, nibbles, trackBufferSize, startBit, cut) <= trackBufferSize);
-    FUZZ_CHECK(bits == 0 || startBit < bits);
+    static uint8_t nibbles[trackBufferSize], again[trackBufferSize];
+    static uint32_t zeros[trackBufferSize], zerosAgain[trackBufferSize];
+    static uint8_t bits[wozLargestTrackBytes];
+    // The raw bytes as one revolution of bits, whatever the file around them: the nibbles fit
+    // the ring, and laid back into bits they read as the same nibbles.
+    const uint32_t bitCount = size > wozLargestTrackBytes ? wozLargestTrackBytes * 8 : uint32_t(size * 8);
+    WozRing ring{nibbles, zeros, trackBufferSize, 0, 0, 0};
+    wozBitsToNibbles(data, bitCount, ring);
+    FUZZ_CHECK(ring.count <= ring.capacity);
+    FUZZ_CHECK(bitCount == 0 || ring.startBit < bitCount);
+    if (ring.cut == 0 && ring.count > 0) {
+        wozNibblesToBits(ring, bitCount, bits);
+        WozRing back{again, zerosAgain, trackBufferSize, 0, 0, 0};
+        wozBitsToNibbles(bits, bitCount, back);
+        FUZZ_CHECK(back.count == ring.count);
+        FUZZ_CHECK(std::memcmp(again, nibbles, ring.count) == 0);
+    }
 
     constexpr const char* name = "image.woz";
     writeFuzzFile(name, data, size);
@@ -31,10 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (status == WozStatus::Ok) {
         FUZZ_CHECK(image.version == 1 || image.version == 2);
         for (uint16_t quarter = 0; quarter < wozQuarterTracks; ++quarter) {
-            const uint8_t track = image.map[quarter];
-            FUZZ_CHECK(track == wozNoTrack || track < image.trackCount);
-            const WozTrackLoad load = loadWozTrack(handle, image, quarter, nibbles, trackBufferSize);
-            FUZZ_CHECK(load.nibbles <= trackBufferSize);
+            WozRing loaded{nibbles, zeros, trackBufferSize, 0, 0, 0};
+            const WozTrackLoad load = loadWozTrack(handle, image, quarter, loaded);
+            FUZZ_CHECK(loaded.count <= loaded.capacity);
+            // A map entry past the track list reads as nothing recorded.
+            FUZZ_CHECK(load.track == wozNoTrack || load.track < image.trackCount);
         }
     }
     close(handle);
