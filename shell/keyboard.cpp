@@ -577,17 +577,18 @@ bool shellWaitKey(uint16_t& word) {
         endRunHere();
         return false;
     }
+    bool awaiting = false;   // the script waits for text a menu does not show yet
     while (keyboard.typedCount > 0) {
         const TypedItem item = frontTyped();
         if (item.kind == TypedKind::Await) {
-            // A menu waiting for a key does not change its screen: text that is not there now
-            // never comes, and the keys after it can never be typed.
-            if (!screenShowsText(poolText(item))) {
-                if (runEndsWhenKeysRunOut()) endRunHere();
-                return false;
+            if (screenShowsText(poolText(item))) {
+                popTyped();
+                continue;
             }
-            popTyped();
-            continue;
+            // A menu waiting for a key does not change its screen by itself, but the user's own
+            // keys may bring the text up: they go to the menu while the script waits behind it.
+            awaiting = true;
+            break;
         }
         popTyped();
         if (item.kind == TypedKind::Wait) continue;   // a menu does not run frames to wait for
@@ -605,9 +606,10 @@ bool shellWaitKey(uint16_t& word) {
     keyboard.waitCycles = 0;
     updateWindowTitle();   // a menu may have changed the disk or the model
     if (platformWaitKey(word)) return true;
-    // Nobody can answer this menu: the run ends here, with the menu on screen for /text.
+    // Nobody can answer this menu: the run ends here, with the menu on screen for /text. Text
+    // awaited in vain is said as an unmet expectation.
     if (runEndsWhenKeysRunOut() && !quitRequested()) {
-        if (!platformQuitRequested()) {
+        if (!platformQuitRequested() && !awaiting) {
             std::fprintf(stderr, "A menu or the monitor waits for a key and no more are typed: the run ends here "
                                  "(/q skips the first main menu)\n");
         }

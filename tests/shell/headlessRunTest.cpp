@@ -193,6 +193,8 @@ const StatusCase statusCases[] = {
      "The screen never showed \"GOODBYE\" before the run ended"},
     {"awaitNotMet", {"/headless", "/q", "/frames", "5", "/keys", "{AWAIT GOODBYE}X"}, exitExpectationNotMet,
      Stream::Err, "Still waiting for the screen to show \"GOODBYE\""},
+    {"awaitNotMetInAMenu", {"/headless", "/q", "/frames", "0", "/keys", "{F10}{AWAIT GOODBYE}X"},
+     exitExpectationNotMet, Stream::Err, "Still waiting for the screen to show \"GOODBYE\""},
     {"untilFoundInAMenu", {"/headless", "/q", "/frames", "0", "/keys", "{F10}", "/until", "Resume emulation"},
      exitSuccess, Stream::Err, ""},
     {"menuWithoutKeysEndsTheRun", {"/headless", "/frames", "0"}, exitSuccess, Stream::Err, "A menu or the monitor"},

@@ -355,6 +355,23 @@ TEST_F(Keyboard, AwaitHoldsTypingUntilTheScreenShowsTheText) {
     EXPECT_EQ(keyboardLatch(), 0xD8);
 }
 
+// A menu's screen waits for a key: the user's own keys (in the window) go to the menu while the
+// script waits behind its {AWAIT}, and the script types on once they have brought the text up.
+TEST_F(Keyboard, AwaitInAMenuLetsTheUsersKeysThrough) {
+    consoleClear();
+    ASSERT_TRUE(queueTypedText("{AWAIT Disk select}X"));
+    uint16_t word = 0;
+    EXPECT_FALSE(shellWaitKey(word));   // nobody pressed anything: nothing for the menu
+    platformPushKey(0x2064);            // the user's D
+    ASSERT_TRUE(shellWaitKey(word));
+    EXPECT_EQ(word, 0x2064);
+    EXPECT_EQ(typedKeysPending(), 2u);
+    consolePrint("[D] - Disk select");   // what that key brought up
+    ASSERT_TRUE(shellWaitKey(word));
+    EXPECT_EQ(word, 0x0058);
+    EXPECT_EQ(typedKeysPending(), 0u);
+}
+
 // A file a script asked for and did not get is said on the status row and in the exit status.
 TEST_F(Keyboard, TypedFileThatCannotBeWrittenIsSaid) {
     resetDesktop();
