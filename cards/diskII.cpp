@@ -91,15 +91,45 @@ bool validDrive(int drive) { return drive == 1 || drive == 2; }
 // The last problem reported for each drive's image, for the disk menu to show again.
 char driveMessages[2][160];
 
-// Problems with an image file go to the console, where the disk menu and start-up show them.
-__attribute__((format(printf, 2, 3))) void report(int index, const char* format, ...) {
+// Problems met while the Apple works the drives (a track that cannot be read or written back)
+// have no menu or start-up line to show them: they wait here, the last few, for the shell.
+constexpr int heldMessageCount = 4;
+DiskMessage heldMessages[heldMessageCount];
+int heldCount;
+uint8_t appleAtWork;   // inside a register access or a reset
+
+void reportLine(int index, const char* format, va_list arguments) {
     char* line = driveMessages[index];
-    va_list arguments;
-    va_start(arguments, format);
     std::vsnprintf(line, sizeof driveMessages[index], format, arguments);
-    va_end(arguments);
     consolePrint(line);
     consolePrint("\r\n");
+}
+
+// Problems with an image file go to the console, where the disk menu and start-up show them.
+__attribute__((format(printf, 2, 3))) void report(int index, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    reportLine(index, format, arguments);
+    va_end(arguments);
+}
+
+// A problem with a track, which the Apple's own disk access may meet: `brief` is its gist in a
+// few words ("track 5.00 not written") for the status row, beside the file's name.
+__attribute__((format(printf, 3, 4))) void reportTrack(int index, const char* brief, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    reportLine(index, format, arguments);
+    va_end(arguments);
+    if (!appleAtWork) return;   // whoever asked (a menu, a dropped file) shows it
+    if (heldCount == heldMessageCount) {
+        std::memmove(heldMessages, heldMessages + 1, sizeof heldMessages[0] * (heldMessageCount - 1));
+        --heldCount;
+    }
+    DiskMessage& held = heldMessages[heldCount++];
+    held.drive = uint8_t(index + 1);
+    std::snprintf(held.fileName, sizeof held.fileName, "%s", drives[index].fileName);
+    std::snprintf(held.brief, sizeof held.brief, "%s", brief);
+    std::snprintf(held.text, sizeof held.text, "%s", driveMessages[index]);
 }
 
 bool onWholeTrack(const DiskDrive& d) { return (d.headPosition & 1) == 0; }
@@ -202,17 +232,29 @@ void noteWozTrack(int index, uint8_t notes) {
     if (fresh == 0) return;
     char where[16];
     describeQuarterTrack(uint16_t(2 * d.headPosition), where, sizeof where);
-    if (fresh & wozNoteFlux)
-        report(index, "Drive %d: track %s of %s is stored only as flux timing, which is not read; it reads as no data.",
-               index + 1, where, d.fileName);
-    if (fresh & wozNoteCut)
-        report(index, "Drive %d: track %s of %s is longer than %u nibbles; the rest is cut, and it is not written.",
-               index + 1, where, d.fileName, unsigned(trackBufferSize));
-    if (fresh & wozNoteRead)
-        report(index, "Drive %d: track %s of %s could not be read; it reads as no data.", index + 1, where, d.fileName);
-    if (fresh & wozNoteNoTrack)
-        report(index, "Drive %d: %s holds no track at %s to write on; what the Apple writes there is lost.", index + 1,
-               d.fileName, where);
+    char brief[32];
+    if (fresh & wozNoteFlux) {
+        std::snprintf(brief, sizeof brief, "track %s is flux only", where);
+        reportTrack(index, brief,
+                    "Drive %d: track %s of %s is stored only as flux timing, which is not read; it reads as no data.",
+                    index + 1, where, d.fileName);
+    }
+    if (fresh & wozNoteCut) {
+        std::snprintf(brief, sizeof brief, "track %s cut short", where);
+        reportTrack(index, brief,
+                    "Drive %d: track %s of %s is longer than %u nibbles; the rest is cut, and it is not written.",
+                    index + 1, where, d.fileName, unsigned(trackBufferSize));
+    }
+    if (fresh & wozNoteRead) {
+        std::snprintf(brief, sizeof brief, "track %s unreadable", where);
+        reportTrack(index, brief, "Drive %d: track %s of %s could not be read; it reads as no data.", index + 1, where,
+                    d.fileName);
+    }
+    if (fresh & wozNoteNoTrack) {
+        std::snprintf(brief, sizeof brief, "write lost at %s", where);
+        reportTrack(index, brief, "Drive %d: %s holds no track at %s to write on; what the Apple writes there is lost.",
+                    index + 1, d.fileName, where);
+    }
 }
 
 // The head sits on quarter track 2 x its half-track position. The ring keeps the track's own
@@ -245,27 +287,30 @@ void saveWozRing(int index) {
     if (!wozRingWritable()) return;
     char where[16];
     describeQuarterTrack(uint16_t(2 * controller.bufferTrack), where, sizeof where);
+    char brief[32];
+    std::snprintf(brief, sizeof brief, "track %s not written", where);
     // The name must still lead to the file we read: one put there since is not ours to replace.
     struct stat named{}, held{};
     if (stat(file.wozPath, &named) != 0 || fstat(d.fileHandle, &held) != 0 || named.st_dev != held.st_dev ||
         named.st_ino != held.st_ino) {
-        report(index, "Drive %d: %s was replaced or removed since it was opened; track %s is not written.",
-               index + 1, d.fileName, where);
+        reportTrack(index, brief, "Drive %d: %s was replaced or removed since it was opened; track %s is not written.",
+                    index + 1, d.fileName, where);
         return;
     }
     const WozWrite result = writeWozTrack(d.fileHandle, file.wozPath, file.woz, wozRingTrack, wozRing);
     if (result != WozWrite::Ok) {
         const char* why = result == WozWrite::CannotReplace ? "no new copy of it can be made beside it"
                           : result == WozWrite::ReadFailed ? "it could not be read" : "the new copy could not be written";
-        report(index, "Drive %d: track %s of %s is not written (%s); the file is as it was.", index + 1, where,
-               d.fileName, why);
+        reportTrack(index, brief, "Drive %d: track %s of %s is not written (%s); the file is as it was.", index + 1,
+                    where, d.fileName, why);
         return;
     }
     // The descriptor still reads the old file, which has lost its name: read the new one from now on.
     const int handle = open(file.wozPath, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (handle < 0) {
-        report(index, "Drive %d: %s was written but cannot be opened again; nothing more is written to it.",
-               index + 1, d.fileName);
+        reportTrack(index, "written, now read-only",
+                    "Drive %d: %s was written but cannot be opened again; nothing more is written to it.", index + 1,
+                    d.fileName);
         d.writeProtected = 1;
         return;
     }
@@ -337,7 +382,11 @@ void saveTrack(int index) {
         }
     }
     // the Apple cannot be told, but the user can
-    if (!written) report(index, "Drive %d: track %u of %s could not be written.", index + 1, track, d.fileName);
+    if (!written) {
+        char brief[32];
+        std::snprintf(brief, sizeof brief, "track %u not written", unsigned(track));
+        reportTrack(index, brief, "Drive %d: track %u of %s could not be written.", index + 1, track, d.fileName);
+    }
     struct stat info{};
     if (fstat(d.fileHandle, &info) == 0) setActualLength(index, uint32_t(info.st_size));
 }
@@ -684,6 +733,7 @@ void takeRecordMechanics(int index, const uint8_t* record) {
 
 void diskInit() {
     closeAllDrives();
+    heldCount = 0;
     resetController();
     for (int i = 0; i < 2; ++i) {
         drives[i] = emptyDrive();
@@ -750,11 +800,13 @@ void closeAllDrives() {
 }
 
 void diskReset() {
+    appleAtWork = 1;
     for (int i = 0; i < 2; ++i) {
         stopMotor(i);
         drives[i].q6 = 0;
         drives[i].q7 = 0;
     }
+    appleAtWork = 0;
     updateLights(true);
     refreshPollReady();
 }
@@ -790,14 +842,27 @@ uint8_t diskAccess(uint16_t address) {
             return controller.dataLatch;
         }
     }
-    return fullAccess(n, now);
+    appleAtWork = 1;
+    const uint8_t value = fullAccess(n, now);
+    appleAtWork = 0;
+    return value;
 }
 
 void diskWrite(uint16_t address, uint8_t value) {
     controller.writeAccess = 1;
+    appleAtWork = 1;
     if ((address & 0x0C) == 0x0C) controller.dataLatch = value;
     fullAccess(uint8_t(address & 0x0F), processor->cycles);
+    appleAtWork = 0;
     controller.writeAccess = 0;
+}
+
+bool takeDiskMessage(DiskMessage& message) {
+    if (heldCount == 0) return false;
+    message = heldMessages[0];
+    --heldCount;
+    std::memmove(heldMessages, heldMessages + 1, sizeof heldMessages[0] * size_t(heldCount));
+    return true;
 }
 
 bool setDriveFileName(int drive, const char* name) {

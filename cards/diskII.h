@@ -88,6 +88,16 @@ ImageKind driveImageKind(int drive);
 bool driveHasImage(int drive);
 // The last problem reported for the drive's image since it was opened, "" when none.
 const char* driveMessage(int drive);
+// A problem the drives met while the Apple was working them (a track that could not be read
+// or written back), which no menu or start-up line shows: the shell tells it on the terminal
+// and the status row. Oldest first; the last four are kept. false when none waits.
+struct DiskMessage {
+    uint8_t drive;                        // 1 or 2
+    char fileName[diskFileNameSize];      // the drive's image then
+    char brief[32];                       // a few words for the status row: "track 5.00 not written"
+    char text[160];                       // the whole sentence, as driveMessage has it
+};
+bool takeDiskMessage(DiskMessage& message);
 // "Like real drives" (6250) or "Like other emulators" (6656); other values are ignored.
 void setDiskTrackLength(uint16_t length);
 uint16_t diskTrackLength();

@@ -91,7 +91,10 @@ WozStatus readTrackTable(int handle, WozImage& image, uint32_t dataAt, uint32_t 
             t.bitCount = 0;
             continue;
         }
-        if (firstBlock < woz2FirstBlock) return refuse(image, WozStatus::Damaged, "TRKS");
+        // A track's bits lie inside its own chunk, after the table: a changed track written
+        // anywhere else would overwrite another chunk.
+        if (firstBlock < woz2FirstBlock || t.bitsOffset < uint64_t(dataAt) + woz2TableLength)
+            return refuse(image, WozStatus::Damaged, "TRKS");
         if (uint64_t(t.bitsOffset) + t.byteCount > chunkEnd) return refuse(image, WozStatus::Truncated, "TRKS");
     }
     return WozStatus::Ok;

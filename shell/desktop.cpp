@@ -243,9 +243,27 @@ void takeDroppedFiles(uint64_t nowMs) {
     }
 }
 
+void tellDiskMessages(uint64_t nowMs) {
+    DiskMessage message;
+    while (takeDiskMessage(message)) {
+        char what[64];
+        std::snprintf(what, sizeof what, "Drive %d %s", message.drive, message.brief);
+        char name[diskFileNameSize];
+        copyPrintable(name, sizeof name, message.fileName);
+        char row[statusRowColumns + 1];
+        std::snprintf(row, sizeof row, "%s: %s", what, baseName(name));
+        showStatusMessage(row, nowMs);
+        char text[sizeof message.text];
+        copyPrintable(text, sizeof text, message.text);
+        std::fprintf(stderr, "%s\n", text);
+        std::fflush(stderr);
+    }
+}
+
 void serveDesktop() {
     const uint64_t now = platformWallMilliseconds();
     takeDroppedFiles(now);
+    tellDiskMessages(now);
     refreshStatusRow(now);
     updateWindowTitle();
 }

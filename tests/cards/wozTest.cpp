@@ -362,6 +362,13 @@ TEST_F(Woz, DamagedFilesAreRefusedAndLeftAlone) {
     putLe16(tooManyBits, firstRecord + 6648, 6646 * 8 + 1);
     setWozCrc(tooManyBits);
 
+    // WOZ 2: block 3, where bits start when TRKS sits right after TMAP, but the META chunk
+    // before it puts the end of this table there
+    std::vector<uint8_t> bitsInTable = good;
+    ASSERT_GT(chunkAt(good, "TRKS") + 8 + 1280, size_t(3 * 512));
+    putLe16(bitsInTable, chunkAt(good, "TRKS") + 8, 3);
+    setWozCrc(bitsInTable);
+
     const RefusalCase cases[] = {
         {"badCrc", badCrc, "has a bad CRC"},
         {"unknownVersion", unknownVersion, "version we do not know"},
@@ -372,6 +379,7 @@ TEST_F(Woz, DamagedFilesAreRefusedAndLeftAlone) {
         {"threeAndAHalfInch", buildWoz(threeAndAHalf), "3.5-inch"},
         {"noTrackChunk", missingTrks, "has no TRKS chunk"},
         {"moreBitsThanTheRecordHolds", tooManyBits, "damaged TRKS chunk"},
+        {"bitsOutsideTheirChunk", bitsInTable, "damaged TRKS chunk"},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -19,6 +19,7 @@
 #include "shell/shell.h"
 #include "shell/shellTestDir.h"
 #include "support/machineForTest.h"
+#include "support/wozFiles.h"
 
 namespace {
 
@@ -146,6 +147,71 @@ TEST_F(DesktopTest, ATrackThatCannotBeWrittenBackIsTold) {
     EXPECT_STREQ(driveFileName(1), "second.dsk");
     EXPECT_NE(complained.find("could not be written"), std::string::npos) << complained;
     EXPECT_EQ(std::string(statusMessage()).rfind("Drive 1 (old disk not saved)", 0), 0u) << statusMessage();
+}
+
+// What the drives meet while the Apple works them has no menu to show it: the terminal gets
+// the whole sentence and the row its gist with the file's name. A problem found on opening is
+// the opener's to tell, and is not told again.
+TEST_F(DesktopTest, WhatTheDrivesMeetWhileTheAppleRunsIsTold) {
+    const std::vector<uint8_t> sectors(sectorImageLength, 0x5A);
+    WozTestImage woz;
+    woz.map = standardTrackMap(2);
+    WozTestTrack flux;
+    flux.bits.assign(512, 40);
+    flux.bitCount = 512;
+    flux.flux = 1;
+    woz.tracks = {flux, packNibbles(sectorTrackNibbles(sectors.data() + diskTrackBytes, 1))};
+    const std::string fluxDisk = dir.write("flux.woz", buildWoz(woz));
+    const std::string plainDisk = dir.write("moved.woz", wozFromSectorImage(2, sectors));
+    struct TellCase {
+        const char* name;
+        const std::string& path;
+        bool write;       // write mode at track 0, then the file is renamed away before the motor stops
+        const char* row;
+        const char* terminal;
+    };
+    const TellCase cases[] = {
+        {"fluxTrackRead", fluxDisk, false, "Drive 1 track 0.00 is flux only: flux.woz", "stored only as flux timing"},
+        {"trackNotWritten", plainDisk, true, "Drive 1 track 0.00 not written: moved.woz",
+         "was replaced or removed since it was opened; track 0.00 is not written"},
+    };
+    for (const TellCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetDesktop();
+        ASSERT_TRUE(setDriveFileName(1, c.path.c_str()));
+        ASSERT_EQ(openDrive(1), 0);
+        tellDiskMessages(start);
+        EXPECT_STREQ(statusMessage(), "") << "opening told nothing new";
+        diskAccess(0xC0E9);   // motor on
+        diskAccess(0xC0EC);   // a read loads track 0
+        if (c.write) {
+            diskWrite(0xC0EF, 0xFF);
+            diskAccess(0xC0EE);
+            ASSERT_EQ(std::rename(c.path.c_str(), (c.path + ".old").c_str()), 0);
+        }
+        diskAccess(0xC0E8);   // motor off: a changed track goes out now
+        testing::internal::CaptureStderr();
+        tellDiskMessages(start);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_STREQ(statusMessage(), c.row);
+        EXPECT_NE(said.find(c.terminal), std::string::npos) << said;
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << "told once: " << said;
+        testing::internal::CaptureStderr();
+        tellDiskMessages(start);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        closeDrive(1);
+    }
+    // a damaged image dropped on the window: the drop's own line, nothing after it
+    std::vector<uint8_t> damaged = buildWoz(woz);
+    damaged[200] ^= 1;
+    const std::string bad = dir.write("bad.woz", damaged);
+    testing::internal::CaptureStderr();
+    handleDroppedFile(bad.c_str(), start);
+    tellDiskMessages(start);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(statusMessage(), "Drive 1 empty, not opened: bad.woz");
+    EXPECT_NE(said.find("has a bad CRC"), std::string::npos) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "told once: " << said;
 }
 
 // Whatever cannot go anywhere gets its one line and changes nothing.
