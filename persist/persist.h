@@ -40,10 +40,15 @@ size_t stateImageLength(bool iie, bool languageCardPresent);
 // images and the ROM name the image named. The menu and a dropped file show the same lines.
 constexpr size_t stateImageLineSize = 192;
 constexpr int stateImageMaxLines = 3;   // drive 1, drive 2, the ROM name
+constexpr size_t stateImageVerdictSize = 32;
 struct StateImageReport {
     char failure[stateImageLineSize];   // "NAME: reason" when the save or load failed, else ""
     int lineCount;
     char lines[stateImageMaxLines][stateImageLineSize];
+    // Each line again for a narrow status row: the verdict ("Drive 1 write-protected", "" for
+    // a drive the image left empty) and the name it is about.
+    char verdicts[stateImageMaxLines][stateImageVerdictSize];
+    char names[stateImageMaxLines][stateImageLineSize];
 };
 
 // 0, or stateImageNotOpened when the file cannot be written whole: a read-only folder or file,

@@ -167,12 +167,18 @@ void tameLineStart(uint8_t* section) {
     if (cycles - lineStart >= cpuCyclesPerFrame) writeLong(section + 12, cycles);
 }
 
-__attribute__((format(printf, 2, 3))) void addLine(StateImageReport& report, const char* format, ...) {
+// One line of the report, with its short form: `verdict` (its drive number put in for %d)
+// and the name it is about.
+__attribute__((format(printf, 5, 6))) void addLine(StateImageReport& report, const char* verdict, int drive,
+                                                   const char* name, const char* format, ...) {
     if (report.lineCount >= stateImageMaxLines) return;
+    const int line = report.lineCount++;
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(report.lines[report.lineCount++], stateImageLineSize, format, arguments);
+    std::vsnprintf(report.lines[line], stateImageLineSize, format, arguments);
     va_end(arguments);
+    std::snprintf(report.verdicts[line], stateImageVerdictSize, verdict, drive);
+    std::snprintf(report.names[line], stateImageLineSize, "%s", name);
 }
 
 void setFailure(StateImageReport& report, const char* name, const char* reason) {
@@ -219,7 +225,7 @@ void reattachDrive(int drive, const uint8_t* record, const TrustedFolders& folde
     char name[diskFileNameSize];
     if (!diskRecordFileName(record, name) || name[0] == '\0') {
         diskLoadDriveRecord(drive, record, diskNoHandle, false);
-        addLine(report, "Drive %d: no image.", drive);
+        addLine(report, "", drive, "", "Drive %d: no image.", drive);
         return;
     }
     const char* refusal = nullptr;
@@ -250,16 +256,19 @@ void reattachDrive(int drive, const uint8_t* record, const TrustedFolders& folde
     }
     if (refusal != nullptr) {
         diskLoadDriveRecord(drive, record, diskNoHandle, false);
-        addLine(report, "Drive %d: %s not reattached: %s.", drive, name, refusal);
+        addLine(report, "Drive %d not reattached", drive, name, "Drive %d: %s not reattached: %s.", drive, name, refusal);
         return;
     }
     if (diskLoadDriveRecord(drive, record, handle, readOnly) != 0) {
-        addLine(report, "Drive %d: %s not reattached: %s", drive, name,
+        addLine(report, "Drive %d not reattached", drive, name, "Drive %d: %s not reattached: %s", drive, name,
                 driveMessage(drive)[0] != '\0' ? driveMessage(drive) : "not a disk image.");
     } else if (!trusted) {
-        addLine(report, "Drive %d: %s reattached write-protected (outside this image's folder).", drive, name);
+        addLine(report, "Drive %d write-protected", drive, name,
+                "Drive %d: %s reattached write-protected (outside this image's folder).", drive, name);
     } else {
-        addLine(report, "Drive %d: %s reattached%s.", drive, name, diskDrive(drive).writeProtected ? " write-protected" : "");
+        const bool protectedToo = diskDrive(drive).writeProtected != 0;
+        addLine(report, protectedToo ? "Drive %d write-protected" : "Drive %d", drive, name, "Drive %d: %s reattached%s.",
+                drive, name, protectedToo ? " write-protected" : "");
     }
 }
 
@@ -279,7 +288,7 @@ void adoptRomName(const uint8_t* field, StateImageReport& report) {
     else if (!S_ISREG(info.st_mode))
         refusal = "not a plain file in the current folder";
     if (refusal == nullptr && setRomFileName(name)) return;
-    addLine(report, "ROM %s not remembered (%s); keeping %s.", name, refusal != nullptr ? refusal : "too long",
+    addLine(report, "ROM name not kept", 0, name, "ROM %s not remembered (%s); keeping %s.", name, refusal != nullptr ? refusal : "too long",
             romFileName());
 }
 

@@ -34,6 +34,10 @@ struct StatusRow {
     char text[statusRowColumns + 1];
     uint64_t untilMs;
     bool shown;
+    // Lines that follow the one shown, each for its own time (what a loaded state image did
+    // with each drive); a new message of its own clears them.
+    int pendingCount;
+    char pending[statusRowQueueSize][statusRowColumns + 1];
 };
 StatusRow status;
 
@@ -141,9 +145,30 @@ void dropHardDiskImage(const char* path, uint64_t nowMs) {
     tell(true, nowMs, "Hard disk not opened", path, "the image cannot be opened");
 }
 
+// After a load, one row for each drive the image named and for a ROM name not kept, after the
+// "State loaded" row; the terminal has every line in full.
+void tellReattached(const StateImageReport& report) {
+    for (int i = 0; i < report.lineCount; ++i) {
+        char line[stateImageLineSize];
+        copyPrintable(line, sizeof line, report.lines[i]);
+        std::printf("%s\n", line);
+        if (report.verdicts[i][0] == '\0') continue;
+        char name[stateImageLineSize];
+        copyPrintable(name, sizeof name, report.names[i]);
+        char row[statusRowColumns + 1];
+        std::snprintf(row, sizeof row, "%s: %s", report.verdicts[i], baseName(name));
+        queueStatusMessage(row);
+    }
+    std::fflush(stdout);
+}
+
 void dropStateImage(const char* path, uint64_t nowMs) {
-    switch (loadStateImage(path)) {
-    case stateImageOk: tell(false, nowMs, "State loaded", path, ""); return;
+    StateImageReport report;
+    switch (loadStateImage(path, report)) {
+    case stateImageOk:
+        tell(false, nowMs, "State loaded", path, "");
+        tellReattached(report);
+        return;
     case stateImageWrongMagic: tell(true, nowMs, "Not a state image", path, "not loaded"); return;
     case stateImageWrongLayout:
         tell(true, nowMs, "State image does not fit", path,
@@ -176,12 +201,36 @@ void showStatusMessage(const char* text, uint64_t nowMs) {
     copyPrintable(status.text, sizeof status.text, text);
     status.untilMs = nowMs + statusMessageMs;
     status.shown = true;
+    status.pendingCount = 0;
     drawStatusRow(status.text, messageColours);
+}
+
+void queueStatusMessage(const char* text) {
+    if (!status.shown) {
+        // Nothing to wait for: shown now, from the next slice's clock.
+        copyPrintable(status.text, sizeof status.text, text);
+        status.untilMs = 0;
+        status.shown = true;
+        status.pendingCount = 0;
+        return;
+    }
+    if (status.pendingCount >= statusRowQueueSize) return;
+    copyPrintable(status.pending[status.pendingCount++], statusRowColumns + 1, text);
 }
 
 void refreshStatusRow(uint64_t nowMs) {
     if (!status.shown) return;
+    if (status.untilMs == 0) status.untilMs = nowMs + statusMessageMs;
     if (nowMs < status.untilMs) {
+        drawStatusRow(status.text, messageColours);
+        return;
+    }
+    if (status.pendingCount > 0) {
+        std::memcpy(status.text, status.pending[0], sizeof status.text);
+        for (int i = 1; i < status.pendingCount; ++i)
+            std::memcpy(status.pending[i - 1], status.pending[i], sizeof status.pending[i]);
+        --status.pendingCount;
+        status.untilMs = nowMs + statusMessageMs;
         drawStatusRow(status.text, messageColours);
         return;
     }

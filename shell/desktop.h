@@ -26,8 +26,12 @@ constexpr const char* startHintTerminalText =
 // Shows `text` (cut to statusRowColumns) from `nowMs` for statusMessageMs. The Apple may draw
 // over the row's upper half, so refreshStatusRow draws it again every slice while it lasts.
 void showStatusMessage(const char* text, uint64_t nowMs);
-// Once per slice: keeps the message drawn, and once its time is over blanks the row and has
-// the picture drawn anew under it.
+// A message to follow the one shown (or shown at once when the row is free), for its own
+// statusMessageMs; at most statusRowQueueSize wait, and showStatusMessage clears them.
+constexpr int statusRowQueueSize = 4;
+void queueStatusMessage(const char* text);
+// Once per slice: keeps the message drawn, and once its time is over shows the next one waiting
+// or blanks the row and has the picture drawn anew under it.
 void refreshStatusRow(uint64_t nowMs);
 // The message on the row, or "" when none.
 const char* statusMessage();

@@ -40,9 +40,13 @@ __attribute__((format(printf, 1, 2))) void addNotice(const char* format, ...) {
     if (notice.count >= noticeLines) return;
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(notice.lines[notice.count], stateImageLineSize, format, arguments);
+    char* line = notice.lines[notice.count];
+    std::vsnprintf(line, stateImageLineSize, format, arguments);
     va_end(arguments);
-    std::fprintf(stderr, "%s\n", notice.lines[notice.count]);
+    // A name from a state image may hold control bytes, which would steer the terminal.
+    for (char* p = line; *p != '\0'; ++p)
+        if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) *p = '?';
+    std::fprintf(stderr, "%s\n", line);
     ++notice.count;
 }
 
@@ -57,7 +61,11 @@ void noteOutcome(int result, const StateImageReport& report, const char* done, c
 void showNotice() {
     for (int i = 0; i < notice.count; ++i) {
         consoleGotoXY(0, consoleRows - notice.count + i);
-        consolePrintf("%.*s", consoleColumns - 1, notice.lines[i]);   // the last cell would scroll
+        // A name in the line may hold any byte: shown safely, and short of the last cell, which
+        // would scroll.
+        char shown[consoleColumns];
+        menuSafeText(notice.lines[i], shown, sizeof shown);
+        consolePrint(shown);
     }
     if (notice.ring) consolePutChar('\a');
     notice.ring = false;

@@ -512,6 +512,17 @@ const std::vector<CraftedDriveCase> craftedDriveCases = {
          return NamedFile{"../" + baseName(away.root()) + "/precious.nib", victim};
      },
      Reattach::WriteProtected, false, "write-protected"},
+    {"wozOutsideIsWriteProtected",
+     [](const ShellTestDir&, const ScratchDir& away) {
+         const std::string victim = away.write("precious.woz", wozFromSectorImage(2, Bytes(sectorImageBytes, 0x77)));
+         return NamedFile{victim, victim};
+     },
+     Reattach::WriteProtected, false, "write-protected"},
+    {"wozInOwnFolderIsWritable",
+     [](const ShellTestDir& home, const ScratchDir&) {
+         return NamedFile{"own.woz", home.write("own.woz", wozFromSectorImage(2, Bytes(sectorImageBytes, 0x77)))};
+     },
+     Reattach::Writable, true, "own.woz reattached."},
     {"linkHereToAFileOutsideIsWriteProtected",
      [](const ShellTestDir& home, const ScratchDir& away) {
          const std::string victim = away.write("precious.dsk", Bytes(143360, 0x11));
@@ -703,22 +714,29 @@ TEST(StateImage, RefusedLoadsSayWhy) {
 }
 
 // A track the Apple changed is in the image file once the state is saved, not only at exit:
-// after a crash the two still agree.
+// after a crash the two still agree. WOZ images too, which keep their tracks as bits.
 TEST(StateImage, SaveWritesTheChangedTrackBackFirst) {
-    ShellTestDir home;
-    ASSERT_TRUE(home.ok());
-    resetMachineAndDevicesForTest(MachineModel::IIe);
-    const Bytes blank(232960, 0xFF);
-    ASSERT_EQ(insertDiskImage(1, home.write("work.nib", blank).c_str()), 0);
-    loadProgram(0x0300, {
-        0xA2, 0x60, 0xBD, 0x89, 0xC0, 0xBD, 0x8E, 0xC0, 0xBD, 0x8F, 0xC0,   // motor on, read, write mode
-        0xA0, 0x00, 0xA9, 0x96, 0x9D, 0x8D, 0xC0, 0x88, 0xD0, 0xF8,         // 256 nibbles
-        0x4C, 0x15, 0x03,                                                   // and wait, motor still on
-    });
-    runFrames(2);
-    ASSERT_EQ(home.read("work.nib"), blank) << "the track is still only in memory";
-    ASSERT_EQ(saveStateImage(home.file("s.pgx").c_str()), stateImageOk);
-    EXPECT_NE(home.read("work.nib"), blank);
+    const std::pair<const char*, Bytes> images[] = {
+        {"work.nib", Bytes(232960, 0xFF)},
+        {"work.woz", wozFromSectorImage(2, Bytes(sectorImageBytes, 0x5A))},
+    };
+    for (const auto& [name, blank] : images) {
+        SCOPED_TRACE(name);
+        ShellTestDir home;
+        ASSERT_TRUE(home.ok());
+        resetMachineAndDevicesForTest(MachineModel::IIe);
+        ASSERT_EQ(insertDiskImage(1, home.write(name, blank).c_str()), 0);
+        loadProgram(0x0300, {
+            0xA2, 0x60, 0xBD, 0x89, 0xC0, 0xBD, 0x8E, 0xC0, 0xBD, 0x8F, 0xC0,   // motor on, read, write mode
+            0xA0, 0x00, 0xA9, 0x96, 0x9D, 0x8D, 0xC0, 0x88, 0xD0, 0xF8,         // 256 nibbles
+            0x4C, 0x15, 0x03,                                                   // and wait, motor still on
+        });
+        runFrames(2);
+        ASSERT_EQ(home.read(name), blank) << "the track is still only in memory";
+        ASSERT_EQ(saveStateImage(home.file("s.pgx").c_str()), stateImageOk);
+        EXPECT_NE(home.read(name), blank);
+        closeAllDrives();
+    }
 }
 
 // ---- Saves that cannot be made keep the old file and say why.

@@ -282,6 +282,41 @@ TEST_F(DesktopTest, ADroppedStateImageIsLoadedWithTheMenusChecks) {
     EXPECT_EQ(busRead(0x0300), 0x42);
 }
 
+// What a dropped state image did with each drive it named follows its row, one row each for
+// its own time; the terminal has every line in full.
+TEST_F(DesktopTest, ADroppedStateImageTellsWhatBecameOfEachDrive) {
+    ScratchDir away;
+    ASSERT_TRUE(away.ok());
+    const std::string outside = away.write("precious.dsk", std::vector<uint8_t>(floppyLength, 0));
+    ASSERT_TRUE(setDriveFileName(1, outside.c_str()));
+    ASSERT_EQ(openDrive(1), 0);
+    ASSERT_TRUE(setDriveFileName(2, image("own.dsk", floppyLength).c_str()));
+    ASSERT_EQ(openDrive(2), 0);
+    ASSERT_EQ(saveStateImage(dir.file("saved.pgx").c_str()), stateImageOk);
+    closeAllDrives();
+    testing::internal::CaptureStdout();
+    handleDroppedFile(dir.file("saved.pgx").c_str(), start);
+    const std::string told = testing::internal::GetCapturedStdout();
+    EXPECT_NE(told.find("Drive 1: " + outside + " reattached write-protected"), std::string::npos) << told;
+    EXPECT_NE(told.find(" reattached."), std::string::npos) << told;
+    const char* rows[] = {"State loaded: saved.pgx", "Drive 1 write-protected: precious.dsk", "Drive 2: own.dsk", ""};
+    uint64_t now = start;
+    for (const char* row : rows) {
+        refreshStatusRow(now);
+        EXPECT_STREQ(statusMessage(), row);
+        now += statusMessageMs;
+    }
+    EXPECT_TRUE(diskDrive(1).writeProtected);
+    EXPECT_FALSE(diskDrive(2).writeProtected);
+    // A message of its own clears what was waiting.
+    testing::internal::CaptureStdout();
+    handleDroppedFile(dir.file("saved.pgx").c_str(), start);
+    testing::internal::GetCapturedStdout();
+    showStatusMessage("Other", start);
+    refreshStatusRow(start + statusMessageMs);
+    EXPECT_STREQ(statusMessage(), "");
+}
+
 // The row shows the message over the picture's foot for its time, drawn again each slice, then
 // goes blank and the picture is drawn anew under it.
 TEST_F(DesktopTest, AStatusMessageLastsItsTimeThenThePictureComesBack) {

@@ -9,6 +9,8 @@
 #include <vector>
 #include "cpu/cpu.h"
 #include "bus/bus.h"
+#include "cards/diskII.h"
+#include "persist/persist.h"
 #include "ui/ui.h"
 #include "menuTestSupport.h"
 
@@ -279,4 +281,23 @@ TEST(MainMenu, SaveAndLoadImageSayWhatHappened) {
     EXPECT_EQ(std::string(mainMenuNoticeLine(0)), "Loaded " + good + ".");
     EXPECT_EQ(std::string(mainMenuNoticeLine(1)), "Drive 1: no image.");
     EXPECT_EQ(std::string(mainMenuNoticeLine(2)), "Drive 2: no image.");
+
+    // A name the image holds may carry any byte: none reaches the screen or the terminal as a
+    // control byte.
+    dir.write("E\x1b[2J.DSK", 143360);
+    ASSERT_TRUE(setDriveFileName(1, "E\x1b[2J.DSK"));
+    ASSERT_EQ(openDrive(1), 0);
+    ASSERT_EQ(saveStateImage(good.c_str()), stateImageOk);
+    closeAllDrives();
+    testing::internal::CaptureStderr();
+    pushKeys("L");
+    pushKeyWord(endWord);
+    pushKeyWord(upWord);
+    pushKeyWord(upWord);
+    pushKeyWord(enterWord);
+    runMainMenu();
+    const std::string terminal = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::string(mainMenuNoticeLine(1)), "Drive 1: E?[2J.DSK reattached.");
+    EXPECT_NE(terminal.find("Drive 1: E?[2J.DSK reattached."), std::string::npos) << terminal;
+    EXPECT_EQ(terminal.find('\x1b'), std::string::npos);
 }
