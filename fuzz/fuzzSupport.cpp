@@ -13,6 +13,7 @@
 
 #include "bus/bus.h"
 #include "cards/diskII.h"
+#include "cards/diskImage.h"
 #include "cpu/cpu.h"
 #include "display/display.h"
 #include "support/machineForTest.h"
@@ -27,6 +28,29 @@ void removeScratch() {
 }
 
 bool isSwitch(uint8_t value) { return value == switchOn || value == switchOff; }
+
+// A planted file and the bytes it holds; `home` is the one a state image may write.
+struct PlantedFile {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool home;
+};
+
+std::vector<PlantedFile>& plantedFiles() {
+    static std::vector<PlantedFile> files;
+    if (files.empty()) {
+        const auto bytes = [](size_t length, uint8_t seed) {
+            std::vector<uint8_t> b(length);
+            for (size_t i = 0; i < length; ++i) b[i] = uint8_t(0x96 + (i * 7 + seed) % 0x69);
+            return b;
+        };
+        files.push_back({"mine.nib", bytes(nibbleImageLength, 1), true});
+        files.push_back({"away/theirs.nib", bytes(nibbleImageLength, 2), false});
+        files.push_back({"short.nib", bytes(1000, 3), false});
+        files.push_back({"notes.txt", bytes(nibbleImageLength, 4), false});
+    }
+    return files;
+}
 
 }  // namespace
 
@@ -85,6 +109,24 @@ bool fuzzFileHolds(const char* name, const uint8_t* bytes, size_t size) {
     const size_t got = std::fread(held.data(), 1, held.size(), file);
     std::fclose(file);
     return got == size && (size == 0 || std::memcmp(held.data(), bytes, size) == 0);
+}
+
+void plantReachableFiles() {
+    mkdir("away", 0755);
+    for (const PlantedFile& file : plantedFiles()) writeFuzzFile(file.name, file.bytes.data(), file.bytes.size());
+    unlink("link.nib");
+    if (symlink("away/theirs.nib", "link.nib") != 0) {
+        std::perror("tandrel fuzz: cannot plant a link");
+        std::abort();
+    }
+}
+
+void checkPlantedFilesUnchanged() {
+    for (const PlantedFile& file : plantedFiles()) {
+        if (fuzzFileHolds(file.name, file.bytes.data(), file.bytes.size())) continue;
+        FUZZ_CHECK(file.home);   // a state image wrote into a file it may not write
+        writeFuzzFile(file.name, file.bytes.data(), file.bytes.size());
+    }
 }
 
 void fuzzCheckFailed(const char* condition, const char* file, int line) {

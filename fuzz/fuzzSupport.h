@@ -37,6 +37,17 @@ bool fuzzFileHolds(const char* name, const uint8_t* bytes, size_t size);
     } while (0)
 [[noreturn]] void fuzzCheckFailed(const char* condition, const char* file, int line);
 
+// Disk images and other files a state image's drive names can reach, planted in the working
+// folder (the scratch folder, which is both the image's folder and the current one): a nibble
+// image there, one in the folder "away" and a link to it, a short one and a text file of a
+// disk's length. Only the first lies where a state image may reattach it for writing.
+constexpr const char* plantedHome = "mine.nib";
+constexpr const char* plantedNames[] = {"mine.nib", "away/theirs.nib", "link.nib", "short.nib", "notes.txt"};
+// Makes them all anew (the seed maker and each target's first input).
+void plantReachableFiles();
+// Checks that none but the first has changed, and makes the first anew when it has.
+void checkPlantedFilesUnchanged();
+
 // The whole machine in its power-on state, as the tests start it, with the headless platform.
 void resetFuzzMachine(bool iie);
 // The switches, display fields, processor flags and drive records all within their ranges.

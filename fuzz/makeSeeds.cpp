@@ -14,6 +14,7 @@
 
 #include "bus/bus.h"
 #include "bus/devices.h"
+#include "cards/diskII.h"
 #include "cards/diskImage.h"
 #include "cards/massStorage.h"
 #include "cards/printer.h"
@@ -97,6 +98,30 @@ void stateImageSeeds() {
         if (saveStateImage("seed.pgx") != stateImageOk) std::exit(1);
         const std::string name = std::string("layout") + char('0' + layout);
         writeSeed("stateImage", name.c_str(), Choices().flag(iie).flag(languageCardDisabled).after(readWhole("seed.pgx")));
+    }
+    // Images saved while code writes sync nibbles to drive 1, which then names a file the
+    // target plants (or one beyond its folder), with drive 2 on the one it may write.
+    plantReachableFiles();
+    std::vector<std::string> names(std::begin(plantedNames), std::end(plantedNames));
+    names.push_back("../outside.nib");
+    for (size_t i = 0; i < names.size(); ++i) {
+        resetFuzzMachine(true);
+        // As the user would have put them in: opened where they can be, a nibble image's kind.
+        insertDiskImage(2, plantedHome);
+        insertDiskImage(1, names[i].c_str());
+        if (!setDriveFileName(1, names[i].c_str())) std::exit(1);
+        setDriveImageKind(1, uint8_t(ImageKind::Nibble));
+        loadProgram(0x0300, {0xAD, 0xEA, 0xC0,     // LDA $C0EA   drive 1
+                             0xAD, 0xE9, 0xC0,     // LDA $C0E9   motor on
+                             0xAD, 0xEC, 0xC0,     // LDA $C0EC
+                             0xA9, 0xFF,           // LDA #$FF
+                             0x8D, 0xEF, 0xC0,     // STA $C0EF   write mode
+                             0x8D, 0xED, 0xC0,     // STA $C0ED   and on writing
+                             0x4C, 0x0E, 0x03});   // JMP $030E
+        runFrames(1);
+        if (saveStateImage("seed.pgx") != stateImageOk) std::exit(1);
+        const std::string name = "writes" + std::to_string(i);
+        writeSeed("stateImage", name.c_str(), Choices().flag(true).flag(false).after(readWhole("seed.pgx")));
     }
 }
 
