@@ -256,7 +256,7 @@ const char* driveReason(int drive, const char* what, const char* name) {
 }
 
 void reportDriveImage(int drive) {
-    char what[16];
+    char what[24];   // room for the words and any int: Debug builds warn of truncation otherwise
     std::snprintf(what, sizeof what, "Drive %d", drive);
     const char* name = driveFileName(drive);
     if (!driveHasImage(drive)) {
@@ -281,7 +281,7 @@ void reportDriveImage(int drive) {
 }
 
 void reportHardDiskImage(int unit) {
-    char what[16];
+    char what[24];   // room for the words and any int: Debug builds warn of truncation otherwise
     std::snprintf(what, sizeof what, "Hard disk %d", unit + 1);
     const char* name = hardDiskFileName(unit);
     const MediumProblem problem = problemWithImageFile(name, 0);
