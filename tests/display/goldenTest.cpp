@@ -27,17 +27,17 @@ void putText(int row, int column, const char* text, Look look) {
 }
 
 // 80 columns: even columns live in auxiliary memory, odd ones in main.
-void putText80(int row, int column, const char* text, Look look) {
-    for (int i = 0; text[i]; ++i) {
-        const int c = column + i;
-        const uint16_t address = static_cast<uint16_t>(textRowAddress(row) + c / 2);
-        const uint8_t code = screenCode(text[i], look);
-        if (c % 2 == 0) {
-            loadAuxRam(address, {code});
-        } else {
-            loadMainRam(address, {code});
-        }
+void putCode80(int row, int column, uint8_t code) {
+    const uint16_t address = static_cast<uint16_t>(textRowAddress(row) + column / 2);
+    if (column % 2 == 0) {
+        loadAuxRam(address, {code});
+    } else {
+        loadMainRam(address, {code});
     }
+}
+
+void putText80(int row, int column, const char* text, Look look) {
+    for (int i = 0; text[i]; ++i) putCode80(row, column + i, screenCode(text[i], look));
 }
 
 void fillTextPage(uint8_t value) {
@@ -227,6 +227,56 @@ void buildNationalSets() {
     }
 }
 
+// The screens below are drawn for the full-resolution picture only.
+
+// 80 columns with the codes $40 to $5F that MouseText programs store with ALTCHARSET on; the
+// catalog listing above them is what DOS shows after PR#3 and CATALOG.
+void buildFullText80() {
+    buildText80();
+    putText80(18, 0, "MOUSETEXT:", Look::Normal);
+    for (int i = 0; i < 32; ++i) putCode80(18, 11 + i, static_cast<uint8_t>(0x40 + i));
+    setAltCharset(switchOn);
+}
+
+// Monochrome hi-res, twelve bands of sixteen lines. In the bands that alternate, the same
+// dots are drawn with bit 7 clear on two lines and set on the next two, so every edge steps
+// by half a dot; the others keep their bytes, bit 7 as given.
+void buildHiresMonoHalfDot() {
+    struct Band { uint8_t even, odd; bool alternate; };
+    constexpr Band bands[12] = {
+        {0x01, 0x00, true}, {0x08, 0x08, true}, {0x7F, 0x7F, true}, {0x55, 0x2A, true},
+        {0x2A, 0x55, true}, {0x0F, 0x70, true}, {0x40, 0x01, true}, {0x33, 0x66, true},
+        {0x40, 0x81, false}, {0xC0, 0x00, false}, {0x7F, 0x80, false}, {0xD5, 0xAA, false},
+    };
+    for (int line = 0; line < visibleLines; ++line) {
+        const Band& band = bands[line / 16];
+        const uint8_t delay = band.alternate && (line / 2) % 2 ? 0x80 : 0x00;
+        for (int column = 0; column < 40; ++column) {
+            const uint8_t b = static_cast<uint8_t>((column % 2 ? band.odd : band.even) | delay);
+            loadMainRam(static_cast<uint16_t>(hiresLineAddress(line) + column), {b});
+        }
+    }
+    setColorMode(1);
+    showMode(fullHires);
+}
+
+// The border around a 40-column screen: drive 1's light lit and drive 2's idle where the
+// Disk II card puts them, and a message on the status row.
+void buildBorderLights() {
+    fillTextPage(0xA0);
+    putText(0, 0, "]CATALOG", Look::Normal);
+    putText(2, 0, "DISK VOLUME 254", Look::Normal);
+    putText(4, 0, " A 002 HELLO", Look::Normal);
+    putText(6, 0, "]", Look::Normal);
+    putText(6, 1, " ", Look::Inverse);
+    showMode(0);
+    renderAllLines();
+    setIndicatorPixel(314, 4, indicatorLit);
+    setIndicatorPixel(316, 4, indicatorIdle);
+    const char* message = "Drive 1: MASTER.DSK";
+    for (int i = 0; message[i]; ++i) drawGlyph(static_cast<uint8_t>(message[i]), static_cast<uint16_t>(i), messageColour);
+}
+
 struct GoldenScreen { const char* name; void (*build)(); bool drawsItself = false; };
 void PrintTo(const GoldenScreen& screen, std::ostream* out) { *out << screen.name; }
 const GoldenScreen goldenScreens[] = {
@@ -253,6 +303,29 @@ TEST_P(GoldenScreenTest, MatchesGolden) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, GoldenScreenTest, ::testing::ValuesIn(goldenScreens),
+                         [](const ::testing::TestParamInfo<GoldenScreen>& screen) { return std::string(screen.param.name); });
+
+// The full-resolution picture, written as the screenshot is: 640 x 400.
+const GoldenScreen fullPictureScreens[] = {
+    {"fullText80", buildFullText80},
+    {"fullText40", buildText40},
+    {"fullHiresStandard", buildHiresStandard},
+    {"fullHiresMonoHalfDot", buildHiresMonoHalfDot},
+    {"fullDoubleHires", buildDoubleHires},
+    {"fullMixedHires", buildMixed},
+    {"fullBorderLights", buildBorderLights, true},
+};
+
+class FullPictureGoldenTest : public ::testing::TestWithParam<GoldenScreen> {};
+
+TEST_P(FullPictureGoldenTest, MatchesGolden) {
+    resetDisplayForTest();
+    GetParam().build();
+    if (!GetParam().drawsItself) renderAllLines();
+    EXPECT_TRUE(fullPictureMatchesGolden(GetParam().name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FullPictureGoldenTest, ::testing::ValuesIn(fullPictureScreens),
                          [](const ::testing::TestParamInfo<GoldenScreen>& screen) { return std::string(screen.param.name); });
 
 }  // namespace

@@ -100,6 +100,18 @@ bool readPng(const std::string& path, std::vector<uint8_t>& rgb, int& width, int
     return matchesGolden(name, displayState().frame, frameWidth, frameHeight, rgb);
 }
 
+::testing::AssertionResult fullPictureMatchesGolden(const char* name) {
+    uint8_t rgb[256][3];
+    for (int i = 0; i < 256; ++i) paletteEntry(static_cast<uint8_t>(i), rgb[i][0], rgb[i][1], rgb[i][2]);
+    std::vector<uint8_t> doubled(static_cast<size_t>(fullPictureSize) * 2);
+    for (int y = 0; y < fullPictureHeight; ++y) {
+        const uint8_t* row = displayState().fullPicture + fullPictureWidth * y;
+        std::memcpy(&doubled[static_cast<size_t>(2 * y) * fullPictureWidth], row, fullPictureWidth);
+        std::memcpy(&doubled[static_cast<size_t>(2 * y + 1) * fullPictureWidth], row, fullPictureWidth);
+    }
+    return matchesGolden(name, doubled.data(), fullPictureWidth, 2 * fullPictureHeight, rgb);
+}
+
 ::testing::AssertionResult textMatchesGolden(const char* name, const std::string& actual, const char* what) {
     const std::string golden = goldenPath(name, ".txt");
     if (updatingGoldens()) {

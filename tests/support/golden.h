@@ -15,6 +15,9 @@ bool readPng(const std::string& path, std::vector<uint8_t>& rgb, int& width, int
                                          const uint8_t (*rgb)[3]);
 // The display's frame through the display's palette (the 8-bit master copy).
 ::testing::AssertionResult frameMatchesGolden(const char* name);
+// The display's full-resolution picture as the screenshot shows it, every row twice (640 x 400),
+// through the same palette.
+::testing::AssertionResult fullPictureMatchesGolden(const char* name);
 // `actual` against tests/golden/<name>.txt, byte for byte; `what` names the screen in the
 // failure ("console", "text page"), which a caller may follow with its own report.
 ::testing::AssertionResult textMatchesGolden(const char* name, const std::string& actual, const char* what);
