@@ -96,6 +96,8 @@ char driveMessages[2][160];
 constexpr int heldMessageCount = 4;
 DiskMessage heldMessages[heldMessageCount];
 int heldCount;
+// Every track problem told so far, so a caller can see whether one came of its own call.
+uint32_t trackReports;
 uint8_t appleAtWork;   // inside a register access or a reset
 
 void reportLine(int index, const char* format, va_list arguments) {
@@ -120,6 +122,7 @@ __attribute__((format(printf, 3, 4))) void reportTrack(int index, const char* br
     va_start(arguments, format);
     reportLine(index, format, arguments);
     va_end(arguments);
+    ++trackReports;
     if (!appleAtWork) return;   // whoever asked (a menu, a dropped file) shows it
     if (heldCount == heldMessageCount) {
         std::memmove(heldMessages, heldMessages + 1, sizeof heldMessages[0] * (heldMessageCount - 1));
@@ -971,6 +974,10 @@ bool diskRecordFileName(const uint8_t* record, char (&name)[diskFileNameSize]) {
     return true;
 }
 
-void diskFlushTracks() {
-    if (controller.bufferDrive >= 0) saveTrack(controller.bufferDrive);
+int diskFlushTracks() {
+    const int index = controller.bufferDrive;
+    if (index < 0) return 0;
+    const uint32_t before = trackReports;
+    saveTrack(index);
+    return trackReports == before ? 0 : index + 1;
 }

@@ -120,5 +120,6 @@ int diskLoadDriveRecord(int drive, const uint8_t* record, int handle, bool readO
 // The record's name field; false when it holds no terminated name.
 bool diskRecordFileName(const uint8_t* record, char (&name)[diskFileNameSize]);
 // Writes a modified track back to its image now, so that the image files agree with the
-// machine (a state save does this first).
-void diskFlushTracks();
+// machine (a state save does this first). 0, or the drive whose track could not be written,
+// with driveMessage saying why.
+int diskFlushTracks();

@@ -49,11 +49,15 @@ struct StateImageReport {
     // a drive the image left empty) and the name it is about.
     char verdicts[stateImageMaxLines][stateImageVerdictSize];
     char names[stateImageMaxLines][stateImageLineSize];
+    // The save was made, but a line says what it could not do (a changed track that could not
+    // be written back to its disk image): shown as a failure is.
+    bool warning;
 };
 
 // 0, or stateImageNotOpened when the file cannot be written whole: a read-only folder or file,
 // a full disk. Any earlier file of that name is then left as it was. A modified disk track is
-// written back to its image first.
+// written back to its image first; when it cannot be, the state is still saved and a line (with
+// `warning`) says so.
 int saveStateImage(const char* name, StateImageReport& report);
 int saveStateImage(const char* name);
 // 0, or one of the failures above; on failure the machine is left exactly as it was. A disk

@@ -324,6 +324,7 @@ void applyImage(const Layout& l, std::FILE* displaySection, std::FILE* processor
 void clearReport(StateImageReport& report) {
     report.failure[0] = '\0';
     report.lineCount = 0;
+    report.warning = false;
 }
 
 // Checks the `got` bytes in staging and, when they make an image for this machine, loads them.
@@ -366,7 +367,12 @@ int saveStateImage(const char* name, StateImageReport& report) {
         return stateImageNotOpened;
     }
     // A modified track goes to its image first, so the image files agree with the saved machine.
-    diskFlushTracks();
+    // The state is worth keeping even when that fails, but the user must hear the disk is behind.
+    const int unflushed = diskFlushTracks();
+    if (unflushed != 0) {
+        report.warning = true;
+        addLine(report, "Drive %d track not written", unflushed, driveFileName(unflushed), "%s", driveMessage(unflushed));
+    }
     std::FILE* built = fmemopen(staging, sizeof staging, "wb");
     if (built == nullptr) {
         setFailure(report, name, std::strerror(ENOMEM));

@@ -52,7 +52,7 @@ __attribute__((format(printf, 1, 2))) void addNotice(const char* format, ...) {
 
 void noteOutcome(int result, const StateImageReport& report, const char* done, const char* name) {
     notice.count = 0;
-    notice.ring = result != stateImageOk;
+    notice.ring = result != stateImageOk || report.warning;
     if (result != stateImageOk) addNotice("%s", report.failure);
     else addNotice("%s %s.", done, name);
     for (int i = 0; i < report.lineCount; ++i) addNotice("%s", report.lines[i]);

@@ -739,6 +739,35 @@ TEST(StateImage, SaveWritesTheChangedTrackBackFirst) {
     }
 }
 
+// A changed track that cannot go back (its WOZ file was removed since it was opened) does not
+// stop the save, but the save says so rather than look like a whole success.
+TEST(StateImage, ATrackThatCannotBeWrittenBackIsSaidAtTheSave) {
+    ShellTestDir home;
+    ASSERT_TRUE(home.ok());
+    resetMachineAndDevicesForTest(MachineModel::IIe);
+    ASSERT_EQ(insertDiskImage(1, home.write("gone.woz", wozFromSectorImage(2, Bytes(sectorImageBytes, 0x5A))).c_str()), 0);
+    ASSERT_EQ(unlink(home.file("gone.woz").c_str()), 0);
+    loadProgram(0x0300, {
+        0xA2, 0x60, 0xBD, 0x89, 0xC0, 0xBD, 0x8E, 0xC0, 0xBD, 0x8F, 0xC0,   // motor on, read, write mode
+        0xA0, 0x00, 0xA9, 0x96, 0x9D, 0x8D, 0xC0, 0x88, 0xD0, 0xF8,         // 256 nibbles
+        0x4C, 0x15, 0x03,                                                   // and wait, motor still on
+    });
+    runFrames(2);
+    StateImageReport report;
+    ASSERT_EQ(saveStateImage(home.file("s.pgx").c_str(), report), stateImageOk);
+    EXPECT_TRUE(report.warning);
+    ASSERT_EQ(report.lineCount, 1);
+    EXPECT_NE(std::strstr(report.lines[0], "not written"), nullptr) << report.lines[0];
+    EXPECT_STREQ(report.verdicts[0], "Drive 1 track not written");
+    EXPECT_EQ(readFile(home.file("s.pgx")).size(), 147978u);
+    EXPECT_FALSE(home.exists("gone.woz")) << "nothing is made in its place";
+    // A save with nothing left to write back is a plain success.
+    ASSERT_EQ(saveStateImage(home.file("s.pgx").c_str(), report), stateImageOk);
+    EXPECT_FALSE(report.warning);
+    EXPECT_EQ(report.lineCount, 0);
+    closeAllDrives();
+}
+
 // ---- Saves that cannot be made keep the old file and say why.
 
 struct SaveFailureCase {
