@@ -233,7 +233,7 @@ void noteWozTrack(int index, uint8_t notes) {
     const uint8_t fresh = uint8_t(notes & ~file.wozNoted);
     file.wozNoted |= notes;
     if (fresh == 0) return;
-    char where[16];
+    char where[12];   // the longest a quarter track can be: "16383.75"
     describeQuarterTrack(uint16_t(2 * d.headPosition), where, sizeof where);
     char brief[32];
     if (fresh & wozNoteFlux) {
@@ -288,7 +288,7 @@ void saveWozRing(int index) {
     DiskDrive& d = drives[index];
     DriveFile& file = files[index];
     if (!wozRingWritable()) return;
-    char where[16];
+    char where[12];
     describeQuarterTrack(uint16_t(2 * controller.bufferTrack), where, sizeof where);
     char brief[32];
     std::snprintf(brief, sizeof brief, "track %s not written", where);

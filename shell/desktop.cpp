@@ -300,7 +300,8 @@ void tellDiskMessages(uint64_t nowMs) {
         char name[diskFileNameSize];
         copyPrintable(name, sizeof name, message.fileName);
         char row[statusRowColumns + 1];
-        std::snprintf(row, sizeof row, "%s: %s", what, baseName(name));
+        // Cut to the row on purpose; the whole line goes to the terminal below.
+        if (std::snprintf(row, sizeof row, "%s: %s", what, baseName(name)) < 0) row[0] = '\0';
         showStatusMessage(row, nowMs);
         char text[sizeof message.text];
         copyPrintable(text, sizeof text, message.text);
