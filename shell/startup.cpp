@@ -275,7 +275,7 @@ void reportDriveImage(int drive) {
     struct stat info;
     if (stat(name, &info) == 0 && info.st_size == 0) {
         tellStartupProblem(what, name, "empty", "the file is empty; the drive holds a blank read-only disk");
-    } else if (driveMessage(drive)[0] != '\0' && driveImageKind(drive) != ImageKind::Woz) {
+    } else if (driveMessage(drive)[0] != '\0') {
         tellStartupProblem(what, name, "read-only", driveReason(drive, what, name));
     }
 }

@@ -72,16 +72,23 @@ void chooseDriveImage(int drive) {
     selectFile(title, name, fileSelectorDiskImageFilter, true);
     if (name[0] == '\0') return;
     char closingProblem[driveMessageSize] = {};
+    // What went wrong is shown here and, like every refusal, said on the terminal too.
     if (!insertDriveImage(drive, name, closingProblem)) {
         drawDiskMenu();
         consolePrintf("That name is too long for a drive (at most %d characters).\r\n", diskFileNameSize - 1);
+        std::fprintf(stderr, "Drive %d: %s: the name is too long for a drive (at most %d characters)\n", drive,
+                     ShownName(name).text, diskFileNameSize - 1);
         menuPressAnyKey(nullptr);
         return;
     }
     if (closingProblem[0] != '\0' || driveMessage(drive)[0] != '\0') {
         drawDiskMenu();
-        if (closingProblem[0] != '\0') consolePrintf("%s\r\n", ShownName(closingProblem).text);
-        if (driveMessage(drive)[0] != '\0') consolePrintf("%s\r\n", ShownName(driveMessage(drive)).text);
+        const char* const lines[] = {closingProblem, driveMessage(drive)};
+        for (const char* line : lines) {
+            if (line[0] == '\0') continue;
+            consolePrintf("%s\r\n", ShownName(line).text);
+            std::fprintf(stderr, "%s\n", ShownName(line).text);
+        }
         menuPressAnyKey(nullptr);
     }
 }

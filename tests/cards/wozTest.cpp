@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "cards/diskII.h"
@@ -323,6 +325,31 @@ TEST_F(Woz, WritesThatCannotLandAreReported) {
     EXPECT_TRUE(consoleHas("was replaced or removed since it was opened; track 0.00 is not written")) << driveMessage(1);
     EXPECT_EQ(readFile(path), other);
     EXPECT_EQ(readFile(path + ".old"), file);
+    // the new copy cannot be written whole (no file may grow past half the image): the file
+    // stays as it was, and no part of the copy is left beside it
+    const std::string full = dir.write("full.woz", file);
+    ASSERT_TRUE(mount(full));
+    const size_t entries = dir.entryCount();
+    writeSectorInPlace(0, 2, patternBytes(256, 52).data());
+    ASSERT_EQ(diskDrive(1).trackDirty, 1);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit tight = saved;
+    tight.rlim_cur = file.size() / 2;
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &tight);
+    diskAccess(motorOff);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(consoleHas("track 0.00 of")) << driveMessage(1);
+    EXPECT_NE(std::string(driveMessage(1)).find("is not written (the new copy could not be written); the file is as it was"),
+              std::string::npos) << driveMessage(1);
+    EXPECT_EQ(readFile(full), file);
+    EXPECT_EQ(dir.entryCount(), entries);
+    // the drive goes on reading the file it has: the track comes back from it as it was
+    diskAccess(motorOn);
+    ringAt(2);
+    EXPECT_EQ(ringAt(0), oneTrack(image, 0));
 }
 
 struct RefusalCase {

@@ -19,6 +19,7 @@
 #include "shell/shellTestDir.h"
 #include "support/golden.h"
 #include "support/machineForTest.h"
+#include "support/wozFiles.h"
 
 namespace {
 
@@ -363,7 +364,7 @@ struct NamedImageCase {
     const char* name;
     const char* option;
     const char* file;
-    enum { Missing, Folder, Empty, Huge, Short, Good } make;
+    enum { Missing, Folder, Empty, Huge, Short, Good, ProtectedWoz, GoodWoz } make;
     const char* terminal;   // what standard error says after "<what>: <path>: ", or "" for nothing
     const char* row;        // the status row, or "" for none
 };
@@ -383,6 +384,9 @@ const NamedImageCase namedImageCases[] = {
     {"shortDiskIsReadOnly", "/d2", "short.dsk", NamedImageCase::Short, "Drive 2: %s: is not a whole disk image",
      "Drive 2: short.dsk read-only"},
     {"goodDiskSaysNothing", "/d1", "good.dsk", NamedImageCase::Good, "", ""},
+    {"protectedWozIsReadOnly", "/d1", "locked.woz", NamedImageCase::ProtectedWoz,
+     "Drive 1: %s: is marked write-protected in its WOZ header; opened read-only", "Drive 1: locked.woz read-only"},
+    {"goodWozSaysNothing", "/d2", "good.woz", NamedImageCase::GoodWoz, "", ""},
 };
 
 TEST_F(HeadlessRun, NamedImagesThatCannotBeUsedAreToldWithTheReason) {
@@ -400,6 +404,15 @@ TEST_F(HeadlessRun, NamedImagesThatCannotBeUsedAreToldWithTheReason) {
         case NamedImageCase::Huge: ASSERT_EQ(truncate(own.write(c.file, {}).c_str(), 3 << 20), 0); break;
         case NamedImageCase::Short: own.write(c.file, std::vector<unsigned char>(1000, 0)); break;
         case NamedImageCase::Good: own.write(c.file, std::vector<unsigned char>(143360, 0)); break;
+        case NamedImageCase::ProtectedWoz:
+        case NamedImageCase::GoodWoz: {
+            WozTestImage woz;
+            woz.writeProtected = c.make == NamedImageCase::ProtectedWoz;
+            woz.map = standardTrackMap(1);
+            woz.tracks = {packNibbles(std::vector<uint8_t>(6000, 0xFF))};
+            own.write(c.file, buildWoz(woz));
+            break;
+        }
         }
         const RunResult run = runTandrel({"/headless", "/q", "/frames", "2", "/nosaveini", c.option, path});
         EXPECT_EQ(run.status, 0);

@@ -10,6 +10,7 @@
 #include "bus/bus.h"
 #include "ui/optionMenus.h"
 #include "menuTestSupport.h"
+#include "support/wozFiles.h"
 
 namespace {
 constexpr size_t sectorImageBytes = 143360;
@@ -385,25 +386,42 @@ TEST(DiskMenu, AProblemOpeningIsShownUntilAKey) {
     MenuTestDir dir;
     ASSERT_TRUE(dir.ok());
     std::filesystem::create_directory(dir.file("FOLDER.DSK"));
+    WozTestImage woz;
+    woz.map = standardTrackMap(1);
+    woz.tracks = {packNibbles(std::vector<uint8_t>(6000, 0xFF))};
+    std::vector<uint8_t> badCrc = buildWoz(woz);
+    badCrc.back() ^= 1;
+    const std::string badWoz = dir.ScratchDir::write("BAD.WOZ", badCrc);
     struct OpenCase {
         const char* name;
         std::string path;
         bool open;
-        ImageKind kind;   // after the C typed last
+        ImageKind kind;       // after the C typed last
+        const char* terminal;  // also said on the terminal; "" for nothing
     };
     const OpenCase cases[] = {
-        {"wholeImageNoMessage", dir.write("GOOD.DSK", sectorImageBytes), true, ImageKind::ProdosOrder},
-        {"folderRefused", dir.file("FOLDER.DSK"), false, ImageKind::DosOrder},
-        {"shortFileReadOnly", dir.write("SHORT.DSK", 1000), true, ImageKind::DosOrder},
-        {"nameTooLong", dir.file(std::string(diskFileNameSize, 'L') + ".DSK"), false, ImageKind::Undetermined},
+        {"wholeImageNoMessage", dir.write("GOOD.DSK", sectorImageBytes), true, ImageKind::ProdosOrder, ""},
+        {"folderRefused", dir.file("FOLDER.DSK"), false, ImageKind::DosOrder, "is not a disk image file"},
+        {"shortFileReadOnly", dir.write("SHORT.DSK", 1000), true, ImageKind::DosOrder,
+         "is not a whole disk image of its kind; opened read-only"},
+        {"nameTooLong", dir.file(std::string(diskFileNameSize, 'L') + ".DSK"), false, ImageKind::Undetermined,
+         "the name is too long for a drive"},
+        {"badWozRefused", badWoz, false, ImageKind::Undetermined, "has a bad CRC: the WOZ image is damaged; not opened"},
     };
     for (const OpenCase& c : cases) {
         SCOPED_TRACE(c.name);
         resetForMenuTest();
         pushKeys(("1\r" + c.path + "\rc").c_str());
+        testing::internal::CaptureStderr();
         runDiskMenu();
+        const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(driveHasImage(1), c.open);
         EXPECT_EQ(driveImageKind(1), c.kind);
+        if (c.terminal[0] == '\0') {
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_NE(said.find(c.terminal), std::string::npos) << said;
+        }
     }
 }
 
