@@ -2,6 +2,7 @@
 // the picture at 4:3, host keys turned into BIOS key words, the game controller as the PC
 // joystick, and pacing to the Apple's clock. It only shows the shared screen; it never changes it.
 #include <SDL.h>
+#include <SDL_opengl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -454,6 +455,35 @@ void paceWindow(uint32_t cycles) {
     pumpWindowEvents();
 }
 
+// Mesa's software rasteriser (a virtual X server, or a desktop without a graphics driver) spends
+// milliseconds of its own threads on every present of a large window, more than the emulation
+// itself costs at the Apple's speed; SDL's software renderer puts the same picture straight
+// into the window for a fraction of that. A real graphics card keeps the accelerated renderer.
+bool renderedBySoftwareOpenGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    if (SDL_GL_GetCurrentContext() == nullptr) return false;
+    using GetString = const GLubyte*(APIENTRY*)(GLenum);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const GLubyte* name = getString != nullptr ? getString(GL_RENDERER) : nullptr;
+    if (name == nullptr) return false;
+    const char* text = reinterpret_cast<const char*>(name);
+    return std::strstr(text, "llvmpipe") != nullptr || std::strstr(text, "softpipe") != nullptr ||
+           std::strstr(text, "Software Rasterizer") != nullptr;
+}
+
+SDL_Renderer* createRenderer(SDL_Window* window) {
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+    // A renderer the user chose by SDL's own variable is left as chosen.
+    if (renderer == nullptr || std::getenv("SDL_RENDER_DRIVER") != nullptr || !renderedBySoftwareOpenGl(renderer)) {
+        return renderer;
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");   // the window's own surface, not OpenGL again
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    return renderer != nullptr ? renderer : SDL_CreateRenderer(window, -1, 0);
+}
+
 // Without this a user on a machine with no display would see nothing at all happen.
 void noWindow() {
     std::fprintf(stderr, "No window could be opened (%s).\n", SDL_GetError());
@@ -498,7 +528,7 @@ const PlatformBackend* openWindowBackend() {
     }
     win.window = SDL_CreateWindow(platformWindowTitle(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                   SDL_WINDOW_RESIZABLE);
-    if (win.window != nullptr) win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+    if (win.window != nullptr) win.renderer = createRenderer(win.window);
     if (win.renderer != nullptr) {
         win.frameTexture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
                                              hostFrameWidth, hostFrameHeight);

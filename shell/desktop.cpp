@@ -65,11 +65,32 @@ void copyPrintable(char* out, size_t capacity, const char* text) {
     if (capacity > 0) out[i] = '\0';
 }
 
+// Whether the frame and the full picture already show the glyph there: the row is drawn again
+// every slice while a message lasts, and a glyph drawn unchanged would still have the window
+// present the whole picture again.
+bool glyphShown(uint8_t code, uint16_t column, uint16_t colours) {
+    const DisplayState& display = displayState();
+    const uint8_t* glyph = fontGlyphs()[code];
+    for (int row = 0; row < 8; ++row) {
+        const int y = frameHeight - 8 + row;
+        for (int dot = 0; dot < 7; ++dot) {
+            const int x = column * 7 + dot;
+            const uint8_t want = ((glyph[row] >> (7 - dot)) & 1) ? uint8_t(colours & 0xFF) : uint8_t(colours >> 8);
+            if (display.frame[y * frameWidth + x] != want || display.fullPicture[y * fullPictureWidth + 2 * x] != want ||
+                display.fullPicture[y * fullPictureWidth + 2 * x + 1] != want) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 void drawStatusRow(const char* text, uint16_t colours) {
     size_t length = std::strlen(text);
     for (uint16_t column = 0; column < statusRowColumns; ++column) {
         const unsigned char c = column < length ? static_cast<unsigned char>(text[column]) : ' ';
-        drawGlyph(c >= 0x20 && c < 0x7F ? c : '?', column, colours);
+        const uint8_t code = c >= 0x20 && c < 0x7F ? c : '?';
+        if (!glyphShown(code, column, colours)) drawGlyph(code, column, colours);
     }
 }
 

@@ -328,9 +328,13 @@ TEST_F(DesktopTest, AStatusMessageLastsItsTimeThenThePictureComesBack) {
                 << "row " << row << " dot " << dot;
         }
     }
+    presentFrame();
+    refreshStatusRow(start + 1);
+    EXPECT_FALSE(displayState().frameDirty) << "a row that shows its message already is not shown again";
     plotPixel(0, frameHeight - 8, 5);   // the Apple draws over the row's upper half
     refreshStatusRow(start + statusMessageMs - 1);
     EXPECT_EQ(statusPixel(0, 0, 0), (f[0] & 0x80) ? messageColour : 0);
+    EXPECT_TRUE(displayState().frameDirty);
     EXPECT_STREQ(statusMessage(), "F10");
     runFrames(1);   // the picture's lines are drawn and remembered
     refreshStatusRow(start + statusMessageMs);
