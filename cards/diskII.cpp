@@ -85,6 +85,9 @@ DecodedTrack decodedTrack;
 uint32_t wozZeros[trackBufferSize];
 WozRing wozRing{controller.trackBuffer, wozZeros, trackBufferSize, 0, 0, 0};
 uint8_t wozRingTrack = wozNoTrack;
+// Whether each drive's motor was switched on since the shell last asked: a motor switched on
+// and off again between two looks still turned.
+uint8_t motorRan[2] = {0, 0};
 
 bool validDrive(int drive) { return drive == 1 || drive == 2; }
 
@@ -536,7 +539,10 @@ void selectDrive(int index) {
     controller.currentDrive = uint16_t(index);
     loadTrack(index);
     controller.streamPosition = 0;
-    if (drives[old].motorOn) drives[index].motorOn = 1;
+    if (drives[old].motorOn) {
+        drives[index].motorOn = 1;
+        motorRan[index] = 1;
+    }
     drives[old].motorOn = 0;
 }
 
@@ -596,6 +602,7 @@ __attribute__((noinline)) uint8_t fullAccess(uint8_t n, uint32_t now) {
         stopMotor(index);
     } else if (n == 9) {
         d.motorOn = 1;
+        motorRan[index] = 1;
     } else if (n < 12) {
         selectDrive(n - 10);
     } else {
@@ -703,6 +710,7 @@ int attachImage(int index, int handle, bool readOnly, bool wholeImageOnly) {
     d.phase = 0;
     d.q6 = 0;
     d.motorOn = 0;
+    motorRan[index] = 0;
     d.q7 = 0;
     refreshPollReady();
     return handle >= 0 ? 0 : -1;
@@ -739,6 +747,7 @@ void diskInit() {
     heldCount = 0;
     resetController();
     for (int i = 0; i < 2; ++i) {
+        motorRan[i] = 0;
         drives[i] = emptyDrive();
         std::strcpy(drives[i].fileName, defaultFileNames[i]);
         drives[i].imageKind = ImageKind::Undetermined;
@@ -897,6 +906,14 @@ void setDriveImageKind(int drive, uint8_t kind) {
 ImageKind driveImageKind(int drive) { return validDrive(drive) ? drives[drive - 1].imageKind : ImageKind::Undetermined; }
 
 bool driveHasImage(int drive) { return validDrive(drive) && drives[drive - 1].fileHandle >= 0; }
+
+bool motorTurnedSinceAsked(int drive) {
+    if (!validDrive(drive)) return false;
+    const int index = drive - 1;
+    const bool turned = motorRan[index] != 0 || drives[index].motorOn != 0;
+    motorRan[index] = 0;
+    return turned;
+}
 
 const char* driveMessage(int drive) { return validDrive(drive) ? driveMessages[drive - 1] : ""; }
 

@@ -86,6 +86,11 @@ const char* driveFileName(int drive);
 void setDriveImageKind(int drive, uint8_t kind);
 ImageKind driveImageKind(int drive);
 bool driveHasImage(int drive);
+// Whether the drive's motor (drive 1 or 2) turned at any time since the last call: it turns
+// now, or it was switched on (and maybe off again) since. A disk operating system may switch
+// the motor off at the end of each sector call, trusting a real drive to keep turning for
+// about a second, and on again for the next; this sees the whole load as one.
+bool motorTurnedSinceAsked(int drive);
 // The last problem reported for the drive's image since it was opened, "" when none.
 const char* driveMessage(int drive);
 // A problem the drives met while the Apple was working them (a track that could not be read

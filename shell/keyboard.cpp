@@ -423,10 +423,10 @@ bool fastDiskLoading() { return fastDiskLoadingOn; }
 void setFastDiskLoading(bool on) { fastDiskLoadingOn = on; }
 
 bool diskLoadingAtFullSpeed() {
-    if (!fastDiskLoadingOn) return false;
-    for (int drive = 1; drive <= 2; ++drive)
-        if (driveHasImage(drive) && diskDrive(drive).motorOn) return true;
-    return false;
+    bool turned = false;
+    for (int drive = 1; drive <= 2; ++drive)   // asks both, so that neither keeps an old answer
+        turned = (motorTurnedSinceAsked(drive) && driveHasImage(drive)) || turned;
+    return fastDiskLoadingOn && turned;
 }
 
 void runLoop() {

@@ -46,7 +46,9 @@ bool quitRequested();
 bool fastDiskLoading();
 void setFastDiskLoading(bool on);
 // The pacing decision the run loop hands the platform after each slice: fast disk loading on
-// and a motor turning.
+// and the motor of a drive holding an image turned during the slice (it turns now, or it was
+// switched on and off again meanwhile, as between two sector calls). It asks the drives, so
+// the run loop calls it once a slice.
 bool diskLoadingAtFullSpeed();
 
 // The ROM image file name: at most romFileNameSize - 1 characters.

@@ -45,16 +45,20 @@ TEST_F(FastLoading, FullSpeedWhileAMotorTurns) {
     struct PacingCase {
         const char* name;
         bool option;
-        int imageIn;    // drive holding an image, 0 none
-        int motorOf;    // drive whose motor runs, 0 none
-        bool fullSpeed;
+        int imageIn;      // drive holding an image, 0 none
+        int motorOf;      // drive whose motor was switched on, 0 none
+        bool offAgain;    // and off again before the run loop asks
+        bool fullSpeed;   // the answer; the next one is the same while the motor still turns
     };
     const PacingCase cases[] = {
-        {"motorOn", true, 1, 1, true},
-        {"motorOff", true, 1, 0, false},
-        {"secondDrive", true, 2, 2, true},
-        {"optionOff", false, 1, 1, false},
-        {"emptyDriveSpinning", true, 2, 1, false},
+        {"motorOn", true, 1, 1, false, true},
+        {"motorOff", true, 1, 0, false, false},
+        {"secondDrive", true, 2, 2, false, true},
+        {"optionOff", false, 1, 1, false, false},
+        {"emptyDriveSpinning", true, 2, 1, false, false},
+        // between two sector calls the motor may be off for a moment: it still turned
+        {"onAndOffAgain", true, 1, 1, true, true},
+        {"onAndOffAgainOptionOff", false, 1, 1, true, false},
     };
     for (const PacingCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,8 +69,10 @@ TEST_F(FastLoading, FullSpeedWhileAMotorTurns) {
         if (c.motorOf != 0) {
             diskAccess(uint16_t(selectDrive1 + c.motorOf - 1));
             diskAccess(motorOn);
+            if (c.offAgain) diskAccess(motorOff);
         }
         EXPECT_EQ(diskLoadingAtFullSpeed(), c.fullSpeed);
+        EXPECT_EQ(diskLoadingAtFullSpeed(), c.fullSpeed && !c.offAgain) << "asked again";
         TearDown();
     }
 }
