@@ -74,12 +74,14 @@ inline std::string firmwareFile(const char* name) {
     return (std::filesystem::path(self).parent_path().parent_path() / "firmware" / name).string();
 }
 
-// The ProDOS disk of the shared test data beside the source tree; it may be absent.
-inline std::string prodosDisk() {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "testdata" /
-            "prodos-2.4.3.po")
+// A file of the shared test data beside the source tree; it may be absent.
+inline std::string testDataFile(const char* name) {
+    return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "testdata" / name)
         .string();
 }
+
+// The ProDOS disk of the shared test data; it may be absent.
+inline std::string prodosDisk() { return testDataFile("prodos-2.4.3.po"); }
 
 // A whole file, empty when it cannot be read.
 inline std::vector<uint8_t> readWholeFile(const std::string& path) {

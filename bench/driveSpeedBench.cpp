@@ -1,11 +1,21 @@
 // bench/driveSpeedBench.cpp: how long a long file takes to load from a Disk II in "Like real
-// drives" mode, in emulated time. The disk is made here from our load-test program
-// (firmware/loadTest.s), which reads 48 sectors the way DOS 3.3 does: every other physical
-// sector, each decoded by the boot ROM's reader straight into its place, then the argument's
-// amount of further work (10 cycles a count) before it asks for the next.
+// drives" mode, in emulated time.
+//
+// BM_DosStyleFileLoad makes its disk from our load-test program (firmware/loadTest.s), which
+// reads 48 sectors the way DOS 3.3 does: every other physical sector, each decoded by the boot
+// ROM's reader straight into its place, then the argument's amount of further work (10 cycles
+// a count) before it asks for the next.
 // Counters: emulated seconds from power-on to the final "]" prompt, and the turns of the disk
 // each sector of the file cost. A sector that is caught on the turn it was asked for costs
 // 2/16 of a turn; one that slipped past costs a whole turn more.
+//
+// BM_SystemMasterBoot boots DOS 3.3's System Master on an Apple ][ Plus with the Apple's own
+// ROMs: its greeting program loads Integer BASIC, a long file, into the language card. Those
+// files are the user's, never ours, and are looked for in the shared test data as
+// apple2plus.rom (the ][ Plus system ROM, 12,288 bytes), disk2.rom (the Disk II boot ROM, 256
+// bytes) and dos33-master.dsk (a 140K DOS-order image); without them it is skipped, saying so.
+// Counter: emulated seconds from power-on to the final "]", the one after which the disk
+// stays still.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -82,17 +92,12 @@ bool fileLoaded() {
     return true;
 }
 
-bool promptShown() {
-    char screen[24 * 81];
-    appleTextScreen(screen, sizeof screen);
-    return std::strstr(screen, "\n]") != nullptr;
-}
-
-bool startMachine(const std::string& diskPath) {
-    const std::vector<uint8_t> diskRom = readWhole(builtFile("disk.rom"));
+bool startMachine(const std::string& diskPath, const std::string& systemRom = builtFile("system2plus.rom"),
+                  const std::string& diskRomPath = builtFile("disk.rom")) {
+    const std::vector<uint8_t> diskRom = readWhole(diskRomPath);
     if (diskRom.size() != 256) return false;
     platformInit(false);
-    if (!initMachine(builtFile("system2plus.rom").c_str())) return false;
+    if (!initMachine(systemRom.c_str())) return false;
     std::memcpy(memoryImageForLoading().diskRom, diskRom.data(), diskRom.size());
     diskInit();
     closeAllDrives();
@@ -103,6 +108,40 @@ bool startMachine(const std::string& diskPath) {
     return true;
 }
 
+constexpr int quietFrames = 2 * 60;   // the disk still for two seconds after the prompt
+
+bool promptRowShown() {
+    char screen[24 * 81 + 1] = {'\n'};
+    appleTextScreen(screen + 1, sizeof screen - 1);
+    return std::strstr(screen, "\n]") != nullptr;
+}
+
+// Emulated cycles from power-on to the final prompt: a row that starts with "]" on a screen
+// that has stayed so, and with no motor switched on, for quietFrames. 0 when that never comes
+// within frameLimit. firstStep, when given, gets the cycles to the head's first step off
+// track 0 (0 when it never moved).
+uint64_t cyclesToFinalPrompt(uint64_t* firstStep = nullptr) {
+    if (firstStep != nullptr) *firstStep = 0;
+    uint64_t cycles = 0;
+    uint64_t promptAt = 0;
+    int quiet = 0;
+    for (int frame = 0; frame < frameLimit; ++frame) {
+        const uint32_t before = cpuState().cycles;
+        cpuRunSlice();
+        cycles += uint32_t(cpuState().cycles - before);
+        if (firstStep != nullptr && *firstStep == 0 && diskDrive(1).headPosition > 0) *firstStep = cycles;
+        const bool diskBusy = motorTurnedSinceAsked(1) || motorTurnedSinceAsked(2);
+        if (diskBusy || !promptRowShown()) {
+            promptAt = 0;
+            quiet = 0;
+            continue;
+        }
+        if (promptAt == 0) promptAt = cycles;
+        if (++quiet >= quietFrames) return promptAt;
+    }
+    return 0;
+}
+
 struct LoadRun {
     uint64_t startCycles;   // the first step onto the file's tracks
     uint64_t endCycles;     // the prompt
@@ -111,22 +150,8 @@ struct LoadRun {
 
 LoadRun runLoad() {
     LoadRun run{};
-    uint64_t cycles = 0;
-    bool started = false;
-    for (int frame = 0; frame < frameLimit; ++frame) {
-        const uint32_t before = cpuState().cycles;
-        cpuRunSlice();
-        cycles += uint32_t(cpuState().cycles - before);
-        if (!started && diskDrive(1).headPosition > 0) {
-            started = true;
-            run.startCycles = cycles;
-        }
-        if (started && promptShown()) {
-            run.endCycles = cycles;
-            run.loaded = fileLoaded();
-            break;
-        }
-    }
+    run.endCycles = cyclesToFinalPrompt(&run.startCycles);
+    run.loaded = run.endCycles != 0 && fileLoaded();
     return run;
 }
 
@@ -161,5 +186,35 @@ void BM_DosStyleFileLoad(benchmark::State& state) {
 // track a reader that takes more than about 2,450 cycles between sectors missed the sector
 // after next every time; spread out as a formatted disk has them, it has about 3,350.
 BENCHMARK(BM_DosStyleFileLoad)->Arg(0)->Arg(240)->Arg(300)->Arg(330)->Arg(400)->Unit(benchmark::kMillisecond);
+
+void BM_SystemMasterBoot(benchmark::State& state) {
+    const std::string rom = testDataFile("apple2plus.rom");
+    const std::string diskRom = testDataFile("disk2.rom");
+    const std::vector<uint8_t> master = readWhole(testDataFile("dos33-master.dsk"));
+    if (readWhole(rom).size() != 12288 || readWhole(diskRom).size() != 256 || master.size() != sectorImageLength) {
+        state.SkipWithError("needs apple2plus.rom, disk2.rom and dos33-master.dsk in ../shared/testdata");
+        return;
+    }
+    const BenchDir dir;   // a copy, so that the user's image is never written
+    const std::string path = dir.write("master.dsk", master);
+    uint64_t cycles = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool ready = startMachine(path, rom, diskRom);
+        state.ResumeTiming();
+        if (!ready) {
+            state.SkipWithError("the machine could not be started on those ROMs");
+            break;
+        }
+        cycles = cyclesToFinalPrompt();
+    }
+    closeAllDrives();
+    if (cycles == 0) {
+        state.SkipWithError("no final prompt within a minute");
+        return;
+    }
+    state.counters["emulatedSeconds"] = double(cycles) / emulatedCyclesPerSecond;
+}
+BENCHMARK(BM_SystemMasterBoot)->Unit(benchmark::kMillisecond);
 
 }  // namespace
