@@ -1,5 +1,7 @@
 // bench/displayBench.cpp: what drawing costs per emulated frame: all 192 lines of a full
-// hi-res or 80-column screen when every line changed (a page flip) and when nothing did.
+// screen when every line changed (a page flip) and when nothing did. Each line is drawn into
+// the classic frame and the full-resolution picture in one pass, and presentFrame hands both
+// over, so the figures are the cost of the two together.
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include "bus/bus.h"
@@ -81,6 +83,10 @@ void doubleHiresAllChanged(benchmark::State& state) {
     prepareScreen(videoGraphics | videoHires, true, true);
     everyLineChanged(state);
 }
+void doubleHiresUnchanged(benchmark::State& state) {
+    prepareScreen(videoGraphics | videoHires, true, true);
+    nothingChanged(state);
+}
 void presentOnly(benchmark::State& state) {
     prepareScreen(0, false, false);
     for (auto _ : state) {
@@ -98,4 +104,5 @@ BENCHMARK(text80AllChanged);
 BENCHMARK(text80Unchanged);
 BENCHMARK(text40AllChanged);
 BENCHMARK(doubleHiresAllChanged);
+BENCHMARK(doubleHiresUnchanged);
 BENCHMARK(presentOnly);

@@ -300,24 +300,47 @@ constexpr WideMonoMasks buildWideMonoMasks() {
 }
 constexpr WideMonoMasks wideMonoMasks = buildWideMonoMasks();
 
+// The pixels of every monochrome hi-res byte in the colours of the current mode, so a byte
+// costs one load and one store in each picture: seven frame pixels by the byte without bit 7,
+// and fourteen picture columns by the byte and whether its delayed first column holds a lit
+// dot from the byte before. Rebuilt by setColorMode, which initDisplay calls before anything
+// is drawn.
+struct MonoPixels {
+    uint64_t frame[128];
+    Columns16 full[2][256];   // [first column held lit][byte]
+};
+MonoPixels monoPixels;
+
+void buildMonoPixels() {
+    const uint8_t fg = display.textFg, bg = display.textBg;
+    const Columns16 fgColumns = reinterpret_cast<Columns16>(ColumnWords{fg * everyByte, fg * everyByte});
+    const Columns16 bgColumns = reinterpret_cast<Columns16>(ColumnWords{bg * everyByte, bg * everyByte});
+    for (int v = 0; v < 128; ++v) monoPixels.frame[v] = choose(dotMasks.hiresByte[v], fg, bg);
+    for (int held = 0; held < 2; ++held) {
+        for (int v = 0; v < 256; ++v) {
+            const uint64_t first = held && (v & 0x80) ? 0xFFu : 0u;
+            const Columns16 lit = reinterpret_cast<Columns16>(
+                ColumnWords{wideMonoMasks.halves[v][0] | first, wideMonoMasks.halves[v][1]});
+            monoPixels.full[held][v] = (fgColumns & lit) | (bgColumns & ~lit);
+        }
+    }
+}
+
 // In the frame a dot is a pixel and bit 7 is ignored. In the picture a dot is two columns,
 // and a byte with bit 7 set comes half a dot late, as on the Apple: its first column still
 // shows the dot before it (the last one of the byte before, unlit at the line's start), and
 // the second half of its last dot is hidden by the next byte, or falls off the line's end.
+// The frame and the picture take a pass each: with their stores apart the line is drawn
+// measurably faster than with both in one loop.
 void drawHiResMono(LineOut out, const uint8_t* source) {
-    const uint8_t fg = display.textFg;
-    const uint8_t bg = display.textBg;
-    const Columns16 fgColumns = reinterpret_cast<Columns16>(ColumnWords{fg * everyByte, fg * everyByte});
-    const Columns16 bgColumns = reinterpret_cast<Columns16>(ColumnWords{bg * everyByte, bg * everyByte});
+    for (int column = 0; column < 39; ++column) {
+        std::memcpy(out.frame + 7 * column, &monoPixels.frame[source[column] & 0x7F], 8);
+    }
+    putSeven(out.frame + 7 * 39, monoPixels.frame[source[39] & 0x7F], true);
     unsigned before = 0;
     for (int column = 0; column < 40; ++column) {
         const uint8_t b = source[column];
-        const bool last = column == 39;
-        putSeven(out.frame + 7 * column, choose(dotMasks.hiresByte[b & 0x7F], fg, bg), last);
-        const uint64_t held = 0xFFu * ((b >> 7) & (before >> 6) & 1);
-        const Columns16 lit = reinterpret_cast<Columns16>(
-            ColumnWords{wideMonoMasks.halves[b][0] | held, wideMonoMasks.halves[b][1]});
-        putColumns(out.full + 14 * column, (fgColumns & lit) | (bgColumns & ~lit), last);
+        putColumns(out.full + 14 * column, monoPixels.full[(before >> 6) & 1][b], column == 39);
         before = b;
     }
 }
@@ -486,6 +509,7 @@ void setColorMode(uint8_t mode) {
     display.flashDot = c.flashDot;
     display.flashGround = c.flashGround;
     display.hiresMono = mode != 0;
+    buildMonoPixels();
     clearLineSignatures();
 }
 
