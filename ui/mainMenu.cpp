@@ -59,6 +59,9 @@ void noteOutcome(int result, const StateImageReport& report, const char* done, c
 }
 
 void showNotice() {
+    // A prompt (the quit question) carries on below the commands, not after the notice.
+    const int column = consoleCursorColumn();
+    const int row = consoleCursorRow();
     for (int i = 0; i < notice.count; ++i) {
         consoleGotoXY(0, consoleRows - notice.count + i);
         // A name in the line may hold any byte: shown safely, and short of the last cell, which
@@ -69,6 +72,7 @@ void showNotice() {
     }
     if (notice.ring) consolePutChar('\a');
     notice.ring = false;
+    consoleGotoXY(column, row);
 }
 
 void drawMainMenu() {

@@ -300,4 +300,28 @@ TEST(MainMenu, SaveAndLoadImageSayWhatHappened) {
     EXPECT_EQ(std::string(mainMenuNoticeLine(1)), "Drive 1: E?[2J.DSK reattached.");
     EXPECT_NE(terminal.find("Drive 1: E?[2J.DSK reattached."), std::string::npos) << terminal;
     EXPECT_EQ(terminal.find('\x1b'), std::string::npos);
+
+    // The lines stay on the bottom rows while the menu is open; a question asked afterwards is
+    // put below the commands, not after them.
+    testing::internal::CaptureStderr();
+    pushKeys("L");
+    pushKeyWord(endWord);
+    pushKeyWord(upWord);
+    pushKeyWord(upWord);
+    pushKeyWord(enterWord);
+    pushKeys("QY");
+    runMainMenu();
+    testing::internal::GetCapturedStderr();
+    std::vector<std::string> rows;
+    const std::string screen = consoleText();
+    for (size_t at = 0; at < screen.size();) {
+        const size_t end = screen.find('\n', at);
+        rows.push_back(screen.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? screen.size() : end + 1;
+    }
+    ASSERT_GE(rows.size(), 25u);
+    EXPECT_EQ(rows[19].rfind("Quit to DOS: Are you sure? (y/n)", 0), 0u) << screen;
+    EXPECT_EQ(rows[22].rfind("Loaded " + good + ".", 0), 0u) << screen;
+    EXPECT_EQ(rows[23].rfind("Drive 1: E?[2J.DSK reattached.", 0), 0u) << screen;
+    EXPECT_EQ(rows[24].rfind("Drive 2: no image.", 0), 0u) << screen;
 }
