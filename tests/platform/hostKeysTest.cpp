@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/platformInternal.h"
+#include "support/golden.h"
 #include "support/scratchDir.h"
 
 namespace {
@@ -50,6 +52,12 @@ TEST(HostKeys, ShiftF12SavesTheNextFreeNumberedScreenshot) {
     EXPECT_TRUE(dir.exists("tandrel-0002.png"));
     EXPECT_FALSE(dir.exists("tandrel-0003.png"));
     EXPECT_FALSE(platformKeyWaiting());
+    // the screenshot, the full picture with every row twice, as /snap writes it
+    std::vector<uint8_t> rgb;
+    int width = 0, height = 0;
+    ASSERT_TRUE(readPng(dir.file("tandrel-0002.png"), rgb, width, height));
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 400);
 }
 
 }  // namespace
