@@ -149,6 +149,7 @@ void checkMachineInRange() {
     const CpuState& c = cpuState();
     for (uint8_t flag : {c.flagN, c.flagV, c.flagB, c.flagD, c.flagI, c.flagZ, c.flagC}) FUZZ_CHECK(flag <= 1);
     FUZZ_CHECK(c.cycles - c.lineStart < cpuCyclesPerFrame);
+    FUZZ_CHECK(c.delay <= cpuLargestDelay);   // the menu's range, whatever file set it
     for (int drive = 1; drive <= 2; ++drive) {
         const DiskDrive& dd = diskDrive(drive);
         FUZZ_CHECK(std::memchr(dd.fileName, '\0', sizeof dd.fileName) != nullptr);

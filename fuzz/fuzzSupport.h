@@ -50,5 +50,6 @@ void checkPlantedFilesUnchanged();
 
 // The whole machine in its power-on state, as the tests start it, with the headless platform.
 void resetFuzzMachine(bool iie);
-// The switches, display fields, processor flags and drive records all within their ranges.
+// The switches, display fields, processor flags and delay, and drive records, all within their
+// ranges.
 void checkMachineInRange();

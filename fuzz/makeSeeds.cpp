@@ -150,6 +150,12 @@ void settingsSeeds() {
         crlf.push_back(b);
     }
     writeSeed("settings", "crlf", crlf);
+    // The slowest delay the file can spell, which the processor holds to the menu's range.
+    std::string slow(changed.begin(), changed.end());
+    const size_t delay = slow.find("Delay=$");
+    if (delay == std::string::npos) std::exit(1);
+    slow.replace(delay, slow.find('\n', delay) - delay, "Delay=$FFFF");
+    writeSeed("settings", "slowest", Bytes(slow.begin(), slow.end()));
 }
 
 // --- Program files saved by the export: PG2 with its header, BIN without, FP.

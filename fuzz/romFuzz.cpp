@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resetFuzzMachine(size % 2 == 0);
     const bool loaded = initMachine(romName);
     FUZZ_CHECK(fuzzFileHolds(romName, data, size));
+    FUZZ_CHECK(size != 0 || !loaded);   // an empty file holds no ROM to take
     if (!loaded) return 0;   // an image the loader refuses, and says so
     const bool iie = size == 16128 || size == 32768;
     FUZZ_CHECK(machineModel() == (iie ? MachineModel::IIe : MachineModel::II));
