@@ -21,6 +21,7 @@ constexpr int consolePixelHeight = consoleRows * 8;
 constexpr uint32_t cursorBlinkMs = 267;         // the PC's cursor: 16 of its 60 Hz frames each way
 constexpr uint32_t minimumPresentGapMs = 10;    // at full speed frames come far faster than this
 constexpr uint64_t resyncBehindNs = 200000000;  // further behind than this: start the clock anew
+constexpr int windowDecorationAllowance = 64;   // pixels kept free for a title bar and frame
 
 struct Window {
     SDL_Window* window;
@@ -517,11 +518,13 @@ const PlatformBackend* openWindowBackend() {
     }
     win = Window{};
     // Twice the full picture's width at 4:3, so every one of its columns is two of the screen's,
-    // or the largest 4:3 size that fits a small screen.
+    // or the largest 4:3 size that fits a small screen. The usable area does not count the title
+    // bar the window manager adds above the window, so room is left for it: without it, a
+    // 1280 x 800 screen cut the status row off the window's foot.
     int width = 1280, height = 960;
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-        while ((width > usable.w || height > usable.h) && width > 320) {
+        while ((width > usable.w || height + windowDecorationAllowance > usable.h) && width > 320) {
             width -= 64;
             height -= 48;
         }

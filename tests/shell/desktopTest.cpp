@@ -20,6 +20,7 @@
 #include "shell/shellTestDir.h"
 #include "support/machineForTest.h"
 #include "support/wozFiles.h"
+#include "support/wozFiles.h"
 
 namespace {
 
@@ -116,6 +117,44 @@ TEST_F(DesktopTest, ADroppedDiskImageLandsInDriveOne) {
     EXPECT_TRUE(driveHasImage(1));
     EXPECT_EQ(std::string(statusMessage()).rfind("Name too long for drive 1", 0), 0u) << statusMessage();
     EXPECT_NE(complained.find("too long"), std::string::npos) << complained;
+}
+
+// Each kind of floppy image a drop takes opens in drive 1 as the disk menu would open it: the
+// sector order by the name, a WOZ image as its bits; a ProDOS-order image too long for a floppy
+// becomes hard disk 1 and leaves drive 1 alone.
+TEST_F(DesktopTest, EachKindOfDroppedImageOpensAsItsKind) {
+    const std::vector<uint8_t> sectors(sectorImageLength, 0x5A);
+    struct OpenCase {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        ImageKind kind;
+    };
+    const OpenCase cases[] = {
+        {"dos.dsk", sectors, ImageKind::DosOrder},
+        {"dos.do", sectors, ImageKind::DosOrder},
+        {"prodos.po", sectors, ImageKind::ProdosOrder},
+        {"nibbles.nib", std::vector<uint8_t>(size_t(diskTracks) * nibbleTrackLength, 0xFF), ImageKind::Nibble},
+        {"bits1.woz", wozFromSectorImage(1, sectors), ImageKind::Woz},
+        {"bits2.WOZ", wozFromSectorImage(2, sectors), ImageKind::Woz},
+    };
+    for (const OpenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write(c.name, c.bytes);
+        testing::internal::CaptureStdout();
+        handleDroppedFile(path.c_str(), start);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(driveHasImage(1));
+        EXPECT_EQ(driveImageKind(1), c.kind);
+        EXPECT_STREQ(statusMessage(), ("Drive 1: " + std::string(c.name)).c_str());
+    }
+    const std::string volume = image("volume.po", 1600 * 512);
+    testing::internal::CaptureStdout();
+    handleDroppedFile(volume.c_str(), start);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::string(hardDiskFileName(0)), volume);
+    EXPECT_TRUE(hardDiskOpen(0));
+    EXPECT_STREQ(statusMessage(), "Hard disk 1: volume.po");
+    EXPECT_EQ(driveImageKind(1), ImageKind::Woz) << "drive 1 keeps the last floppy";
 }
 
 // A modified track of the image in drive 1 that cannot be written back is told, not lost
