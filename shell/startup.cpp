@@ -400,8 +400,10 @@ void shutdownMachine() {
     if (state.commandLine.noSaveSettings == 0) {
         // The window is going: only the terminal can still say so.
         const char* reason = "";
-        if (!writeSettingsFile(&reason))
+        if (!writeSettingsFile(&reason)) {
             std::fprintf(stderr, "%s: %s; the settings were not saved.\n", settingsFileName, reason);
+            noteExitStatus(exitOutputNotWritten);
+        }
         noteShutdownStep(ShutdownStep::WriteSettings);
     }
     enterTextMode();

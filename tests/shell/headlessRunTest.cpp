@@ -452,6 +452,19 @@ TEST_F(HeadlessRun, NamedRomThatCannotBeUsedIsToldAndNeverRemembered) {
     EXPECT_FALSE(dir.exists("tandrel.ini"));
 }
 
+// A settings file the user made read-only is kept as it was at exit; the run says so and ends
+// with the status of an output not written.
+TEST_F(HeadlessRun, ReadOnlySettingsAreKeptAndTheRunSaysSo) {
+    dir.write("apple.rom", helloRom());
+    const std::string ini = dir.write("tandrel.ini", {'[', 'T', 'a', 'n', 'd', 'r', 'e', 'l', ']', '\n'});
+    ASSERT_EQ(chmod(ini.c_str(), 0444), 0);
+    const RunResult run = runTandrel({"/headless", "/q", "/frames", "2"});
+    EXPECT_EQ(run.status, exitOutputNotWritten);
+    EXPECT_NE(run.warned.find("tandrel.ini: the file is read-only; the settings were not saved."), std::string::npos)
+        << run.warned;
+    EXPECT_EQ(dir.readText("tandrel.ini"), "[Tandrel]\n");
+}
+
 TEST_F(HeadlessRun, NoSystemRomEndsWithTheMessage) {
     const RunResult run = runTandrel({"/headless", "/q", "/frames", "1"});
     EXPECT_EQ(run.status, 1);
