@@ -334,8 +334,8 @@ constexpr IoWrite ioWriteGroups[16] = {
 };
 
 // Kept out of line so the RAM paths of busRead and busWrite stay a few instructions.
+// $C000-$C00F never come here: busRead answers them itself.
 [[gnu::noinline]] uint8_t readIo(uint8_t offset) {
-    if (offset < 0x10) return static_cast<uint8_t>(keyboardLatch() & 0xFF);   // the latch, even guarded
     if (guard) return guardedRead;
     return ioReadGroups[offset >> 4](offset);
 }
@@ -359,6 +359,9 @@ uint8_t busRead(uint16_t address) {
     const uint8_t* page = readPages[address >> 8];
     if (page != nullptr) [[likely]]
         return page[address & 0xFF];
+    // $C000-$C00F, the keyboard poll of every idle loop: the latch's low byte with no side
+    // effect, even while the debugger guards the switches, answered without a call.
+    if ((address & 0xF0) == 0) return static_cast<uint8_t>(keyboardLatch() & 0xFF);
     return readIo(static_cast<uint8_t>(address & 0xFF));
 }
 

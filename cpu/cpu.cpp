@@ -101,11 +101,12 @@ void pushReturnState() {
 }
 
 // The slice loop. `plain` is the common case of no breakpoint, no trace and no wait states,
-// which nothing can change during a slice: its step is one line compare, the fetch, the
-// routine and one request test. The requests of the next step are handled right after the
-// routine, which is the same point in time, since nothing else happens in between.
-// The program counter is carried in a register and each routine stores it when done, so
-// `pc` holds the instruction's own address while its routine runs.
+// which nothing can change during a slice: the instructions then run on by themselves up to
+// the next scan-line boundary or request, each step one line compare, the fetch, the
+// routine and one request test (cpu/execute.cpp). The requests of the next step are handled
+// right after the routine, which is the same point in time, since nothing else happens in
+// between. The program counter is carried in a register and each routine stores it when
+// done, so `pc` holds the instruction's own address while its routine runs.
 template <bool plain> void runSlice() {
     if (cpu.requests != 0) handleRequests();
     uint16_t pc = cpu.pc;
@@ -120,10 +121,13 @@ template <bool plain> void runSlice() {
         if (cpu.cycles - cpu.lineStart >= cpu.cyclesPerLine) [[unlikely]] {
             if (passScanLine()) return;
         }
-        const uint8_t opcode = busRead(pc);
-        // Without breakpoint, trace or wait states the routines run on by themselves: they
-        // stop for exactly the conditions this loop checks, so the steps are the same.
-        pc = cpuCore::dispatch[opcode](static_cast<uint16_t>(pc + 1), plain ? cpuCore::routineChain : 0);
+        // Without breakpoint, trace or wait states the instructions run on by themselves:
+        // they stop for exactly the conditions this loop checks, so the steps are the same.
+        if constexpr (plain) {
+            pc = cpuCore::runInstructions(pc);
+        } else {
+            pc = cpuCore::runOneInstruction(pc);
+        }
         if constexpr (plain) {
             if (cpu.requests != 0) [[unlikely]] {
                 if (cpu.requests & cpuRequestBrkBit) {   // BRK ends the slice before any wait

@@ -1,5 +1,5 @@
 // cpu/cpuCore.h: what the processor's own sources share and nobody else may include:
-// the one CpuState record and the instruction dispatch table.
+// the one CpuState record and the instruction loop.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -11,15 +11,12 @@ namespace cpuCore {
 // Defined in cpu/cpu.cpp; written only by the processor's operations.
 extern CpuState cpu;
 
-// One straight-line routine per opcode. It gets the address after the opcode byte; with
-// `chain` above zero it runs up to that many further instructions itself (see
-// cpu/execute.cpp), returning when a request is pending, a scan-line boundary is due or the
-// chain is spent. It returns the next instruction's address, which is also in `pc`.
-using Routine = uint16_t (*)(uint16_t pc, uint32_t chain);
-
-// How many instructions a routine may run on its own before the slice loop steps in again.
-constexpr uint32_t routineChain = 128;
-extern const std::array<Routine, 256> dispatch;
+// Runs instructions from `pc`, the address of an opcode, until a request is pending or a
+// scan-line boundary is due, at least one; runOneInstruction runs exactly one. Both return
+// the next instruction's address, which is also in `pc`. Each instruction is fetched and
+// decoded with one indexed jump through a 256-entry table into straight-line code.
+uint16_t runInstructions(uint16_t pc);
+uint16_t runOneInstruction(uint16_t pc);
 
 inline void push(uint8_t value) {
     busWrite(static_cast<uint16_t>(0x0100 + cpu.s), value);

@@ -1,8 +1,8 @@
 // cpu/execute.cpp: one routine per opcode, each derived at compile time from its row of
-// opcodeRows, so every routine is straight-line code with a constant cycle count, followed
-// by the common step that leads into the next routine.
+// opcodeRows, so every routine is straight-line code with a constant cycle count, and the
+// loop that fetches each opcode and jumps to its routine.
 // Memory is reached only through busRead and busWrite, since any address may be a switch.
-#include <utility>
+#include <cstddef>
 
 #include "cpu/cpuCore.h"
 #include "cpu/opcodeTable.h"
@@ -362,26 +362,67 @@ template <Op op, Mode mode, uint8_t opcode> inline void perform(uint16_t& pc) {
     }
 }
 
-// After its own work each routine goes straight on with the next instruction step while
-// nothing is pending and no scan-line boundary is due, jumping to the next routine instead
-// of returning to the slice loop. `chain` bounds how many it runs before going back, so the
-// stack stays shallow even where the compiler does not turn the call into a jump.
-template <size_t opcode> uint16_t execute(uint16_t pc, uint32_t chain) {
+// One instruction's work after its opcode byte, with its constant cycle count.
+template <size_t opcode> [[gnu::always_inline]] inline uint16_t execute(uint16_t pc) {
     constexpr OpcodeRow row = opcodeRows[opcode];
     perform<row.op, row.mode, static_cast<uint8_t>(opcode)>(pc);
     if constexpr (row.cycles != 0) cpu.cycles += row.cycles;
-    cpu.pc = pc;
-    if (chain == 0 || cpu.requests != 0 || cpu.cycles - cpu.lineStart >= cpu.cyclesPerLine) return pc;
-    const uint8_t next = busRead(pc);
-    return cpuCore::dispatch[next](static_cast<uint16_t>(pc + 1), chain - 1);
+    return pc;
 }
 
-template <size_t... opcode> constexpr std::array<cpuCore::Routine, 256> makeDispatch(std::index_sequence<opcode...>) {
-    return {&execute<opcode>...};
+// The loop keeps the program counter and the line's start in registers: nothing an
+// instruction does moves the line (only the slice loop passes boundaries), and `pc` is
+// stored after every instruction, so it holds the instruction's own address while it runs.
+// Each routine ends with its own copy of the step to the next one (check, fetch, one jump
+// through the table of the 256 routine addresses, taken with labels as values, which GCC and
+// Clang both have), so every jump is predicted from where it stands. Flattened, so that the
+// bus's RAM path, which link-time optimisation makes visible, is inlined everywhere however
+// large the loop grows.
+#define TANDREL_STEP                                                                        \
+    cpu.pc = pc;                                                                            \
+    if (single || cpu.requests != 0 || cpu.cycles - lineStart >= cyclesPerLine) return pc; \
+    opcode = busRead(pc);                                                                   \
+    pc = static_cast<uint16_t>(pc + 1);                                                     \
+    goto* routines[opcode];
+#define TANDREL_ROUTINE(h, l)       \
+    op##h##l:                       \
+    pc = execute<0x##h##l>(pc);     \
+    TANDREL_STEP
+#define TANDREL_ROUTINES(h)                                                                          \
+    TANDREL_ROUTINE(h, 0) TANDREL_ROUTINE(h, 1) TANDREL_ROUTINE(h, 2) TANDREL_ROUTINE(h, 3)          \
+    TANDREL_ROUTINE(h, 4) TANDREL_ROUTINE(h, 5) TANDREL_ROUTINE(h, 6) TANDREL_ROUTINE(h, 7)          \
+    TANDREL_ROUTINE(h, 8) TANDREL_ROUTINE(h, 9) TANDREL_ROUTINE(h, A) TANDREL_ROUTINE(h, B)          \
+    TANDREL_ROUTINE(h, C) TANDREL_ROUTINE(h, D) TANDREL_ROUTINE(h, E) TANDREL_ROUTINE(h, F)
+#define TANDREL_ADDRESSES(h)                                                                         \
+    &&op##h##0, &&op##h##1, &&op##h##2, &&op##h##3, &&op##h##4, &&op##h##5, &&op##h##6, &&op##h##7, \
+    &&op##h##8, &&op##h##9, &&op##h##A, &&op##h##B, &&op##h##C, &&op##h##D, &&op##h##E, &&op##h##F,
+
+template <bool single> [[gnu::flatten]] uint16_t run(uint16_t pc) {
+    static void* const routines[256] = {
+        TANDREL_ADDRESSES(0) TANDREL_ADDRESSES(1) TANDREL_ADDRESSES(2) TANDREL_ADDRESSES(3)
+        TANDREL_ADDRESSES(4) TANDREL_ADDRESSES(5) TANDREL_ADDRESSES(6) TANDREL_ADDRESSES(7)
+        TANDREL_ADDRESSES(8) TANDREL_ADDRESSES(9) TANDREL_ADDRESSES(A) TANDREL_ADDRESSES(B)
+        TANDREL_ADDRESSES(C) TANDREL_ADDRESSES(D) TANDREL_ADDRESSES(E) TANDREL_ADDRESSES(F)
+    };
+    const uint32_t lineStart = cpu.lineStart;
+    const uint32_t cyclesPerLine = cpu.cyclesPerLine;
+    uint8_t opcode = busRead(pc);
+    pc = static_cast<uint16_t>(pc + 1);
+    goto* routines[opcode];
+    TANDREL_ROUTINES(0) TANDREL_ROUTINES(1) TANDREL_ROUTINES(2) TANDREL_ROUTINES(3)
+    TANDREL_ROUTINES(4) TANDREL_ROUTINES(5) TANDREL_ROUTINES(6) TANDREL_ROUTINES(7)
+    TANDREL_ROUTINES(8) TANDREL_ROUTINES(9) TANDREL_ROUTINES(A) TANDREL_ROUTINES(B)
+    TANDREL_ROUTINES(C) TANDREL_ROUTINES(D) TANDREL_ROUTINES(E) TANDREL_ROUTINES(F)
 }
+
+#undef TANDREL_STEP
+#undef TANDREL_ROUTINE
+#undef TANDREL_ROUTINES
+#undef TANDREL_ADDRESSES
 
 }  // namespace
 
 namespace cpuCore {
-const std::array<Routine, 256> dispatch = makeDispatch(std::make_index_sequence<256>{});
-}
+uint16_t runInstructions(uint16_t pc) { return run<false>(pc); }
+uint16_t runOneInstruction(uint16_t pc) { return run<true>(pc); }
+}  // namespace cpuCore
