@@ -2,7 +2,9 @@
 // opcodeRows, so every routine is straight-line code with a constant cycle count, and the
 // loop that fetches each opcode and jumps to its routine.
 // Memory is reached only through busRead and busWrite, since any address may be a switch.
+#include <array>
 #include <cstddef>
+#include <utility>
 
 #include "cpu/cpuCore.h"
 #include "cpu/opcodeTable.h"
@@ -161,17 +163,19 @@ template <Op op> inline uint8_t modify(uint8_t m) {
 }
 
 // A branch not taken never reads its offset byte.
-inline void branchIf(bool taken, uint16_t& pc) {
+inline void branchIf(bool taken, uint16_t& pc, uint32_t& cycles) {
     if (taken) {
         const int8_t d = static_cast<int8_t>(busRead(pc));
         pc = static_cast<uint16_t>(pc + 1 + d);
-        cpu.cycles += 1;
+        cycles += 1;
     } else {
         pc = static_cast<uint16_t>(pc + 1);
     }
 }
 
-template <Op op, Mode mode, uint8_t opcode> inline void perform(uint16_t& pc) {
+// `cycles` is the clock as the loop carries it in a register; only a taken branch adds to it
+// here, after its last access.
+template <Op op, Mode mode, uint8_t opcode> inline void perform(uint16_t& pc, [[maybe_unused]] uint32_t& cycles) {
     constexpr uint8_t bit = static_cast<uint8_t>(1u << (opcode >> 4 & 7));
     if constexpr (op == Op::Ora) {
         cpu.a |= readOperand<mode>(pc);
@@ -330,23 +334,23 @@ template <Op op, Mode mode, uint8_t opcode> inline void perform(uint16_t& pc) {
         const uint8_t low = pull();
         pc = word(low, pull());
     } else if constexpr (op == Op::Bpl) {
-        branchIf(!cpu.flagN, pc);
+        branchIf(!cpu.flagN, pc, cycles);
     } else if constexpr (op == Op::Bmi) {
-        branchIf(cpu.flagN, pc);
+        branchIf(cpu.flagN, pc, cycles);
     } else if constexpr (op == Op::Bvc) {
-        branchIf(!cpu.flagV, pc);
+        branchIf(!cpu.flagV, pc, cycles);
     } else if constexpr (op == Op::Bvs) {
-        branchIf(cpu.flagV, pc);
+        branchIf(cpu.flagV, pc, cycles);
     } else if constexpr (op == Op::Bcc) {
-        branchIf(!cpu.flagC, pc);
+        branchIf(!cpu.flagC, pc, cycles);
     } else if constexpr (op == Op::Bcs) {
-        branchIf(cpu.flagC, pc);
+        branchIf(cpu.flagC, pc, cycles);
     } else if constexpr (op == Op::Bne) {
-        branchIf(!cpu.flagZ, pc);
+        branchIf(!cpu.flagZ, pc, cycles);
     } else if constexpr (op == Op::Beq) {
-        branchIf(cpu.flagZ, pc);
+        branchIf(cpu.flagZ, pc, cycles);
     } else if constexpr (op == Op::Bra) {
-        branchIf(true, pc);
+        branchIf(true, pc, cycles);
     } else if constexpr (op == Op::Brk) {
         const uint16_t ret = static_cast<uint16_t>(pc + 1);
         push(static_cast<uint8_t>(ret >> 8));
@@ -363,30 +367,39 @@ template <Op op, Mode mode, uint8_t opcode> inline void perform(uint16_t& pc) {
 }
 
 // One instruction's work after its opcode byte, with its constant cycle count.
-template <size_t opcode> [[gnu::always_inline]] inline uint16_t execute(uint16_t pc) {
+template <size_t opcode> [[gnu::always_inline]] inline uint16_t execute(uint16_t pc, uint32_t& cycles) {
     constexpr OpcodeRow row = opcodeRows[opcode];
-    perform<row.op, row.mode, static_cast<uint8_t>(opcode)>(pc);
-    if constexpr (row.cycles != 0) cpu.cycles += row.cycles;
+    perform<row.op, row.mode, static_cast<uint8_t>(opcode)>(pc, cycles);
+    if constexpr (row.cycles != 0) cycles += row.cycles;
     return pc;
 }
 
-// The loop keeps the program counter and the line's start in registers: nothing an
-// instruction does moves the line (only the slice loop passes boundaries), and `pc` is
-// stored after every instruction, so it holds the instruction's own address while it runs.
+// The loop keeps the program counter, the clock and the line's start in registers: nothing
+// an instruction does moves the line (only the slice loop passes boundaries), nothing but the
+// routines changes the clock while they run, and `pc` and `cycles` are stored after every
+// instruction, so a device sees the clock as it was when the instruction began, and `pc`
+// holds the instruction's own address while it runs.
 // Each routine ends with its own copy of the step to the next one (check, fetch, one jump
-// through the table of the 256 routine addresses, taken with labels as values, which GCC and
-// Clang both have), so every jump is predicted from where it stands. Flattened, so that the
-// bus's RAM path, which link-time optimisation makes visible, is inlined everywhere however
-// large the loop grows.
-#define TANDREL_STEP                                                                        \
-    cpu.pc = pc;                                                                            \
-    if (single || cpu.requests != 0 || cpu.cycles - lineStart >= cyclesPerLine) return pc; \
-    opcode = busRead(pc);                                                                   \
-    pc = static_cast<uint16_t>(pc + 1);                                                     \
-    goto* routines[opcode];
-#define TANDREL_ROUTINE(h, l)       \
-    op##h##l:                       \
-    pc = execute<0x##h##l>(pc);     \
+// through the table of the 256 routine addresses), so every jump is predicted from where it
+// stands. The table takes labels as values, which GCC and Clang both have; elsewhere the
+// jump goes through one switch. Flattened, so that the bus's RAM path, which link-time
+// optimisation makes visible, is inlined everywhere however large the loop grows.
+#if defined(__GNUC__) && !defined(TANDREL_PLAIN_DISPATCH)
+#define TANDREL_LABEL_TABLE 1
+#define TANDREL_JUMP goto* routines[opcode];
+#else
+#define TANDREL_JUMP goto dispatch;
+#endif
+#define TANDREL_STEP                                                                         \
+    cpu.pc = pc;                                                                             \
+    cpu.cycles = cycles;                                                                     \
+    if (cpu.requests != 0 || cycles - lineStart >= cyclesPerLine) [[unlikely]] return pc;    \
+    opcode = busRead(pc);                                                                    \
+    pc = static_cast<uint16_t>(pc + 1);                                                      \
+    TANDREL_JUMP
+#define TANDREL_ROUTINE(h, l)               \
+    op##h##l:                               \
+    pc = execute<0x##h##l>(pc, cycles);     \
     TANDREL_STEP
 #define TANDREL_ROUTINES(h)                                                                          \
     TANDREL_ROUTINE(h, 0) TANDREL_ROUTINE(h, 1) TANDREL_ROUTINE(h, 2) TANDREL_ROUTINE(h, 3)          \
@@ -396,33 +409,76 @@ template <size_t opcode> [[gnu::always_inline]] inline uint16_t execute(uint16_t
 #define TANDREL_ADDRESSES(h)                                                                         \
     &&op##h##0, &&op##h##1, &&op##h##2, &&op##h##3, &&op##h##4, &&op##h##5, &&op##h##6, &&op##h##7, \
     &&op##h##8, &&op##h##9, &&op##h##A, &&op##h##B, &&op##h##C, &&op##h##D, &&op##h##E, &&op##h##F,
+#define TANDREL_CASE(h, l) \
+    case 0x##h##l: goto op##h##l;
+#define TANDREL_CASES(h)                                                                     \
+    TANDREL_CASE(h, 0) TANDREL_CASE(h, 1) TANDREL_CASE(h, 2) TANDREL_CASE(h, 3)              \
+    TANDREL_CASE(h, 4) TANDREL_CASE(h, 5) TANDREL_CASE(h, 6) TANDREL_CASE(h, 7)              \
+    TANDREL_CASE(h, 8) TANDREL_CASE(h, 9) TANDREL_CASE(h, A) TANDREL_CASE(h, B)              \
+    TANDREL_CASE(h, C) TANDREL_CASE(h, D) TANDREL_CASE(h, E) TANDREL_CASE(h, F)
 
-template <bool single> [[gnu::flatten]] uint16_t run(uint16_t pc) {
+[[gnu::flatten]] uint16_t run(uint16_t pc) {
+#ifdef TANDREL_LABEL_TABLE
     static void* const routines[256] = {
         TANDREL_ADDRESSES(0) TANDREL_ADDRESSES(1) TANDREL_ADDRESSES(2) TANDREL_ADDRESSES(3)
         TANDREL_ADDRESSES(4) TANDREL_ADDRESSES(5) TANDREL_ADDRESSES(6) TANDREL_ADDRESSES(7)
         TANDREL_ADDRESSES(8) TANDREL_ADDRESSES(9) TANDREL_ADDRESSES(A) TANDREL_ADDRESSES(B)
         TANDREL_ADDRESSES(C) TANDREL_ADDRESSES(D) TANDREL_ADDRESSES(E) TANDREL_ADDRESSES(F)
     };
+#endif
     const uint32_t lineStart = cpu.lineStart;
     const uint32_t cyclesPerLine = cpu.cyclesPerLine;
+    uint32_t cycles = cpu.cycles;
     uint8_t opcode = busRead(pc);
     pc = static_cast<uint16_t>(pc + 1);
+#ifdef TANDREL_LABEL_TABLE
     goto* routines[opcode];
+#else
+dispatch:
+    switch (opcode) {
+        TANDREL_CASES(0) TANDREL_CASES(1) TANDREL_CASES(2) TANDREL_CASES(3)
+        TANDREL_CASES(4) TANDREL_CASES(5) TANDREL_CASES(6) TANDREL_CASES(7)
+        TANDREL_CASES(8) TANDREL_CASES(9) TANDREL_CASES(A) TANDREL_CASES(B)
+        TANDREL_CASES(C) TANDREL_CASES(D) TANDREL_CASES(E) TANDREL_CASES(F)
+    }
+#endif
     TANDREL_ROUTINES(0) TANDREL_ROUTINES(1) TANDREL_ROUTINES(2) TANDREL_ROUTINES(3)
     TANDREL_ROUTINES(4) TANDREL_ROUTINES(5) TANDREL_ROUTINES(6) TANDREL_ROUTINES(7)
     TANDREL_ROUTINES(8) TANDREL_ROUTINES(9) TANDREL_ROUTINES(A) TANDREL_ROUTINES(B)
     TANDREL_ROUTINES(C) TANDREL_ROUTINES(D) TANDREL_ROUTINES(E) TANDREL_ROUTINES(F)
 }
 
+#undef TANDREL_LABEL_TABLE
+#undef TANDREL_JUMP
 #undef TANDREL_STEP
 #undef TANDREL_ROUTINE
 #undef TANDREL_ROUTINES
 #undef TANDREL_ADDRESSES
+#undef TANDREL_CASE
+#undef TANDREL_CASES
+
+// The single step of the debugger's paths: the fetch, then one routine of its own reached
+// through a table of functions, which costs less per call than entering the loop.
+template <size_t opcode> uint16_t stepOne(uint16_t pc) {
+    uint32_t cycles = cpu.cycles;
+    pc = execute<opcode>(pc, cycles);
+    cpu.cycles = cycles;
+    cpu.pc = pc;
+    return pc;
+}
+
+using Step = uint16_t (*)(uint16_t pc);
+template <size_t... opcode> constexpr std::array<Step, 256> makeSteps(std::index_sequence<opcode...>) {
+    return {&stepOne<opcode>...};
+}
+constexpr std::array<Step, 256> steps = makeSteps(std::make_index_sequence<256>{});
 
 }  // namespace
 
 namespace cpuCore {
-uint16_t runInstructions(uint16_t pc) { return run<false>(pc); }
-uint16_t runOneInstruction(uint16_t pc) { return run<true>(pc); }
+uint16_t runInstructions(uint16_t pc) { return run(pc); }
+uint16_t runOneInstruction(uint16_t pc) {
+    const uint8_t opcode = busRead(pc);
+    return steps[opcode](static_cast<uint16_t>(pc + 1));
+}
 }  // namespace cpuCore
