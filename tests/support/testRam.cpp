@@ -12,17 +12,23 @@ std::array<uint8_t, 65536> ram{};
 TestRamRecord record;
 bool recording = false;
 
+// Out of line: the processor's loop inlines the bus everywhere, and the vector's growth
+// copied into each of its routines would make the test's link take far longer.
+[[gnu::noinline]] void note(uint16_t address, uint8_t value, bool write) {
+    record.accesses.push_back({address, value, write});
+}
+
 }  // namespace
 
 uint8_t busRead(uint16_t address) {
     const uint8_t value = ram[address];
-    if (recording) record.accesses.push_back({address, value, false});
+    if (recording) [[unlikely]] note(address, value, false);
     return value;
 }
 
 void busWrite(uint16_t address, uint8_t value) {
     ram[address] = value;
-    if (recording) record.accesses.push_back({address, value, true});
+    if (recording) [[unlikely]] note(address, value, true);
 }
 
 void renderScanLine(uint16_t line) { record.renderedLines.push_back(line); }
