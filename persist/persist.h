@@ -68,7 +68,5 @@ int saveStateImage(const char* name);
 // file in the current folder. Delays beyond the menu's range are held to it.
 int loadStateImage(const char* name, StateImageReport& report);
 int loadStateImage(const char* name);
-// The same check and load for bytes in memory (the current folder counts as the image's own).
-int loadStateImageFromBytes(const uint8_t* bytes, size_t length, StateImageReport& report);
 
 // Files are replaced through platform/files.h's safe replacement.

@@ -426,12 +426,3 @@ int loadStateImage(const char* name) {
     StateImageReport report;
     return loadStateImage(name, report);
 }
-
-int loadStateImageFromBytes(const uint8_t* bytes, size_t length, StateImageReport& report) {
-    clearReport(report);
-    const size_t got = length < sizeof staging ? length : sizeof staging;
-    if (got > 0) std::memcpy(staging, bytes, got);
-    TrustedFolders folders;
-    findTrustedFolders(nullptr, folders);
-    return loadStaged(got, "(state image)", folders, report);
-}
