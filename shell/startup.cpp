@@ -45,9 +45,12 @@ struct StartupState {
     bool romNamed;
     bool driveNamed[2];
     bool hardDiskNamed[2];
-    // The first start-up problem, for the status row once the emulation shows; all of them
-    // went to the terminal.
+    // The first start-up problem, for the status row once the emulation shows, and how many
+    // there were; all of them went to the terminal.
     char startupProblem[statusRowColumns + 1];
+    int startupProblemCount;
+    char firstProblem[statusRowColumns + 1];   // the first one's "<what>: <name>", cut to the row
+    const char* firstProblemBrief;
 };
 
 StartupState state;
@@ -194,20 +197,48 @@ constexpr const char* usageText =
     "Exit status: 0 success, 1 no system ROM, 2 a bad value for an option, 3 an expectation\n"
     "(/until, {AWAIT}) not met, 4 an output file not written, 5 no window could be opened.\n";
 
-void refusedName(const char* what, const char* name) {
-    std::printf("%s name too long, ignored: %s\n", what, name);
+// Keeps a start-up problem for the status row: the first as "<what>: <name> <brief>", the
+// name cut to what fits, and from the second on "+<n> more" after it, so none goes
+// unmentioned in the window; the terminal has each in full.
+void keepForStatusRow(const char* what, const char* name, const char* brief) {
+    if (++state.startupProblemCount == 1) {
+        const char* slash = std::strrchr(name, '/');
+        const char* shown = slash != nullptr && slash[1] != '\0' ? slash + 1 : name;
+        std::snprintf(state.firstProblem, sizeof state.firstProblem, "%s: %s", what, shown);
+        state.firstProblemBrief = brief;
+    }
+    char more[24] = "";
+    if (state.startupProblemCount > 1) std::snprintf(more, sizeof more, " +%d more", state.startupProblemCount - 1);
+    // The name is what gives way when the row is full: the words around it stay whole.
+    const char* firstBrief = state.firstProblemBrief;
+    const int room = int(sizeof state.startupProblem) - 1 - int(std::strlen(firstBrief) + 1 + std::strlen(more));
+    std::snprintf(state.startupProblem, sizeof state.startupProblem, "%.*s %s%s", room > 0 ? room : 0,
+                  state.firstProblem, firstBrief, more);
+}
+
+// Says on the terminal what is wrong with a file the user named, and on the status row.
+void tellStartupProblem(const char* what, const char* name, const char* brief, const char* detail) {
+    std::fprintf(stderr, "%s: %s: %s\n", what, name, detail);
+    std::fflush(stderr);
+    keepForStatusRow(what, name, brief);
+}
+
+// A name too long for its field is never cut (a cut name would open another file).
+void refusedName(const char* kind, const char* what, const char* name) {
+    std::printf("%s name too long, ignored: %s\n", kind, name);
+    keepForStatusRow(what, name, "name too long");
 }
 
 void takeDriveName(int drive, const char* name) {
     const bool taken = insertDiskImage(drive, name) != diskNameTooLong;
-    if (!taken) refusedName("Disk image", name);
+    if (!taken) refusedName("Disk image", drive == 1 ? "Drive 1" : "Drive 2", name);
     state.driveNamed[drive - 1] = taken;
 }
 
 void takeHardDiskName(int unit, const char* name) {
     setHardDiskEnabled(true);
     const bool taken = setHardDiskFileName(unit, name);
-    if (!taken) refusedName("Hard-disk image", name);
+    if (!taken) refusedName("Hard-disk image", unit == 0 ? "Hard disk 1" : "Hard disk 2", name);
     state.hardDiskNamed[unit] = taken;
 }
 
@@ -228,19 +259,6 @@ MediumProblem problemWithImageFile(const char* name, off_t largest) {
     if (largest > 0 && info.st_size > largest) return {"too large", "it is far too large for a disk image"};
     if (access(name, R_OK) != 0) return {"unreadable", std::strerror(errno)};
     return {nullptr, nullptr};
-}
-
-// Says on the terminal what is wrong with a file the user named, and keeps the first such
-// problem for the status row: "<what>: <name> <brief>", the name cut to what fits.
-void tellStartupProblem(const char* what, const char* name, const char* brief, const char* detail) {
-    std::fprintf(stderr, "%s: %s: %s\n", what, name, detail);
-    std::fflush(stderr);
-    if (state.startupProblem[0] != '\0') return;
-    const char* slash = std::strrchr(name, '/');
-    const char* shown = slash != nullptr && slash[1] != '\0' ? slash + 1 : name;
-    const int room = int(sizeof state.startupProblem) - 1 - int(std::strlen(what) + std::strlen(brief) + 3);
-    std::snprintf(state.startupProblem, sizeof state.startupProblem, "%s: %.*s %s", what, room > 0 ? room : 0, shown,
-                  brief);
 }
 
 // The drive's own message without the "Drive N: <name> " it starts with, which the start-up
@@ -326,7 +344,7 @@ void applyOption(OptionKind kind, const char* name) {
     case OptionKind::Color: setColorMode(0); break;
     case OptionKind::Rom:
         state.romNamed = setRomFileName(name);
-        if (!state.romNamed) refusedName("ROM image", name);
+        if (!state.romNamed) refusedName("ROM image", "ROM image", name);
         break;
     case OptionKind::Drive1: takeDriveName(1, name); break;
     case OptionKind::Drive2: takeDriveName(2, name); break;

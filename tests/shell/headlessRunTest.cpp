@@ -427,6 +427,58 @@ TEST_F(HeadlessRun, NamedImagesThatCannotBeUsedAreToldWithTheReason) {
     }
 }
 
+// With several names unusable, the terminal names each and the status row the first with how
+// many more there are; a long name is what gives way on the row, never the words around it.
+TEST_F(HeadlessRun, SeveralUnusableNamesAreAllAccountedFor) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;   // file names are made absolute in the folder
+        std::vector<std::string> terminal;   // lines on standard error that start so, in order
+        const char* said;                    // on standard output, or "" for nothing asked
+        const char* row;                     // nullptr: the first name cut to fill the row
+    };
+    const std::string longName = std::string(36, 'n') + ".dsk";   // fits the drive, not the row
+    const std::string tooLong(300, 'n');                            // fits no drive
+    const Case cases[] = {
+        {"twoDrives", {"/d1", "gone.dsk", "/d2", "lost.dsk"}, {"Drive 1: ", "Drive 2: "}, "",
+         "Drive 1: gone.dsk missing +1 more"},
+        {"drivesAndHardDisks", {"/d2", "gone.dsk", "/h1", "a.hdv", "/h2", "b.hdv"},
+         {"Drive 2: ", "Hard disk 1: ", "Hard disk 2: "}, "", "Drive 2: gone.dsk missing +2 more"},
+        {"nameTooLongForTheCard", {"/h2", tooLong}, {}, "Hard-disk image name too long, ignored: ",
+         "Hard disk 2: nnnnnnnnnnnnnnnnn name too long"},
+        {"longNameAlone", {"/d1", longName}, {"Drive 1: "}, "", nullptr},
+        {"longNameAndMore", {"/d1", longName, "/d2", "gone.dsk"}, {"Drive 1: ", "Drive 2: "}, "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellTestDir own;
+        ASSERT_TRUE(own.ok());
+        SetUp();
+        own.write("apple.rom", helloRom());
+        std::vector<std::string> args = {"/headless", "/q", "/frames", "2", "/nosaveini"};
+        for (size_t i = 0; i < c.args.size(); ++i) args.push_back(i % 2 == 0 ? c.args[i] : own.file(c.args[i]));
+        const RunResult run = runTandrel(args);
+        EXPECT_EQ(run.status, 0);
+        size_t from = 0;
+        for (const std::string& line : c.terminal) {
+            from = run.warned.find(line, from);
+            ASSERT_NE(from, std::string::npos) << line << " in " << run.warned;
+            ++from;
+        }
+        EXPECT_NE(run.said.find(c.said), std::string::npos) << run.said;
+        const std::string row = statusMessage();
+        if (c.row != nullptr) {
+            EXPECT_EQ(row, c.row);
+        } else {
+            const std::string end = c.terminal.size() > 1 ? " missing +1 more" : " missing";
+            EXPECT_EQ(row.size(), size_t(statusRowColumns)) << row;
+            EXPECT_EQ(row.rfind("Drive 1: nnn", 0), 0u) << row;
+            ASSERT_GE(row.size(), end.size());
+            EXPECT_EQ(row.substr(row.size() - end.size()), end) << row;
+        }
+    }
+}
+
 // A ROM image named with /rom that is empty or missing is refused with a message: another one
 // runs, and it is that one the settings file remembers.
 TEST_F(HeadlessRun, NamedRomThatCannotBeUsedIsToldAndNeverRemembered) {
