@@ -24,11 +24,28 @@ void fillVideoPages(uint8_t mainMask) {
     }
 }
 
-// How much of an Apple line the frame shows dot for dot: every dot (each pixel is the two
-// columns under it); only the first of each pair (double lo-res, whose 80-column cells of
-// seven dots the frame splits four and three); or none, where the picture is finer (80-column
-// text, monochrome hi-res with bit 7 set) and only the border and message rows must agree.
-enum class Agree : uint8_t { Both, Even, BorderOnly };
+// Which columns of the picture show the same Apple dot as frame pixel x (0 to 279) of a line:
+// both of its columns; only the first (double lo-res, whose 80-column cells of seven dots the
+// frame splits four and three); only the second (monochrome hi-res, where a byte with bit 7
+// set moves its dots one column later and the frame does not); or, for 80-column text, the
+// column of the glyph dot the frame samples: glyph-row bits 6, 4, 2 of the auxiliary character
+// (its dots 1, 3, 5; the frame's fourth pixel, bit 0, is right of the seven dots the picture
+// shows, so -1), then bits 6, 4, 2 of the main one.
+enum class Agree : uint8_t { Both, Even, Odd, Samples80 };
+
+int sameDotColumn(Agree agree, int x, int half) {
+    switch (agree) {
+    case Agree::Both: return 2 * x + half;
+    case Agree::Even: return 2 * x;
+    case Agree::Odd: return 2 * x + 1;
+    case Agree::Samples80: {
+        const int cell = x / 7, pixel = x % 7;
+        if (pixel == 3) return -1;
+        return 14 * cell + (pixel < 3 ? 2 * pixel + 1 : 7 + 2 * (pixel - 4) + 1);
+    }
+    }
+    return 2 * x;
+}
 
 // Every mode from busy memory, with the drive lights and a message in the border.
 TEST(FullPicture, AgreesWithTheFrameAtTheSameDot) {
@@ -47,8 +64,10 @@ TEST(FullPicture, AgreesWithTheFrameAtTheSameDot) {
         {"doubleHires",        fullHires, true, true, 0, 0, false, 0xFF, Agree::Both},
         {"doubleHiresMono",    fullHires, true, true, 1, 0, false, 0xFF, Agree::Both},
         {"doubleLores",        fullLores, true, true, 0, 0, false, 0xFF, Agree::Even},
-        {"text80",             0, true, false, 0, 0, false, 0xFF, Agree::BorderOnly},
-        {"hiresMonoBit7Set",   fullHires, false, false, 1, 0, false, 0xFF, Agree::BorderOnly},
+        {"text80",             0, true, false, 0, 0, false, 0xFF, Agree::Samples80},
+        {"text80AltAmber",     0, true, false, 3, 0, true,  0xFF, Agree::Samples80},
+        {"hiresMonoBit7Set",   fullHires, false, false, 1, 0, false, 0xFF, Agree::Odd},
+        {"hiresGreenBit7Set",  fullHires, false, false, 2, 0, false, 0xFF, Agree::Odd},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,13 +83,15 @@ TEST(FullPicture, AgreesWithTheFrameAtTheSameDot) {
         drawGlyph('E', 1, messageColour);            // the message row, in the left border
         for (int y = 0; y < frameHeight; ++y) {
             for (int x = 0; x < frameWidth; ++x) {
+                const uint8_t pixel = displayState().frame[frameWidth * y + x];
                 const bool appleDot = y >= frameTopRow && y < frameTopRow + visibleLines &&
                                       x >= frameLeftColumn && x < frameLeftColumn + lineDots;
-                if (appleDot && c.agree == Agree::BorderOnly) continue;
-                const uint8_t pixel = displayState().frame[frameWidth * y + x];
-                ASSERT_EQ(fullAt(2 * x, y), pixel) << "column " << 2 * x << ", row " << y;
-                if (appleDot && c.agree == Agree::Even) continue;
-                ASSERT_EQ(fullAt(2 * x + 1, y), pixel) << "column " << 2 * x + 1 << ", row " << y;
+                for (int half = 0; half < 2; ++half) {
+                    const int dotColumn = appleDot ? sameDotColumn(c.agree, x - frameLeftColumn, half) : 0;
+                    if (dotColumn < 0) continue;
+                    const int column = appleDot ? fullPictureLeftColumn + dotColumn : 2 * x + half;
+                    ASSERT_EQ(fullAt(column, y), pixel) << "column " << column << ", row " << y;
+                }
             }
         }
     }
