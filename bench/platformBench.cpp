@@ -24,6 +24,22 @@ void showAndRenderFrame(benchmark::State& state) {
 }
 BENCHMARK(showAndRenderFrame);
 
+// What the window does with a changed picture before drawing it: the full picture into its
+// texture's 32-bit pixels.
+void showAndRenderWindowPicture(benchmark::State& state) {
+    platformReset();
+    static uint8_t frame[hostFrameSize];
+    static uint8_t full[hostPictureSize];
+    for (int i = 0; i < hostPictureSize; i++) full[i] = uint8_t(i % 38);
+    static uint32_t pixels[hostPictureSize];
+    for (auto _ : state) {
+        platformShowPictures(frame, full);
+        hostRenderFullPicturePixels(pixels, fullPictureColumns * 4);
+        benchmark::DoNotOptimize(pixels[12345]);
+    }
+}
+BENCHMARK(showAndRenderWindowPicture);
+
 void printMenuScreen(benchmark::State& state) {
     platformReset();
     for (auto _ : state) {

@@ -188,6 +188,28 @@ void hostRenderFrame(uint8_t* rgb) {
     }
 }
 
+namespace {
+void renderPixels(const uint8_t* indices, int width, int height, uint32_t* pixels, int pitch) {
+    uint8_t rgb[256][3];
+    loadColourLookup(rgb);
+    uint32_t lookup[256];
+    for (int i = 0; i < 256; i++) lookup[i] = uint32_t(rgb[i][0]) << 16 | uint32_t(rgb[i][1]) << 8 | rgb[i][2];
+    for (int y = 0; y < height; y++) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + size_t(y) * size_t(pitch));
+        const uint8_t* from = indices + y * width;
+        for (int x = 0; x < width; x++) row[x] = lookup[from[x]];
+    }
+}
+}  // namespace
+
+void hostRenderFramePixels(uint32_t* pixels, int pitch) {
+    renderPixels(screen.frame, hostFrameWidth, hostFrameHeight, pixels, pitch);
+}
+
+void hostRenderFullPicturePixels(uint32_t* pixels, int pitch) {
+    renderPixels(screen.fullPicture, fullPictureColumns, fullPictureRows, pixels, pitch);
+}
+
 void hostRenderFullPicture(uint8_t* rgb, int rowsEach) {
     uint8_t lookup[256][3];
     loadColourLookup(lookup);
@@ -236,6 +258,22 @@ HostRect hostFitPicture(int windowWidth, int windowHeight) {
     rect.x = (windowWidth - rect.width) / 2;
     rect.y = (windowHeight - rect.height) / 2;
     return rect;
+}
+
+int hostPictureBars(int windowWidth, int windowHeight, HostRect (&bars)[2]) {
+    const HostRect picture = hostFitPicture(windowWidth, windowHeight);
+    int count = 0;
+    if (picture.width == 0 || picture.height == 0) return 0;
+    if (picture.width < windowWidth) {
+        if (picture.x > 0) bars[count++] = HostRect{0, 0, picture.x, windowHeight};
+        const int right = picture.x + picture.width;
+        if (right < windowWidth) bars[count++] = HostRect{right, 0, windowWidth - right, windowHeight};
+    } else if (picture.height < windowHeight) {
+        if (picture.y > 0) bars[count++] = HostRect{0, 0, windowWidth, picture.y};
+        const int bottom = picture.y + picture.height;
+        if (bottom < windowHeight) bars[count++] = HostRect{0, bottom, windowWidth, windowHeight - bottom};
+    }
+    return count;
 }
 
 void platformSetWindowTitle(const char* title) {

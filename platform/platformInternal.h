@@ -71,6 +71,9 @@ struct HostRect {
     int x, y, width, height;
 };
 HostRect hostFitPicture(int windowWidth, int windowHeight);
+// The black bars beside or above and below that picture, so that the two and the picture cover
+// the window exactly once (a present draws every pixel, and no more than once); how many, 0 to 2.
+int hostPictureBars(int windowWidth, int windowHeight, HostRect (&bars)[2]);
 // Shift+F12: the screenshot as the next free tandrel-NNNN.png in the current directory.
 bool hostSaveNumberedScreenshot();
 // Renders the console (with the cursor when cursorOn) into 640 x 200 RGB pixels.
@@ -80,6 +83,11 @@ void hostRenderFrame(uint8_t* rgb);
 // The full picture through the colour registers, 640 x 200 RGB pixels; rowsEach 2 writes
 // every row twice (640 x 400), as the screenshot and the window show it.
 void hostRenderFullPicture(uint8_t* rgb, int rowsEach);
+// The frame (320 x 200) or the full picture (640 x 200) through the colour registers as
+// 0x00RRGGBB words, the form a window's texture takes without a conversion of its own; `pitch`
+// bytes from the start of one row to the next.
+void hostRenderFramePixels(uint32_t* pixels, int pitch);
+void hostRenderFullPicturePixels(uint32_t* pixels, int pitch);
 // mustBeNew: fail (errno EEXIST) rather than replace a file that is there.
 bool writeRgbPng(const char* path, const uint8_t* rgb, int width, int height, bool mustBeNew = false);
 uint64_t hostNanoseconds();

@@ -56,8 +56,6 @@ struct Pacing {
 };
 Pacing pacing;
 
-uint8_t frameRgb[hostFrameSize * 3];
-uint8_t pictureRgb[hostPictureSize * 3];
 uint8_t consoleRgb[consolePixelWidth * consolePixelHeight * 3];
 
 // Host keys by position, as a PC keyboard's scan codes are.
@@ -261,11 +259,22 @@ void handleEvent(const SDL_Event& event) {
     }
 }
 
-SDL_Rect pictureRect() {
+SDL_Rect sdlRect(const HostRect& r) { return SDL_Rect{r.x, r.y, r.width, r.height}; }
+
+// The bars and the picture, each pixel of the window once: clearing it all first cost the
+// software renderer a sixth of a present.
+void drawPicture(SDL_Texture* texture) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(win.renderer, &w, &h);
-    const HostRect fitted = hostFitPicture(w, h);
-    return SDL_Rect{fitted.x, fitted.y, fitted.width, fitted.height};
+    HostRect bars[2];
+    const int barCount = hostPictureBars(w, h, bars);
+    SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
+    for (int i = 0; i < barCount; i++) {
+        const SDL_Rect bar = sdlRect(bars[i]);
+        SDL_RenderFillRect(win.renderer, &bar);
+    }
+    const SDL_Rect rect = sdlRect(hostFitPicture(w, h));
+    SDL_RenderCopy(win.renderer, texture, nullptr, &rect);
 }
 
 // Draws the screen if anything on it changed; never more often than the gap allows.
@@ -283,16 +292,21 @@ void present(bool force) {
     if (!changed) return;
     if (!force && win.everShown && now - win.lastPresentMs < minimumPresentGapMs) return;
     SDL_Texture* texture;
-    if (s.graphicsMode && s.windowPicture == WindowPicture::Full) {
-        // The texture keeps one row per picture row; the 4:3 rectangle stretches each to two.
-        hostRenderFullPicture(pictureRgb, 1);
-        SDL_UpdateTexture(win.pictureTexture, nullptr, pictureRgb, fullPictureColumns * 3);
-        texture = win.pictureTexture;
-        win.shownFrameGeneration = s.frameGeneration;
-    } else if (s.graphicsMode) {
-        hostRenderFrame(frameRgb);
-        SDL_UpdateTexture(win.frameTexture, nullptr, frameRgb, hostFrameWidth * 3);
-        texture = win.frameTexture;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (s.graphicsMode) {
+        // The picture's textures hold the pixels as the window does (no conversion when they
+        // are drawn), written in place; the full picture's keeps one row per picture row and
+        // the 4:3 rectangle stretches each to two.
+        const bool full = s.windowPicture == WindowPicture::Full;
+        texture = full ? win.pictureTexture : win.frameTexture;
+        if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
+        if (full) {
+            hostRenderFullPicturePixels(static_cast<uint32_t*>(pixels), pitch);
+        } else {
+            hostRenderFramePixels(static_cast<uint32_t*>(pixels), pitch);
+        }
+        SDL_UnlockTexture(texture);
         win.shownFrameGeneration = s.frameGeneration;
     } else {
         hostRenderConsole(consoleRgb, cursorOn);
@@ -302,10 +316,7 @@ void present(bool force) {
         win.shownCursorOn = cursorOn;
     }
     win.shownGraphics = s.graphicsMode;
-    SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(win.renderer);
-    const SDL_Rect rect = pictureRect();
-    SDL_RenderCopy(win.renderer, texture, nullptr, &rect);
+    drawPicture(texture);
     SDL_RenderPresent(win.renderer);
     win.everShown = true;
     win.lastPresentMs = now;
@@ -533,9 +544,9 @@ const PlatformBackend* openWindowBackend() {
                                   SDL_WINDOW_RESIZABLE);
     if (win.window != nullptr) win.renderer = createRenderer(win.window);
     if (win.renderer != nullptr) {
-        win.frameTexture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+        win.frameTexture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
                                              hostFrameWidth, hostFrameHeight);
-        win.pictureTexture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+        win.pictureTexture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
                                                fullPictureColumns, fullPictureRows);
         win.consoleTexture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
                                                consolePixelWidth, consolePixelHeight);

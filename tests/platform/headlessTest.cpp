@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/platformInternal.h"
 #include "support/golden.h"
 #include "support/scratchDir.h"
 
@@ -271,6 +272,46 @@ TEST(Headless, AFrameAloneBecomesTheFullPictureDoubled) {
     for (int i = 0; i < 320 * 200; i++) {
         ASSERT_EQ(platformFullPicture()[2 * i], frame[i]);
         ASSERT_EQ(platformFullPicture()[2 * i + 1], frame[i]);
+    }
+}
+
+// The window's pixels are the screenshot's colours as 0x00RRGGBB words, row by row at the
+// texture's pitch, whatever lies between the rows left alone.
+TEST(Headless, TheWindowsPixelsAreTheScreenshotsColours) {
+    platformReset();
+    platformSetColorRegister(1, 63, 0, 0);
+    platformSetColorRegister(2, 0, 32, 0);
+    platformSetColorRegister(3, 10, 20, 63);
+    static uint8_t frame[320 * 200];
+    static uint8_t full[640 * 200];
+    for (int i = 0; i < 320 * 200; i++) frame[i] = uint8_t(i % 5);
+    for (int i = 0; i < 640 * 200; i++) full[i] = uint8_t((i / 3) % 4);
+    platformShowPictures(frame, full);
+    struct Case {
+        const char* name;
+        int width;
+        void (*render)(uint32_t*, int);
+    };
+    const Case cases[] = {{"frame", 320, hostRenderFramePixels}, {"fullPicture", 640, hostRenderFullPicturePixels}};
+    static uint8_t rgb[640 * 200 * 3];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.width == 320) {
+            hostRenderFrame(rgb);
+        } else {
+            hostRenderFullPicture(rgb, 1);
+        }
+        const int pitchWords = c.width + 3;
+        std::vector<uint32_t> pixels(size_t(pitchWords) * 200, 0xDEADBEEF);
+        c.render(pixels.data(), pitchWords * 4);
+        for (int y = 0; y < 200; y++) {
+            for (int x = 0; x < c.width; x++) {
+                const uint8_t* p = rgb + 3 * (y * c.width + x);
+                const uint32_t expected = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+                ASSERT_EQ(pixels[size_t(y * pitchWords + x)], expected) << x << ", " << y;
+            }
+            ASSERT_EQ(pixels[size_t(y * pitchWords + c.width)], 0xDEADBEEFu) << "row " << y;
+        }
     }
 }
 

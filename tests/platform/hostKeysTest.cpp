@@ -136,6 +136,40 @@ TEST(HostWindow, ThePictureKeepsFourToThreeWhateverTheWindowsShape) {
     }
 }
 
+bool overlap(const HostRect& a, const HostRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// The bars and the picture cover every pixel of the window exactly once.
+TEST(HostWindow, TheBarsAndThePictureTileTheWindow) {
+    for (const FitCase& c : fitCases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        HostRect bars[2];
+        const int count = hostPictureBars(c.width, c.height, bars);
+        const HostRect picture = hostFitPicture(c.width, c.height);
+        if (picture.width == 0) {
+            EXPECT_EQ(count, 0);
+            continue;
+        }
+        int64_t area = int64_t{picture.width} * picture.height;
+        for (int i = 0; i < count; i++) {
+            const HostRect& bar = bars[i];
+            EXPECT_GT(bar.width, 0);
+            EXPECT_GT(bar.height, 0);
+            EXPECT_GE(bar.x, 0);
+            EXPECT_GE(bar.y, 0);
+            EXPECT_LE(int64_t{bar.x} + bar.width, c.width);
+            EXPECT_LE(int64_t{bar.y} + bar.height, c.height);
+            EXPECT_FALSE(overlap(bar, picture));
+            if (i == 1) {
+                EXPECT_FALSE(overlap(bars[0], bar));
+            }
+            area += int64_t{bar.width} * bar.height;
+        }
+        EXPECT_EQ(area, int64_t{c.width} * c.height);
+    }
+}
+
 TEST(HostWindow, TitleChangesAreCountedAndLongTitlesCut) {
     platformReset();
     EXPECT_STREQ(platformWindowTitle(), "Tandrel");
