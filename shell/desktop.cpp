@@ -177,7 +177,8 @@ void tellReattached(const StateImageReport& report) {
         char name[stateImageLineSize];
         copyPrintable(name, sizeof name, report.names[i]);
         char row[statusRowColumns + 1];
-        std::snprintf(row, sizeof row, "%s: %s", report.verdicts[i], baseName(name));
+        // Cut to the row on purpose; the terminal has the line in full above.
+        if (std::snprintf(row, sizeof row, "%s: %s", report.verdicts[i], baseName(name)) < 0) row[0] = '\0';
         queueStatusMessage(row);
     }
     std::fflush(stdout);
