@@ -264,8 +264,8 @@ void refreshStatusRow(uint64_t nowMs) {
 
 const char* statusMessage() { return status.shown ? status.text : ""; }
 
-void showStartHint(uint64_t nowMs) {
-    if (platformBackend() != Backend::Window) return;
+void showStartHint(Backend backend, uint64_t nowMs) {
+    if (backend != Backend::Window) return;
     showStatusMessage(startHintText, nowMs);
     std::printf("%s\n", startHintTerminalText);
     std::fflush(stdout);

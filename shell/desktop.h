@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/platform.h"
+
 // The Apple in use, by its model and its ROM's identification bytes: "Apple ][", "Apple ][ Plus",
 // "Apple //e" or "Apple //e Enhanced".
 const char* appleModelName();
@@ -35,8 +37,9 @@ void queueStatusMessage(const char* text);
 void refreshStatusRow(uint64_t nowMs);
 // The message on the row, or "" when none.
 const char* statusMessage();
-// The start-up hint (with the window only: it names the window's keys).
-void showStartHint(uint64_t nowMs);
+// The start-up hint, on the status row and the terminal, with the window only (it names the
+// window's keys); `backend` is the one running.
+void showStartHint(Backend backend, uint64_t nowMs);
 
 // --- Files dropped on the window.
 enum class DropKind : uint8_t { DiskImage, HardDiskImage, StateImage, Other };

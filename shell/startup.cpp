@@ -512,7 +512,7 @@ int tandrelMain(int argc, char** argv) {
     bool ran = false;
     if (!quitRequested()) {
         enterGraphicsMode();
-        showStartHint(platformWallMilliseconds());
+        showStartHint(platformBackend(), platformWallMilliseconds());
         // A name that could not be used outweighs the hint: the user would wonder why the
         // drive is empty or another ROM runs.
         if (state.startupProblem[0] != '\0') showStatusMessage(state.startupProblem, platformWallMilliseconds());

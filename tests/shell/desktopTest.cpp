@@ -386,10 +386,22 @@ TEST_F(DesktopTest, AStatusMessageLastsItsTimeThenThePictureComesBack) {
     EXPECT_EQ(statusPixel(statusRowColumns, 3, 3), 0) << "the corner beyond the row stays clear";
 }
 
-TEST_F(DesktopTest, TheStartHintIsTheWindowsOnly) {
-    showStartHint(start);   // headless: no window, no window keys to tell
+// In the window the hint names its keys on the row for the message's time, and in full on the
+// terminal; without a window there are no window keys to tell.
+TEST_F(DesktopTest, TheStartHintIsTheWindowsOnlyAndLastsItsTime) {
+    testing::internal::CaptureStdout();
+    showStartHint(Backend::Headless, start);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_STREQ(statusMessage(), "");
+    testing::internal::CaptureStdout();
+    showStartHint(Backend::Window, start);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(startHintTerminalText) + "\n");
+    EXPECT_STREQ(statusMessage(), startHintText);
     EXPECT_LE(std::strlen(startHintText), size_t(statusRowColumns));
+    refreshStatusRow(start + statusMessageMs - 1);
+    EXPECT_STREQ(statusMessage(), startHintText);
+    refreshStatusRow(start + statusMessageMs);
+    EXPECT_STREQ(statusMessage(), "");
 }
 
 struct ModelCase {
