@@ -184,3 +184,45 @@ TEST(Slice, ChainedAndSingleStepsAgree) {
     };
     EXPECT_EQ(runFrames(false), runFrames(true));
 }
+
+// A device reads the clock during an access; it must see the cycle its instruction began
+// at, whether the instructions run chained across scan-line boundaries or one at a time.
+TEST(Slice, EveryAccessSeesTheClockAtItsInstructionsStart) {
+    auto start = [] {
+        resetTestRam();
+        loadBytes(testCodeAddress, {
+            0xBD, 0x00, 0x10,   // 0200 LDA $1000,X
+            0x9D, 0x00, 0x11,   // 0203 STA $1100,X
+            0xA0, 0x03,         // 0206 LDY #$03
+            0x20, 0x20, 0x02,   // 0208 JSR $0220
+            0xE8,               // 020B INX
+            0xD0, 0xF2,         // 020C BNE $0200
+            0x4C, 0x00, 0x02,   // 020E JMP $0200
+        });
+        loadBytes(0x0220, {0xE6, 0x40, 0x88, 0xD0, 0xFB, 0x60});   // INC $40, DEY, BNE, RTS
+        loadCpuSection(readyAt(testCodeAddress));
+        recordBusAccesses(true);
+    };
+    start();
+    std::vector<uint32_t> expected;
+    for (int i = 0; i < 400; ++i) {   // about 1,500 cycles: some twenty line boundaries
+        const uint32_t before = cpuState().cycles;
+        const size_t seen = testRamRecord().accesses.size();
+        stepInstructions(1);
+        ASSERT_GT(testRamRecord().accesses.size(), seen);
+        expected.resize(testRamRecord().accesses.size(), before);
+    }
+    EXPECT_EQ(testRamRecord().accessCycles, expected);
+    const std::vector<BusAccess> stepped = testRamRecord().accesses;
+
+    start();
+    cpuRunSlice();
+    ASSERT_GE(testRamRecord().accesses.size(), stepped.size());
+    const std::vector<BusAccess> chained(testRamRecord().accesses.begin(),
+                                         testRamRecord().accesses.begin() + static_cast<std::ptrdiff_t>(stepped.size()));
+    const std::vector<uint32_t> chainedCycles(testRamRecord().accessCycles.begin(),
+                                              testRamRecord().accessCycles.begin() +
+                                                  static_cast<std::ptrdiff_t>(expected.size()));
+    EXPECT_EQ(chained, stepped);
+    EXPECT_EQ(chainedCycles, expected);
+}

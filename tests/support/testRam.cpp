@@ -16,6 +16,7 @@ bool recording = false;
 // copied into each of its routines would make the test's link take far longer.
 [[gnu::noinline]] void note(uint16_t address, uint8_t value, bool write) {
     record.accesses.push_back({address, value, write});
+    record.accessCycles.push_back(cpuState().cycles);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ struct TestRamRecord {
     uint32_t presents = 0;                 // presentFrame calls
     uint32_t renderedAtPresent = 0;        // renderedLines.size() at the last presentFrame
     std::vector<BusAccess> accesses;       // only while recordBusAccesses(true)
+    std::vector<uint32_t> accessCycles;    // cpuState().cycles as each of those accesses saw it
 };
 
 // Zeroes the RAM and the record, points the reset vector at testCodeAddress and resets the
