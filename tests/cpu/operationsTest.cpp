@@ -7,8 +7,7 @@
 namespace {
 
 constexpr uint16_t codeAt = 0x0400;
-constexpr uint8_t flagC = 0x01, flagZ = 0x02, flagI = 0x04, flagD = 0x08, flagB = 0x10, flagV = 0x40,
-                  flagN = 0x80;
+constexpr uint8_t flagC = 0x01, flagZ = 0x02, flagD = 0x08, flagV = 0x40, flagN = 0x80;
 constexpr uint8_t nvzc = flagN | flagV | flagZ | flagC;
 
 // One instruction at codeAt from the given A, X, Y and P, on the RAM as it is; the
