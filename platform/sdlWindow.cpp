@@ -484,16 +484,26 @@ bool renderedBySoftwareOpenGl(SDL_Renderer* renderer) {
            std::strstr(text, "Software Rasterizer") != nullptr;
 }
 
-SDL_Renderer* createRenderer(SDL_Window* window) {
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
-    // A renderer the user chose by SDL's own variable is left as chosen.
-    if (renderer == nullptr || std::getenv("SDL_RENDER_DRIVER") != nullptr || !renderedBySoftwareOpenGl(renderer)) {
-        return renderer;
-    }
-    SDL_DestroyRenderer(renderer);
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");   // the window's own surface, not OpenGL again
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+// With no graphics device node at all, any OpenGL here could only be the software rasteriser,
+// and merely starting it keeps its threads and some 70 MB for the rest of the run.
+bool graphicsDevicePresent() {
+    return access("/dev/dri", F_OK) == 0 || access("/dev/nvidia0", F_OK) == 0 || access("/dev/nvidiactl", F_OK) == 0;
+}
+
+SDL_Renderer* softwareRenderer(SDL_Window* window) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");   // the window's own surface, not OpenGL
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     return renderer != nullptr ? renderer : SDL_CreateRenderer(window, -1, 0);
+}
+
+SDL_Renderer* createRenderer(SDL_Window* window) {
+    // A renderer the user chose by SDL's own variable is left as chosen.
+    if (std::getenv("SDL_RENDER_DRIVER") != nullptr) return SDL_CreateRenderer(window, -1, 0);
+    if (!graphicsDevicePresent()) return softwareRenderer(window);
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+    if (renderer == nullptr || !renderedBySoftwareOpenGl(renderer)) return renderer;
+    SDL_DestroyRenderer(renderer);
+    return softwareRenderer(window);
 }
 
 // Without this a user on a machine with no display would see nothing at all happen.
