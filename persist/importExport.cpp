@@ -75,20 +75,10 @@ bool readWholeFile(const char* name, size_t limit, size_t& count) {
         report(name, reason);
         return false;
     }
-    int error = 0;
-    count = 0;
-    while (error == 0 && count < limit) {
-        const ssize_t got = read(fd, fileBytes + count, limit - count);
-        if (got < 0) {
-            if (errno != EINTR) error = errno;
-        } else if (got == 0) {
-            break;
-        } else {
-            count += static_cast<size_t>(got);
-        }
-    }
+    const bool whole = readAll(fd, fileBytes, limit, 0, count);
+    const int error = errno;
     close(fd);
-    if (error != 0) {
+    if (!whole) {
         report(name, std::strerror(error));
         return false;
     }

@@ -143,19 +143,6 @@ bool writeImage(std::FILE* file) {
     return ok;
 }
 
-// Reads up to the staging buffer's size; -1 on a read error.
-long readWhole(int handle) {
-    size_t total = 0;
-    while (total < sizeof staging) {
-        const ssize_t got = read(handle, staging + total, sizeof staging - total);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return -1;
-        if (got == 0) break;
-        total += static_cast<size_t>(got);
-    }
-    return static_cast<long>(total);
-}
-
 bool nameTerminated(const uint8_t* field) { return std::memchr(field, '\0', nameFieldSize) != nullptr; }
 
 // The processor's clock must stay in step with its own line clock: a line start far from the
@@ -410,16 +397,18 @@ int loadStateImage(const char* name, StateImageReport& report) {
         setFailure(report, shown, reason);
         return stateImageNotOpened;
     }
-    const long length = readWhole(handle);
+    // Up to the staging buffer's size: one byte more than the longest image tells a longer file.
+    size_t length = 0;
+    const bool whole = readAll(handle, staging, sizeof staging, 0, length);
     const int error = errno;
     close(handle);
-    if (length < 0) {
+    if (!whole) {
         setFailure(report, shown, std::strerror(error));
         return stateImageNotOpened;
     }
     TrustedFolders folders;
     findTrustedFolders(name, folders);
-    return loadStaged(static_cast<size_t>(length), shown, folders, report);
+    return loadStaged(length, shown, folders, report);
 }
 
 int loadStateImage(const char* name) {
