@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,8 +14,10 @@
 #include <vector>
 
 #include "bus/bus.h"
+#include "cards/diskII.h"
 #include "display/display.h"
 #include "platform/platform.h"
+#include "shell/machine.h"
 
 // A //e with cleared memory and soft switches, headless; each bench adds what it measures.
 inline void powerOnHeadlessIIe() {
@@ -87,4 +90,18 @@ inline std::string prodosDisk() { return testDataFile("prodos-2.4.3.po"); }
 inline std::vector<uint8_t> readWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A headless machine on the system ROM file and the Disk II boot ROM file (256 bytes), both
+// drives empty; false when either cannot be used. The caller puts in its disk and resets the
+// processor.
+inline bool startOnRomFiles(const std::string& systemRom, const std::string& diskRomFile) {
+    const std::vector<uint8_t> diskRom = readWholeFile(diskRomFile);
+    if (diskRom.size() != 256) return false;
+    platformInit(false);
+    if (!initMachine(systemRom.c_str())) return false;
+    std::memcpy(memoryImageForLoading().diskRom, diskRom.data(), diskRom.size());
+    diskInit();
+    closeAllDrives();
+    return true;
 }

@@ -185,19 +185,7 @@ BENCHMARK(BM_WozSaveTrack);
 constexpr int bootFrames = 120;   // two emulated seconds
 
 bool bootMachine(bool withDisk) {
-    const std::string rom = firmwareFile("system2e.rom");
-    const std::string diskRom = firmwareFile("disk.rom");
-    FILE* f = std::fopen(diskRom.c_str(), "rb");
-    if (f == nullptr) return false;
-    uint8_t bytes[256];
-    const size_t got = std::fread(bytes, 1, sizeof bytes, f);
-    std::fclose(f);
-    if (got != sizeof bytes) return false;
-    platformInit(false);
-    if (!initMachine(rom.c_str())) return false;
-    std::memcpy(memoryImageForLoading().diskRom, bytes, sizeof bytes);
-    diskInit();
-    closeAllDrives();
+    if (!startOnRomFiles(firmwareFile("system2e.rom"), firmwareFile("disk.rom"))) return false;
     if (withDisk) {
         setDriveFileName(1, prodosDisk().c_str());
         setDriveImageKind(1, 0);

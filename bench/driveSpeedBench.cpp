@@ -44,24 +44,6 @@ constexpr double cyclesPerTurn = 6250.0 * 32;
 constexpr int frameLimit = 60 * 60;   // a minute of emulated time
 constexpr uint8_t dosOrderPosition[16] = {0, 7, 14, 6, 13, 5, 12, 4, 11, 3, 10, 2, 9, 1, 8, 15};
 
-std::string builtFile(const char* name) {
-    char self[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return {};
-    return (std::filesystem::path(self).parent_path().parent_path() / "firmware" / name).string();
-}
-
-std::vector<uint8_t> readWhole(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        uint8_t chunk[4096];
-        size_t got = 0;
-        while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-        std::fclose(f);
-    }
-    return bytes;
-}
-
 uint8_t fileByte(uint32_t track, uint32_t logical, uint32_t i) {
     return uint8_t((track * 37 + logical * 11 + i * 7) ^ (i >> 3));
 }
@@ -92,15 +74,9 @@ bool fileLoaded() {
     return true;
 }
 
-bool startMachine(const std::string& diskPath, const std::string& systemRom = builtFile("system2plus.rom"),
-                  const std::string& diskRomPath = builtFile("disk.rom")) {
-    const std::vector<uint8_t> diskRom = readWhole(diskRomPath);
-    if (diskRom.size() != 256) return false;
-    platformInit(false);
-    if (!initMachine(systemRom.c_str())) return false;
-    std::memcpy(memoryImageForLoading().diskRom, diskRom.data(), diskRom.size());
-    diskInit();
-    closeAllDrives();
+bool startMachine(const std::string& diskPath, const std::string& systemRom = firmwareFile("system2plus.rom"),
+                  const std::string& diskRomPath = firmwareFile("disk.rom")) {
+    if (!startOnRomFiles(systemRom, diskRomPath)) return false;
     if (insertDiskImage(1, diskPath.c_str()) != 0) return false;
     setDiskTrackLength(realTrackLength);
     cpuReset();
@@ -156,7 +132,7 @@ LoadRun runLoad() {
 }
 
 void BM_DosStyleFileLoad(benchmark::State& state) {
-    const std::vector<uint8_t> program = readWhole(builtFile("loadTest.bin"));
+    const std::vector<uint8_t> program = readWholeFile(firmwareFile("loadTest.bin"));
     if (program.size() < 8) {
         state.SkipWithError("needs the built firmware (loadTest.bin)");
         return;
@@ -190,8 +166,8 @@ BENCHMARK(BM_DosStyleFileLoad)->Arg(0)->Arg(240)->Arg(300)->Arg(330)->Arg(400)->
 void BM_SystemMasterBoot(benchmark::State& state) {
     const std::string rom = testDataFile("apple2plus.rom");
     const std::string diskRom = testDataFile("disk2.rom");
-    const std::vector<uint8_t> master = readWhole(testDataFile("dos33-master.dsk"));
-    if (readWhole(rom).size() != 12288 || readWhole(diskRom).size() != 256 || master.size() != sectorImageLength) {
+    const std::vector<uint8_t> master = readWholeFile(testDataFile("dos33-master.dsk"));
+    if (readWholeFile(rom).size() != 12288 || readWholeFile(diskRom).size() != 256 || master.size() != sectorImageLength) {
         state.SkipWithError("needs apple2plus.rom, disk2.rom and dos33-master.dsk in ../shared/testdata");
         return;
     }
