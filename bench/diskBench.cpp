@@ -56,12 +56,26 @@ void mountDrive1(const std::string& path, uint8_t kind) {
     if (kind != 0) setDriveImageKind(1, kind);
 }
 
-void prepareDisk(uint16_t trackLength) {
+// `image` in drive 1 as file `name`, its motor on and track 0 loaded.
+void prepareDisk(uint16_t trackLength, const char* name = "bench.dsk",
+                 const std::vector<uint8_t>& image = patternImage()) {
     powerOnMachine();
-    mountDrive1(scratchDir().write("bench.dsk", patternImage()), 0);
+    mountDrive1(scratchDir().write(name, image), 0);
     setDiskTrackLength(trackLength);
     busRead(motorOn);
     busRead(readData);   // loads track 0
+}
+
+// Each time round: one nibble written (the track is now modified), then the motor stops,
+// which saves the track to the file, and starts again.
+void saveTrackEachTime(benchmark::State& state) {
+    for (auto _ : state) {
+        busWrite(writeModeOn, 0xFF);
+        busRead(writeModeOff);
+        busRead(motorOff);
+        busRead(motorOn);
+    }
+    closeAllDrives();
 }
 
 // One register read through the bus. With one nibble per access every read delivers the next
@@ -112,13 +126,7 @@ BENCHMARK(BM_DiskLoadTrack);
 // decodes the 16 sectors and writes them to the file.
 void BM_DiskSaveTrack(benchmark::State& state) {
     prepareDisk(6656);
-    for (auto _ : state) {
-        busWrite(writeModeOn, 0xFF);
-        busRead(writeModeOff);
-        busRead(motorOff);
-        busRead(motorOn);
-    }
-    closeAllDrives();
+    saveTrackEachTime(state);
 }
 BENCHMARK(BM_DiskSaveTrack);
 
@@ -167,18 +175,8 @@ BENCHMARK(BM_WozTrackConversion)->Arg(0)->Arg(1);
 // A changed WOZ track saved: the whole file copied with the track's new bits and CRC, flushed
 // to disk and renamed over the old one, then opened again.
 void BM_WozSaveTrack(benchmark::State& state) {
-    powerOnMachine();
-    mountDrive1(scratchDir().write("bench.woz", wozFromSectorImage(2, patternImage())), 0);
-    setDiskTrackLength(6656);
-    busRead(motorOn);
-    busRead(readData);
-    for (auto _ : state) {
-        busWrite(writeModeOn, 0xFF);
-        busRead(writeModeOff);
-        busRead(motorOff);
-        busRead(motorOn);
-    }
-    closeAllDrives();
+    prepareDisk(6656, "bench.woz", wozFromSectorImage(2, patternImage()));
+    saveTrackEachTime(state);
 }
 BENCHMARK(BM_WozSaveTrack);
 
