@@ -1,5 +1,6 @@
 // fuzz/programFileFuzz.cpp: any bytes as a PG2 binary image or an FP Applesoft program. The file
-// is only read, the I/O page is never touched, and a refused file leaves memory as it was.
+// is only read, the I/O page is never touched, a refused file leaves memory as it was, and an
+// Applesoft program loaded saves back as the same bytes.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstring>
@@ -28,6 +29,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(fuzzFileHolds(name, file.data(), file.size()));
     FUZZ_CHECK(std::memcmp(&softSwitches(), &switchesBefore, sizeof switchesBefore) == 0);
     FUZZ_CHECK(std::memcmp(memoryImage().systemRom, before.systemRom, sizeof before.systemRom) == 0);
+    if (loaded && applesoft && file.size() >= 2) {
+        // Applesoft's pointers describe the program that came in, and saving it gives back the
+        // bytes loaded: checked where the program lies in plain RAM above the pointers.
+        const uint32_t length = uint32_t(file[0] | file[1] << 8);
+        const uint8_t* ram = memoryImage().mainRam;
+        const uint32_t end = uint32_t(ram[applesoftEndPointer] | ram[applesoftEndPointer + 1] << 8);
+        if (start > applesoftEndPointer + 1 && start + length < 0xC000) {
+            FUZZ_CHECK(end == start + length);
+            FUZZ_CHECK(saveFp("back.fp") == 0);
+            FUZZ_CHECK(fuzzFileHolds("back.fp", file.data(), length + 3));
+        }
+    }
     if (!loaded) {
         FUZZ_CHECK(importExportMessage()[0] != '\0');   // a refusal always says why
         FUZZ_CHECK(std::memcmp(memoryImage().mainRam, before.mainRam, sizeof before.mainRam) == 0);
