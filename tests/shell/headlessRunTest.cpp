@@ -184,6 +184,8 @@ const StatusCase statusCases[] = {
     {"untilEmpty", {"/headless", "--until="}, exitBadOption, Stream::Err, "Bad value for --until"},
     {"snapUnwritable", {"/headless", "/q", "/frames", "1", "/snap", "@missing/a.png"}, exitOutputNotWritten,
      Stream::Err, "Cannot write the picture to "},
+    {"snapFrameUnwritable", {"/headless", "/q", "/frames", "1", "/snapframe", "@missing/a.png"}, exitOutputNotWritten,
+     Stream::Err, "Cannot write the frame to "},
     {"textUnwritable", {"/headless", "/q", "/frames", "1", "/text", "@missing/a.txt"}, exitOutputNotWritten,
      Stream::Err, "Cannot write the text screen to "},
     {"typedTextUnwritable", {"/headless", "/q", "/frames", "1", "/keys", "{TEXT @missing/b.txt}"},
