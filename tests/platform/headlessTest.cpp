@@ -197,7 +197,21 @@ protected:
 struct Picture {
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;
+    uint32_t pixel(int x, int y) const {
+        const uint8_t* p = &rgb[3 * (size_t(y) * size_t(width) + size_t(x))];
+        return uint32_t(p[0] << 16 | p[1] << 8 | p[2]);
+    }
 };
+
+// The PNG the backend wrote at `path`, read back; it must be `width` by `height`.
+::testing::AssertionResult readPicture(const std::string& path, int width, int height, Picture& picture) {
+    if (!readPng(path, picture.rgb, picture.width, picture.height))
+        return ::testing::AssertionFailure() << path << " cannot be read as a PNG";
+    if (picture.width != width || picture.height != height)
+        return ::testing::AssertionFailure() << path << " is " << picture.width << " x " << picture.height
+                                             << ", not " << width << " x " << height;
+    return ::testing::AssertionSuccess();
+}
 
 TEST_F(PlatformFiles, FramePngGoesThroughTheColourRegisters) {
     platformReset();
@@ -212,18 +226,12 @@ TEST_F(PlatformFiles, FramePngGoesThroughTheColourRegisters) {
     const std::string path = file("frame.png");
     ASSERT_TRUE(platformWriteFramePng(path.c_str()));
     Picture picture;
-    ASSERT_TRUE(readPng(path, picture.rgb, picture.width, picture.height));
-    ASSERT_EQ(picture.width, 320);
-    ASSERT_EQ(picture.height, 200);
-    auto pixel = [&](int x, int y) {
-        const uint8_t* p = &picture.rgb[3 * (y * 320 + x)];
-        return uint32_t(p[0] << 16 | p[1] << 8 | p[2]);
-    };
-    EXPECT_EQ(pixel(0, 0), 0x04FAFFu);     // 1, 62, 63 scaled by 255/63, rounded down
-    EXPECT_EQ(pixel(1, 0), 0xFF0000u);
-    EXPECT_EQ(pixel(2, 0), 0x008100u);     // 32 * 255 / 63 = 129
-    EXPECT_EQ(pixel(3, 0), 0x000000u);
-    EXPECT_EQ(pixel(319, 199), 0xFF0000u);
+    ASSERT_TRUE(readPicture(path, 320, 200, picture));
+    EXPECT_EQ(picture.pixel(0, 0), 0x04FAFFu);     // 1, 62, 63 scaled by 255/63, rounded down
+    EXPECT_EQ(picture.pixel(1, 0), 0xFF0000u);
+    EXPECT_EQ(picture.pixel(2, 0), 0x008100u);     // 32 * 255 / 63 = 129
+    EXPECT_EQ(picture.pixel(3, 0), 0x000000u);
+    EXPECT_EQ(picture.pixel(319, 199), 0xFF0000u);
     EXPECT_EQ(platformFrame()[4], 1);
 }
 
@@ -242,23 +250,17 @@ TEST_F(PlatformFiles, ScreenshotIsTheFullPictureWithEachRowTwice) {
     const std::string path = file("shot.png");
     ASSERT_TRUE(platformWriteScreenshot(path.c_str()));
     Picture picture;
-    ASSERT_TRUE(readPng(path, picture.rgb, picture.width, picture.height));
-    ASSERT_EQ(picture.width, 640);
-    ASSERT_EQ(picture.height, 400);
-    auto pixel = [&](int x, int y) {
-        const uint8_t* p = &picture.rgb[3 * (y * 640 + x)];
-        return uint32_t(p[0] << 16 | p[1] << 8 | p[2]);
-    };
-    EXPECT_EQ(pixel(0, 0), 0xFF0000u);
-    EXPECT_EQ(pixel(0, 1), 0xFF0000u);
-    EXPECT_EQ(pixel(1, 0), 0x008100u);
-    EXPECT_EQ(pixel(1, 1), 0x008100u);
-    EXPECT_EQ(pixel(0, 2), 0xFF0000u);     // picture row 1 is index 1 throughout
-    EXPECT_EQ(pixel(5, 4), 0x008100u);     // row 2: index 2
-    EXPECT_EQ(pixel(5, 6), 0x000000u);     // row 3: index 0
-    EXPECT_EQ(pixel(638, 399), 0xFF0000u); // row 199: index 1 but for its last column
-    EXPECT_EQ(pixel(639, 398), 0x008100u);
-    EXPECT_EQ(pixel(639, 399), 0x008100u);
+    ASSERT_TRUE(readPicture(path, 640, 400, picture));
+    EXPECT_EQ(picture.pixel(0, 0), 0xFF0000u);
+    EXPECT_EQ(picture.pixel(0, 1), 0xFF0000u);
+    EXPECT_EQ(picture.pixel(1, 0), 0x008100u);
+    EXPECT_EQ(picture.pixel(1, 1), 0x008100u);
+    EXPECT_EQ(picture.pixel(0, 2), 0xFF0000u);     // picture row 1 is index 1 throughout
+    EXPECT_EQ(picture.pixel(5, 4), 0x008100u);     // row 2: index 2
+    EXPECT_EQ(picture.pixel(5, 6), 0x000000u);     // row 3: index 0
+    EXPECT_EQ(picture.pixel(638, 399), 0xFF0000u); // row 199: index 1 but for its last column
+    EXPECT_EQ(picture.pixel(639, 398), 0x008100u);
+    EXPECT_EQ(picture.pixel(639, 399), 0x008100u);
     EXPECT_FALSE(platformWriteScreenshot(dir.file("no/such/dir/x.png").c_str()));
     EXPECT_FALSE(platformWriteScreenshot(""));
 }
@@ -336,17 +338,11 @@ TEST_F(PlatformFiles, ConsolePngDrawsGlyphsInTheTextColours) {
     const std::string path = file("console.png");
     ASSERT_TRUE(platformWriteConsolePng(path.c_str()));
     Picture picture;
-    ASSERT_TRUE(readPng(path, picture.rgb, picture.width, picture.height));
-    ASSERT_EQ(picture.width, 640);
-    ASSERT_EQ(picture.height, 200);
-    auto pixel = [&](int x, int y) {
-        const uint8_t* p = &picture.rgb[3 * (y * 640 + x)];
-        return uint32_t(p[0] << 16 | p[1] << 8 | p[2]);
-    };
-    EXPECT_EQ(pixel(8, 16), 0xFFFF55u);
-    EXPECT_EQ(pixel(9, 16), 0x0000AAu);
-    EXPECT_EQ(pixel(15, 23), 0xFFFF55u);
-    EXPECT_EQ(pixel(0, 0), 0x000000u);
+    ASSERT_TRUE(readPicture(path, 640, 200, picture));
+    EXPECT_EQ(picture.pixel(8, 16), 0xFFFF55u);
+    EXPECT_EQ(picture.pixel(9, 16), 0x0000AAu);
+    EXPECT_EQ(picture.pixel(15, 23), 0xFFFF55u);
+    EXPECT_EQ(picture.pixel(0, 0), 0x000000u);
 }
 
 TEST_F(PlatformFiles, ConsoleTextHasOneLinePerRow) {
