@@ -182,6 +182,15 @@ protected:
         if (kind != 0) setDriveImageKind(drive, kind);
     }
 
+    // A 140K image of the seed's bytes written as a.dsk and put in drive 1; its bytes, for
+    // comparing with what the file holds afterwards.
+    std::vector<uint8_t> mountPatternDisk(uint32_t seed) {
+        std::vector<uint8_t> image = patternBytes(sectorImageLength, seed);
+        writeFile(dir.file("a.dsk"), image);
+        mount(1, dir.file("a.dsk"));
+        return image;
+    }
+
     ScratchDir dir;
 };
 
@@ -224,9 +233,7 @@ TEST_F(DiskII, StepperMovesTheHead) {
 }
 
 TEST_F(DiskII, StepOntoATrackLoadsIt) {
-    const std::vector<uint8_t> image = patternBytes(sectorImageLength, 3);
-    writeFile(dir.file("a.dsk"), image);
-    mount(1, dir.file("a.dsk"));
+    const std::vector<uint8_t> image = mountPatternDisk(3);
     setDiskTrackLength(6656);
     diskAccess(motorOn);
     seekHalfTrack(13);   // an odd half-track holds no data: nothing is loaded there
@@ -235,9 +242,7 @@ TEST_F(DiskII, StepOntoATrackLoadsIt) {
 }
 
 TEST_F(DiskII, OneNibblePerAccessReadsTheTrackInOrder) {
-    const std::vector<uint8_t> image = patternBytes(sectorImageLength, 1);
-    writeFile(dir.file("a.dsk"), image);
-    mount(1, dir.file("a.dsk"));
+    const std::vector<uint8_t> image = mountPatternDisk(1);
     setDiskTrackLength(6656);
     diskAccess(motorOn);
     const std::vector<uint8_t> ring = captureTrack();
@@ -252,9 +257,7 @@ TEST_F(DiskII, OneNibblePerAccessReadsTheTrackInOrder) {
 
 // A read loop on the real processor, through the bus: LDA $C0EC / BPL back / STA $2000,Y.
 TEST_F(DiskII, TimedReadLoopSeesEveryNibbleOnce) {
-    const std::vector<uint8_t> image = patternBytes(sectorImageLength, 2);
-    writeFile(dir.file("a.dsk"), image);
-    mount(1, dir.file("a.dsk"));
+    const std::vector<uint8_t> image = mountPatternDisk(2);
     loadProgram(0x0300, {0xAD, 0xE9, 0xC0,          // LDA $C0E9  motor on
                          0xA0, 0x00,                // LDY #0
                          0xAD, 0xEC, 0xC0,          // LDA $C0EC
@@ -346,8 +349,7 @@ TEST_F(DiskII, AccessesBetweenReadsDoNotTurnTheDiskFaster) {
 }
 
 TEST_F(DiskII, MotorOffReadsTheClock) {
-    writeFile(dir.file("a.dsk"), patternBytes(sectorImageLength, 5));
-    mount(1, dir.file("a.dsk"));
+    mountPatternDisk(5);
     for (int i = 0; i < 3; ++i) {
         runCycles(3 + i);
         EXPECT_EQ(diskAccess(q6Off), uint8_t(cpuState().cycles & 0xFF));
@@ -701,8 +703,7 @@ TEST_F(DiskII, NibbleImage) {
 // "Like real drives": a writer 32 to 40 cycles apart lays one nibble per store; a late one
 // leaves $00 nibbles behind.
 TEST_F(DiskII, TimedWriterSpacing) {
-    writeFile(dir.file("a.dsk"), patternBytes(sectorImageLength, 24));
-    mount(1, dir.file("a.dsk"));
+    mountPatternDisk(24);
     diskAccess(motorOn);
     diskAccess(q6Off);
     const uint8_t written[] = {0xD5, 0xAA, 0x96, 0xB7, 0xB6, 0xAB};
@@ -870,9 +871,7 @@ namespace {
 // a read: the nibbles lie on the track one after another. They overwrite sector 0's address field, so at the save that sector is
 // not found and keeps its old bytes: the file does not change.
 TEST_F(DiskII, WriteLoopOnTheProcessor) {
-    const std::vector<uint8_t> image = patternBytes(sectorImageLength, 28);
-    writeFile(dir.file("a.dsk"), image);
-    mount(1, dir.file("a.dsk"));
+    const std::vector<uint8_t> image = mountPatternDisk(28);
     const uint8_t nibbles[16] = {0x96, 0x97, 0x9A, 0x9B, 0x9D, 0x9E, 0x9F, 0xA6,
                                  0xA7, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF, 0xB2, 0xB3};
     loadMainRam(0x0380, nibbles, sizeof nibbles);
@@ -916,9 +915,7 @@ namespace {
 
 // A write the file system refuses (here: past the file-size limit) is reported, not hidden.
 TEST_F(DiskII, FailedWriteIsReported) {
-    const std::vector<uint8_t> image = patternBytes(sectorImageLength, 29);
-    writeFile(dir.file("a.dsk"), image);
-    mount(1, dir.file("a.dsk"));
+    const std::vector<uint8_t> image = mountPatternDisk(29);
     EXPECT_STREQ(driveMessage(1), "");
     setDiskTrackLength(6656);
     diskAccess(motorOn);
