@@ -41,10 +41,6 @@ Bytes switchBytes() {
             s.lcBank2, s.annunciator3, static_cast<uint8_t>(s.videoFlags)};
 }
 
-void setWord(uint16_t address, uint16_t value) {
-    loadMainRam(address, {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)});
-}
-
 uint16_t wordAt(uint16_t address) {
     return static_cast<uint16_t>(memoryImage().mainRam[address] | memoryImage().mainRam[address + 1] << 8);
 }
@@ -185,7 +181,7 @@ TEST(ImportExport, BloadTakesEveryByteAfterTheHeaderAndRefusesBadFiles) {
 TEST(ImportExport, LoadsOfAMissingFileAFolderOrAFifoSayWhy) {
     resetMachineForTest(MachineModel::II);
     fillMainRam();
-    setWord(0xAF, oldEnd);
+    loadMainRamWord(0xAF, oldEnd);
     const Bytes before = mainRam();
     ScratchDir dir;
     std::filesystem::create_directory(dir.file("D.PG2"));
@@ -203,16 +199,16 @@ TEST(ImportExport, LoadsOfAMissingFileAFolderOrAFifoSayWhy) {
 
 TEST(ImportExport, FpSaveWritesTheLengthAndTheProgramEndByteIncluded) {
     resetMachineForTest(MachineModel::IIe);
-    setWord(0x67, 0x0801);
-    setWord(0xAF, 0x0803);
+    loadMainRamWord(0x67, 0x0801);
+    loadMainRamWord(0xAF, 0x0803);
     loadMainRam(0x0801, {0xB1, 0xB2, 0xB3, 0xB4});
     ScratchDir dir;
     saveFp(dir.file("P.FP").c_str());
     EXPECT_EQ(dir.read("P.FP"), (Bytes{0x02, 0x00, 0xB1, 0xB2, 0xB3}));
 
     resetMachineForTest(MachineModel::IIe);
-    setWord(0x67, 0x0801);
-    setWord(0x69, 0x1234);   // the other Applesoft pointers are not the loader's business
+    loadMainRamWord(0x67, 0x0801);
+    loadMainRamWord(0x69, 0x1234);   // the other Applesoft pointers are not the loader's business
     EXPECT_EQ(loadFp(dir.file("P.FP").c_str()), 0);
     EXPECT_EQ(wordAt(0xAF), 0x0803);
     EXPECT_EQ(wordAt(0x69), 0x1234);
@@ -224,8 +220,8 @@ TEST(ImportExport, FpSaveWritesTheLengthAndTheProgramEndByteIncluded) {
 // Such pointers hold no program: the save is refused and an existing file is kept.
 TEST(ImportExport, FpSaveWithTheEndBelowTheStartIsRefused) {
     resetMachineForTest(MachineModel::IIe);
-    setWord(0x67, 0x0801);
-    setWord(0xAF, 0x0800);
+    loadMainRamWord(0x67, 0x0801);
+    loadMainRamWord(0xAF, 0x0800);
     ScratchDir dir;
     EXPECT_EQ(saveFp(dir.file("E.FP").c_str()), -1);
     EXPECT_NE(std::strstr(importExportMessage(), "below"), nullptr) << importExportMessage();
@@ -258,8 +254,8 @@ TEST(ImportExport, FpLoadSetsTheEndPointerAndLoadsNoMoreThanTheFileHolds) {
         SCOPED_TRACE(c.name);
         resetMachineForTest(MachineModel::II);
         fillMainRam();
-        setWord(0x67, 0x0801);
-        setWord(0xAF, oldEnd);
+        loadMainRamWord(0x67, 0x0801);
+        loadMainRamWord(0xAF, oldEnd);
         Bytes expected = mainRam();
         ScratchDir dir;
         dir.write("L.FP", c.file);
@@ -304,7 +300,7 @@ TEST(ImportExport, AFailedSaveSaysWhyAndLeavesNothingBehind) {
         EXPECT_EQ(bsavePg2(name.c_str(), 0x0300, 3, true), -1);
         EXPECT_NE(importExportMessage()[0], '\0');
     }
-    setWord(dosLastBloadAddress, 0x0300);
+    loadMainRamWord(dosLastBloadAddress, 0x0300);
     EXPECT_EQ(bsaveAuto(dir.file("DIR.PG2").c_str()), -1);
     saveFp(dir.file("DIR.PG2").c_str());
     EXPECT_NE(importExportMessage()[0], '\0');

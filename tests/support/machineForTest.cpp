@@ -92,6 +92,10 @@ void loadMainRam(uint16_t address, std::initializer_list<uint8_t> bytes) {
     loadMainRam(address, bytes.begin(), bytes.size());
 }
 
+void loadMainRamWord(uint16_t address, uint16_t value) {
+    loadMainRam(address, {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)});
+}
+
 void loadAuxRam(uint16_t address, std::initializer_list<uint8_t> bytes) {
     MemoryImage& m = memoryImageForLoading();
     size_t i = 0;

@@ -37,6 +37,8 @@ void setTestResetVector(uint16_t address);
 // Writes bytes straight into a bank, bypassing the switches (no line marks, no switch side effects).
 void loadMainRam(uint16_t address, std::initializer_list<uint8_t> bytes);
 void loadMainRam(uint16_t address, const uint8_t* bytes, size_t count);
+// A 16-bit value as the 6502 keeps a pointer: low byte at `address`, high byte after it.
+void loadMainRamWord(uint16_t address, uint16_t value);
 void loadAuxRam(uint16_t address, std::initializer_list<uint8_t> bytes);
 // The slot ROMs, for card tests.
 void loadDiskRom(const uint8_t* bytes256);

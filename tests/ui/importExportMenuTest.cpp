@@ -20,10 +20,6 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint16_t upWord = 0x48E0;
 
-void setWord(uint16_t address, uint16_t value) {
-    loadMainRam(address, {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)});
-}
-
 // ---- The BSAVE questions, answered with typed keys.
 
 struct DialogueCase {
@@ -53,8 +49,8 @@ TEST(ImportExportMenu, BsaveDialogue) {
         SCOPED_TRACE(c.name);
         resetMachineForTest(MachineModel::IIe);
         loadMainRam(2000, {0x61, 0x62, 0x63});
-        setWord(dosLastBloadAddress, 2001);
-        setWord(dosLastBloadLength, 2);
+        loadMainRamWord(dosLastBloadAddress, 2001);
+        loadMainRamWord(dosLastBloadLength, 2);
         ScratchDir dir;
         dir.write("B.PG2", untouched);
         pushKeys(c.keys);
@@ -126,8 +122,8 @@ TEST(ImportExportMenu, MenuSavesThroughTheSelectorIntoTheFolderOfEntry) {
     MenuTestDir dir;
     ASSERT_TRUE(dir.ok());
     loadMainRam(0x0300, {0x10, 0x20, 0x30});
-    setWord(0x67, 0x0300);
-    setWord(0xAF, 0x0301);
+    loadMainRamWord(0x67, 0x0300);
+    loadMainRamWord(0xAF, 0x0301);
     pushKeys("w\rOUT.PG2\r768\r3\rys\rPROG.FP\r\x1b");   // Enter on "(New File)", the first entry
     EXPECT_FALSE(runImportExportMenu());
     EXPECT_EQ(dir.read("OUT.PG2"), (Bytes{0x00, 0x03, 0x03, 0x00, 0x10, 0x20, 0x30}));
