@@ -18,8 +18,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint16_t upWord = 0x48E0;
-
 // ---- The BSAVE questions, answered with typed keys.
 
 struct DialogueCase {

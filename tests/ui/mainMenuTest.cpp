@@ -230,8 +230,6 @@ TEST(MainMenu, ProgramStartedFromImportExportLeaves) {
 
 // Save image and Load image never fail in silence: the failure, or what a load reattached,
 // stays on the menu's bottom rows (the failure with the bell) and goes to the terminal.
-constexpr uint16_t upWord = 0x48E0;
-
 TEST(MainMenu, SaveAndLoadImageSayWhatHappened) {
     MenuTestDir dir;
     ASSERT_TRUE(dir.ok());

@@ -23,6 +23,7 @@ constexpr uint16_t escapeWord = 0x011B;
 constexpr uint16_t enterWord = 0x1C0D;
 constexpr uint16_t backspaceWord = 0x0E08;
 constexpr uint16_t f10Word = 0x4400;
+constexpr uint16_t upWord = 0x48E0;
 constexpr uint16_t downWord = 0x50E0;
 constexpr uint16_t pageDownWord = 0x51E0;
 constexpr uint16_t endWord = 0x4FE0;
