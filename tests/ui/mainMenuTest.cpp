@@ -264,17 +264,20 @@ TEST(MainMenu, SaveAndLoadImageSayWhatHappened) {
     EXPECT_TRUE(platformInGraphicsMode());
 
     // Loads through the selector, which lists "(Select Path)", ".", "..", then the files sorted:
-    // GOOD.PGX, LOCKED.PGX, WRONG.PGX.
+    // GOOD.PGX, LOCKED.PGX, WRONG.PGX. End picks the last, two up from there GOOD.PGX.
+    const auto chooseGoodToLoad = [] {
+        pushKeys("L");
+        pushKeyWord(endWord);
+        pushKeyWord(upWord);
+        pushKeyWord(upWord);
+        pushKeyWord(enterWord);
+    };
     pushKeys("L");
     pushKeyWord(endWord);
     pushKeyWord(enterWord);
     runMainMenu();
     EXPECT_EQ(std::string(mainMenuNoticeLine(0)), wrong + ": its length does not fit its model and the language-card setting");
-    pushKeys("L");
-    pushKeyWord(endWord);
-    pushKeyWord(upWord);
-    pushKeyWord(upWord);
-    pushKeyWord(enterWord);
+    chooseGoodToLoad();
     runMainMenu();
     EXPECT_EQ(std::string(mainMenuNoticeLine(0)), "Loaded " + good + ".");
     EXPECT_EQ(std::string(mainMenuNoticeLine(1)), "Drive 1: no image.");
@@ -288,11 +291,7 @@ TEST(MainMenu, SaveAndLoadImageSayWhatHappened) {
     ASSERT_EQ(saveStateImage(good.c_str()), stateImageOk);
     closeAllDrives();
     testing::internal::CaptureStderr();
-    pushKeys("L");
-    pushKeyWord(endWord);
-    pushKeyWord(upWord);
-    pushKeyWord(upWord);
-    pushKeyWord(enterWord);
+    chooseGoodToLoad();
     runMainMenu();
     const std::string terminal = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::string(mainMenuNoticeLine(1)), "Drive 1: E?[2J.DSK reattached.");
@@ -302,11 +301,7 @@ TEST(MainMenu, SaveAndLoadImageSayWhatHappened) {
     // The lines stay on the bottom rows while the menu is open; a question asked afterwards is
     // put below the commands, not after them.
     testing::internal::CaptureStderr();
-    pushKeys("L");
-    pushKeyWord(endWord);
-    pushKeyWord(upWord);
-    pushKeyWord(upWord);
-    pushKeyWord(enterWord);
+    chooseGoodToLoad();
     pushKeys("QY");
     runMainMenu();
     testing::internal::GetCapturedStderr();
