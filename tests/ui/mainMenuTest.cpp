@@ -305,16 +305,10 @@ TEST(MainMenu, SaveAndLoadImageSayWhatHappened) {
     pushKeys("QY");
     runMainMenu();
     testing::internal::GetCapturedStderr();
-    std::vector<std::string> rows;
     const std::string screen = consoleText();
-    for (size_t at = 0; at < screen.size();) {
-        const size_t end = screen.find('\n', at);
-        rows.push_back(screen.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        at = end == std::string::npos ? screen.size() : end + 1;
-    }
-    ASSERT_GE(rows.size(), 25u);
-    EXPECT_EQ(rows[19].rfind("Quit to DOS: Are you sure? (y/n)", 0), 0u) << screen;
-    EXPECT_EQ(rows[22].rfind("Loaded " + good + ".", 0), 0u) << screen;
-    EXPECT_EQ(rows[23].rfind("Drive 1: E?[2J.DSK reattached.", 0), 0u) << screen;
-    EXPECT_EQ(rows[24].rfind("Drive 2: no image.", 0), 0u) << screen;
+    ASSERT_EQ(consoleRows, 25);
+    EXPECT_EQ(consoleRow(19).rfind("Quit to DOS: Are you sure? (y/n)", 0), 0u) << screen;
+    EXPECT_EQ(consoleRow(22).rfind("Loaded " + good + ".", 0), 0u) << screen;
+    EXPECT_EQ(consoleRow(23).rfind("Drive 1: E?[2J.DSK reattached.", 0), 0u) << screen;
+    EXPECT_EQ(consoleRow(24).rfind("Drive 2: no image.", 0), 0u) << screen;
 }
