@@ -7,11 +7,24 @@
 #include "firmwareHarness.h"
 #include "support/machineForTest.h"
 
-TEST(ParallelRom, PrOneOutputPrintsAndEchoes) {
+namespace {
+
+// Our firmware on a ][ whose printer writes to a file of the test's own.
+class ParallelRom : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetMachineOnOurFirmware(MachineModel::II);
+        resetPrinter();
+        ASSERT_TRUE(setPrinterFileName(dir.file("printed.txt").c_str()));
+    }
+    void TearDown() override { resetPrinter(); }
+    std::vector<uint8_t> printed() const { return readFile(dir.file("printed.txt")); }
     BootDir dir;
-    resetMachineOnOurFirmware(MachineModel::II);
-    resetPrinter();
-    ASSERT_TRUE(setPrinterFileName(dir.file("printed.txt").c_str()));
+};
+
+}  // namespace
+
+TEST_F(ParallelRom, PrOneOutputPrintsAndEchoes) {
     loadProgram(0x0300, {
         0x20, 0x84, 0xFE, 0x20, 0x2F, 0xFB,   // SETNORM; INIT
         0x20, 0x58, 0xFC,                     // HOME
@@ -23,22 +36,17 @@ TEST(ParallelRom, PrOneOutputPrintsAndEchoes) {
         0x80, 0xFE,
     });
     runFrames(2);
-    EXPECT_EQ(readFile(dir.file("printed.txt")), (std::vector<uint8_t>{0x41, 0x42, 0x0D, 0x0A}));
+    EXPECT_EQ(printed(), (std::vector<uint8_t>{0x41, 0x42, 0x0D, 0x0A}));
     EXPECT_EQ(textPage().substr(0, 2), "AB");
     EXPECT_EQ(ram(0x0280), 0x8D);
     EXPECT_EQ(ram(0x0281), 0x11);
     EXPECT_EQ(ram(0x0282), 0x22);
-    resetPrinter();
 }
 
-TEST(ParallelRom, PascalEntries) {
+TEST_F(ParallelRom, PascalEntries) {
     const std::vector<uint8_t> rom = firmwareFile("parallel.rom");
     ASSERT_EQ(rom.size(), 0x100u);
     const uint8_t write = rom[0x0F], status = rom[0x10];
-    BootDir dir;
-    resetMachineOnOurFirmware(MachineModel::II);
-    resetPrinter();
-    ASSERT_TRUE(setPrinterFileName(dir.file("printed.txt").c_str()));
     loadProgram(0x0300, {
         0xA2, 0xC1, 0xA0, 0x10,               // X = $Cn, Y = $n0
         0xA9, 0x8D, 0x20, write, 0xC1,        // WRITE $8D: raw, no line feed
@@ -50,11 +58,10 @@ TEST(ParallelRom, PascalEntries) {
         0x80, 0xFE,
     });
     runFrames(2);
-    EXPECT_EQ(readFile(dir.file("printed.txt")), (std::vector<uint8_t>{0x0D}));
+    EXPECT_EQ(printed(), (std::vector<uint8_t>{0x0D}));
     EXPECT_EQ(ram(0x0280), 0x00);
     EXPECT_EQ(ram(0x0281) & 1, 1) << "always ready for output";
     EXPECT_EQ(ram(0x0282) & 1, 0) << "never input";
-    resetPrinter();
 }
 
 TEST(FirmwareImages, CarryTheBytesSoftwareLooksFor) {
