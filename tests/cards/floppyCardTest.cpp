@@ -95,8 +95,7 @@ TEST_F(FloppyCard, BlocksAtTheBoundaries) {
         } else {
             EXPECT_EQ(memoryBlock(bufferAt), memoryBefore);
             for (uint16_t block : {uint16_t{0}, uint16_t{2879}}) {
-                const std::vector<uint8_t> onDisk(file.begin() + block * blockSize, file.begin() + (block + 1) * blockSize);
-                EXPECT_EQ(onDisk, ok && block == c.block ? memoryBefore : patternBlock(block)) << block;
+                EXPECT_EQ(fileBlock(file, block), ok && block == c.block ? memoryBefore : patternBlock(block)) << block;
             }
         }
     }

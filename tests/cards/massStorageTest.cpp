@@ -33,10 +33,6 @@ uint8_t issue(uint8_t command, uint8_t unit, uint16_t block, uint16_t buffer = b
     return issueBlockCommand(cardBase, command, unit, block, buffer);
 }
 
-std::vector<uint8_t> fileBlock(const std::vector<uint8_t>& file, uint32_t block) {
-    return std::vector<uint8_t>(file.begin() + block * blockSize, file.begin() + (block + 1) * blockSize);
-}
-
 uint8_t lastByteOf(const std::string& path) {
     const int handle = open(path.c_str(), O_RDONLY);
     uint8_t byte = 0;

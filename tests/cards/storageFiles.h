@@ -30,6 +30,11 @@ inline std::vector<uint8_t> patternImage(uint32_t blocks) {
     return bytes;
 }
 
+// Block `block` of an image file's bytes (which must hold it).
+inline std::vector<uint8_t> fileBlock(const std::vector<uint8_t>& file, uint32_t block) {
+    return std::vector<uint8_t>(file.begin() + block * blockSize, file.begin() + (block + 1) * blockSize);
+}
+
 inline bool fileExists(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
