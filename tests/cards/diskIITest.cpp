@@ -829,16 +829,15 @@ TEST_F(DiskII, UnwritableFileOpensReadOnly) {
 
 namespace {
 
-std::vector<uint8_t> firmwareFile(const char* name) { return readFile(std::string(TANDREL_FIRMWARE_DIR) + "/" + name); }
 
 // The real ProDOS disk boots to its banner with our own firmware, in both timing modes, and
 // the image is not changed by it.
 TEST_F(DiskII, ProdosBootsWithOurFirmware) {
     const std::vector<uint8_t> prodos = readFile(std::string(TANDREL_TESTDATA_DIR) + "/prodos-2.4.3.po");
-    const std::vector<uint8_t> diskRom = firmwareFile("disk.rom");
-    const std::string systemRom = std::string(TANDREL_FIRMWARE_DIR) + "/system2e.rom";
+    const std::vector<uint8_t> diskRom = builtFirmware("disk.rom");
+    const std::string systemRom = firmwarePath("system2e.rom");
     if (prodos.size() != sectorImageLength) GTEST_SKIP() << "no 140K ProDOS disk in the shared test data";
-    if (diskRom.size() != 256 || firmwareFile("system2e.rom").empty()) GTEST_SKIP() << "firmware not built";
+    if (diskRom.size() != 256 || builtFirmware("system2e.rom").empty()) GTEST_SKIP() << "firmware not built";
     for (uint16_t trackLength : {uint16_t(6250), uint16_t(6656)}) {
         SCOPED_TRACE(trackLength);
         const std::string path = dir.file("boot.po");

@@ -23,9 +23,8 @@ constexpr uint32_t floppyBytes = 143360;
 }
 
 std::vector<uint8_t> firmwareFile(const char* name) {
-    const std::string path = std::string(TANDREL_FIRMWARE_DIR) + "/" + name;
-    const std::vector<uint8_t> bytes = readFile(path);
-    EXPECT_FALSE(bytes.empty()) << "no assembled firmware at " << path;
+    const std::vector<uint8_t> bytes = builtFirmware(name);
+    EXPECT_FALSE(bytes.empty()) << "no assembled firmware at " << firmwarePath(name);
     return bytes;
 }
 

@@ -101,10 +101,9 @@ TEST(BadCode, RandomBytesRunOnEveryModelWithEveryCard) {
         if (f.readOnly) chmod(dir.file(f.name).c_str(), 0444);
     }
     const std::set<std::string> before = entries(dir);
-    const std::string firmware = TANDREL_FIRMWARE_DIR;
-    const Bytes diskRom = readFile(firmware + "/disk.rom");
-    const Bytes massRom = readFile(firmware + "/massstor.rom");
-    const Bytes parallelRom = readFile(firmware + "/parallel.rom");
+    const Bytes diskRom = builtFirmware("disk.rom");
+    const Bytes massRom = builtFirmware("massstor.rom");
+    const Bytes parallelRom = builtFirmware("parallel.rom");
     for (int run = 0; run < 36; ++run) {
         SCOPED_TRACE(run);
         const MachineModel model = run % 2 ? MachineModel::IIe : MachineModel::II;
@@ -171,10 +170,9 @@ TEST(BadCode, RandomBytesRunOnEveryModelWithEveryCard) {
 
 // Our own firmware boots random disks: the boot sector it loads and runs is random code.
 TEST(BadCode, RandomDisksBootOnOurFirmware) {
-    const std::string firmware = TANDREL_FIRMWARE_DIR;
-    const Bytes diskRom = readFile(firmware + "/disk.rom"), massRom = readFile(firmware + "/massstor.rom");
-    const Bytes parallelRom = readFile(firmware + "/parallel.rom");
-    const Bytes romIIe = readFile(firmware + "/system2e.rom"), romII = readFile(firmware + "/system2plus.rom");
+    const Bytes diskRom = builtFirmware("disk.rom"), massRom = builtFirmware("massstor.rom");
+    const Bytes parallelRom = builtFirmware("parallel.rom");
+    const Bytes romIIe = builtFirmware("system2e.rom"), romII = builtFirmware("system2plus.rom");
     if (diskRom.size() != 256 || massRom.size() != 256 || parallelRom.size() != 256 || romIIe.empty() || romII.empty())
         GTEST_SKIP() << "the firmware was not built";
     ScratchDir dir(ScratchDir::Current::Enter);

@@ -11,6 +11,7 @@
 #include "display/display.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
+#include "support/scratchDir.h"
 
 namespace {
 bool platformStarted = false;
@@ -139,3 +140,7 @@ void stepInstructions(int count) {
     }
     cpuSetTrace(false);
 }
+
+std::string firmwarePath(const char* name) { return std::string(TANDREL_FIRMWARE_DIR) + "/" + name; }
+
+std::vector<uint8_t> builtFirmware(const char* name) { return readFile(firmwarePath(name)); }

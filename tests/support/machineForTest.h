@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
+#include <vector>
 #include "bus/bus.h"
 
 // Where the default test ROM parks the processor: $FF00 JMP $FF00, with every vector pointing there.
@@ -53,3 +55,8 @@ int runFrames(int frames);
 // Runs `count` instructions, one trace step each (a pending reset is taken first; a BRK ends
 // its slice untraced, so it shares its step with the instruction after it).
 void stepInstructions(int count);
+
+// Where the build put firmware/<name> (our assembled ROMs and disks), and its bytes: empty
+// when it was not built.
+std::string firmwarePath(const char* name);
+std::vector<uint8_t> builtFirmware(const char* name);
