@@ -4,8 +4,8 @@
 # present). Run from the project root after a build:
 #   xvfb-run -a -s "-screen 0 1280x800x24" sh docs/windowShots.sh
 # With openbox each shot is the whole screen, the window with its title bar. Without a window
-# manager there is no title bar and no full screen: each shot is the window alone under a line
-# with its title as the window gives it (read with xprop), and the full-screen shot is skipped.
+# manager there is no title bar: each shot is the window alone under a line with its title as
+# the window gives it (read with xprop). The full-screen shot is the whole screen either way.
 # SHOTS=folder writes the pictures there instead of docs/.
 set -e
 docs=${SHOTS:-$(pwd)/docs}
@@ -52,17 +52,13 @@ sleep 0.5
 sleep 0.5
 shot "$docs/window-drop.png"
 
-# Alt+Enter: full screen, the picture at 4:3 in the middle.
-if [ -n "$wm" ]; then
-    xdotool windowfocus --sync "$window"
-    xdotool key alt+Return
-    sleep 1
-    import -window root "$docs/window-fullscreen.png"
-    xdotool key alt+Return
-    sleep 0.5
-else
-    echo "No window manager: window-fullscreen.png left as it was." >&2
-fi
+# Alt+Enter: full screen, the picture at 4:3 in the middle (the window is the whole screen).
+xdotool windowfocus --sync "$window"
+xdotool key alt+Return
+sleep 1
+import -window root "$docs/window-fullscreen.png"
+xdotool key alt+Return
+sleep 0.5
 
 kill "$emulator"
 wait "$emulator" || true

@@ -13,6 +13,7 @@
 
 #include "platform/platformInternal.h"
 #include "platform/sdlAudio.h"
+#include "platform/sdlDesktop.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ struct Window {
     uint32_t lastPresentMs;
     bool leftAlt, rightAlt;
     bool fullScreen;
+    bool ownFullScreen;            // full screen made by resizing, for want of a window manager
+    SDL_Rect windowedPlace;        // where the window was before that
     uint32_t shownTitleGeneration;   // of the platform's title, with the speed below
     bool titleSaysFullSpeed;
 };
@@ -154,14 +157,38 @@ uint8_t modifiersOf(uint16_t mod) {
     return modifiers;
 }
 
-// The desktop's own full screen (no mode change): the picture keeps 4:3 inside it.
+// With no window manager the window itself is made as large as its screen, and back.
+bool setOwnFullScreen(bool on) {
+    if (!on) {
+        SDL_SetWindowSize(win.window, win.windowedPlace.w, win.windowedPlace.h);
+        SDL_SetWindowPosition(win.window, win.windowedPlace.x, win.windowedPlace.y);
+        return true;
+    }
+    const int display = SDL_GetWindowDisplayIndex(win.window);
+    SDL_Rect bounds;
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return false;
+    SDL_GetWindowPosition(win.window, &win.windowedPlace.x, &win.windowedPlace.y);
+    SDL_GetWindowSize(win.window, &win.windowedPlace.w, &win.windowedPlace.h);
+    SDL_SetWindowPosition(win.window, bounds.x, bounds.y);
+    SDL_SetWindowSize(win.window, bounds.w, bounds.h);
+    SDL_RaiseWindow(win.window);
+    return true;
+}
+
+// The desktop's own full screen (no mode change): the picture keeps 4:3 inside it. Only a
+// window manager gives it: on a bare X server SDL would take the window for the screen's size
+// while it kept its own, and draw the picture cut off, even after switching back.
 void toggleFullScreen() {
     const bool wanted = !win.fullScreen;
-    if (SDL_SetWindowFullscreen(win.window, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    const bool own = wanted ? !desktopHasWindowManager(win.window) : win.ownFullScreen;
+    const bool switched =
+        own ? setOwnFullScreen(wanted) : SDL_SetWindowFullscreen(win.window, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    if (!switched) {
         std::fprintf(stderr, "Full screen could not be switched %s: %s\n", wanted ? "on" : "off", SDL_GetError());
         return;
     }
     win.fullScreen = wanted;
+    win.ownFullScreen = own && wanted;
     win.everShown = false;
 }
 
