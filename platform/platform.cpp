@@ -40,6 +40,7 @@ struct Desktop {
     char drops[platformDropQueueSize][platformDroppedPathSize];
     int dropHead, dropCount;
     int lostDrops;
+    char notice[platformWindowNoticeSize];   // "" when none waits
 };
 Desktop desktop;
 
@@ -299,6 +300,15 @@ void platformDropFile(const char* path) {
     desktop.dropCount++;
 }
 
+void hostPostWindowNotice(const char* text) { std::snprintf(desktop.notice, sizeof desktop.notice, "%s", text); }
+
+bool platformTakeWindowNotice(char* text, size_t capacity) {
+    if (desktop.notice[0] == '\0' || capacity == 0) return false;
+    std::snprintf(text, capacity, "%s", desktop.notice);
+    desktop.notice[0] = '\0';
+    return true;
+}
+
 bool platformTakeDroppedFile(char* path, size_t capacity) {
     if (desktop.dropCount == 0 || capacity == 0) return false;
     const char* dropped = desktop.drops[desktop.dropHead];
@@ -534,6 +544,7 @@ void platformReset() {
     paste.lastWasCarriageReturn = false;
     flags = HostFlags{};
     desktop.dropHead = desktop.dropCount = desktop.lostDrops = 0;
+    desktop.notice[0] = '\0';
     platformSetWindowTitle("Tandrel");
     quitSignal = 0;
     platformSetScriptedJoystick(false, 0, 0, 0);

@@ -170,6 +170,11 @@ bool platformTakeDroppedFile(char* path, size_t capacity);
 int platformTakeLostDrops();
 // As if dropped on the window (headless scripts and tests; the window's own drops come here).
 void platformDropFile(const char* path);
+// A line the window has for the user's status row, of something asked of it that it could not
+// do (full screen not switched): true with the text once, then it is gone. The window has
+// already said it on the terminal.
+constexpr size_t platformWindowNoticeSize = 64;
+bool platformTakeWindowNotice(char* text, size_t capacity);
 
 // Back to the state at start-up: console cleared (attribute 7, cursor home, normal shape),
 // frame, full picture and colour registers black, the window showing the full picture, key

@@ -63,6 +63,8 @@ void hostSetAltHeld(bool left, bool right);
 enum class KeyReader : uint8_t { Apple, Console };
 bool hostKeyQueuePop(uint16_t& word, KeyReader reader);
 bool hostKeyQueueEmpty();
+// The window's line for the status row; a later one replaces one not yet taken.
+void hostPostWindowNotice(const char* text);
 // Bumped by every change of the window title.
 uint32_t hostTitleGeneration();
 // Where the picture goes in a window of this many pixels: as large as fits at the 4:3 shape of a

@@ -185,6 +185,7 @@ void toggleFullScreen() {
         own ? setOwnFullScreen(wanted) : SDL_SetWindowFullscreen(win.window, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
     if (!switched) {
         std::fprintf(stderr, "Full screen could not be switched %s: %s\n", wanted ? "on" : "off", SDL_GetError());
+        hostPostWindowNotice(wanted ? "Full screen could not be switched on" : "Full screen could not be switched off");
         return;
     }
     win.fullScreen = wanted;

@@ -334,6 +334,8 @@ void tellDiskMessages(uint64_t nowMs) {
 
 void serveDesktop() {
     const uint64_t now = platformWallMilliseconds();
+    char notice[platformWindowNoticeSize];
+    if (platformTakeWindowNotice(notice, sizeof notice)) showStatusMessage(notice, now);
     takeDroppedFiles(now);
     tellDiskMessages(now);
     refreshStatusRow(now);

@@ -55,7 +55,8 @@ void takeDroppedFiles(uint64_t nowMs);
 // What the drives met while the Apple worked them (a track that could not be read or written
 // back): the whole sentence on the terminal's error stream, "Drive 1 <gist>: <file>" on the row.
 void tellDiskMessages(uint64_t nowMs);
-// The run loop's call after every slice: dropped files, the status row, the title.
+// The run loop's call after every slice: the window's notice, dropped files, the status row,
+// the title.
 void serveDesktop();
 
 // No message on the row (tests and start-up).

@@ -170,6 +170,24 @@ TEST(HostWindow, TheBarsAndThePictureTileTheWindow) {
     }
 }
 
+TEST(HostWindow, AWindowNoticeIsTakenOnceTheLatestWinning) {
+    platformReset();
+    char text[platformWindowNoticeSize];
+    EXPECT_FALSE(platformTakeWindowNotice(text, sizeof text));
+    hostPostWindowNotice("first");
+    hostPostWindowNotice("Full screen could not be switched on");
+    ASSERT_TRUE(platformTakeWindowNotice(text, sizeof text));
+    EXPECT_STREQ(text, "Full screen could not be switched on");
+    EXPECT_FALSE(platformTakeWindowNotice(text, sizeof text));
+    hostPostWindowNotice(std::string(200, 'n').c_str());
+    char small[5];
+    ASSERT_TRUE(platformTakeWindowNotice(small, sizeof small));
+    EXPECT_STREQ(small, "nnnn");
+    hostPostWindowNotice("gone at reset");
+    platformReset();
+    EXPECT_FALSE(platformTakeWindowNotice(text, sizeof text));
+}
+
 TEST(HostWindow, TitleChangesAreCountedAndLongTitlesCut) {
     platformReset();
     EXPECT_STREQ(platformWindowTitle(), "Tandrel");

@@ -15,6 +15,7 @@
 #include "display/display.h"
 #include "persist/persist.h"
 #include "platform/platform.h"
+#include "platform/platformInternal.h"
 #include "shell/desktop.h"
 #include "shell/shell.h"
 #include "shell/shellTestDir.h"
@@ -402,6 +403,13 @@ TEST_F(DesktopTest, TheStartHintIsTheWindowsOnlyAndLastsItsTime) {
     EXPECT_STREQ(statusMessage(), startHintText);
     refreshStatusRow(start + statusMessageMs);
     EXPECT_STREQ(statusMessage(), "");
+}
+
+// What the window could not do for the user reaches the status row with the next slice.
+TEST_F(DesktopTest, TheWindowsNoticeIsShownOnTheStatusRow) {
+    hostPostWindowNotice("Full screen could not be switched on");
+    serveDesktop();
+    EXPECT_STREQ(statusMessage(), "Full screen could not be switched on");
 }
 
 struct ModelCase {
