@@ -18,6 +18,7 @@
 #include "display/display.h"
 #include "platform/platform.h"
 #include "shell/machine.h"
+#include "shell/shell.h"
 
 // A //e with cleared memory and soft switches, headless; each bench adds what it measures.
 inline void powerOnHeadlessIIe() {
@@ -104,4 +105,11 @@ inline bool startOnRomFiles(const std::string& systemRom, const std::string& dis
     diskInit();
     closeAllDrives();
     return true;
+}
+
+// Whether the Apple's text screen, as the headless run's /text writes it, holds `text`.
+inline bool screenShows(const char* text) {
+    char screen[24 * 81];
+    appleTextScreen(screen, sizeof screen);
+    return std::strstr(screen, text) != nullptr;
 }

@@ -202,12 +202,6 @@ void runFrames(int frames) {
     }
 }
 
-bool bannerShown() {
-    char screen[24 * 81];
-    appleTextScreen(screen, sizeof screen);
-    return std::strstr(screen, "ProDOS 8") != nullptr;
-}
-
 // Booting the ProDOS disk with our ROMs until its banner shows, in either timing mode.
 void BM_Boot140K(benchmark::State& state) {
     if (!bootMachine(true)) {
@@ -220,7 +214,7 @@ void BM_Boot140K(benchmark::State& state) {
         bootMachine(true);
         setDiskTrackLength(uint16_t(state.range(0)));
         state.ResumeTiming();
-        for (frames = 0; frames < 2000 && !bannerShown(); frames += 10) runFrames(10);
+        for (frames = 0; frames < 2000 && !screenShows("ProDOS 8"); frames += 10) runFrames(10);
     }
     state.counters["frames"] = frames;
     state.SetLabel(frames < 2000 ? "to the ProDOS banner" : "banner not reached");

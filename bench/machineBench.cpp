@@ -51,12 +51,6 @@ bool startMachine(const BenchDir& dir, const char* romName, const std::string& d
     return true;
 }
 
-bool screenShows(const char* text) {
-    char screen[24 * 81];
-    appleTextScreen(screen, sizeof screen);
-    return std::strstr(screen, text) != nullptr;
-}
-
 // Boots `disk` on `romName` and runs the fixed frames; the run must end showing `prompt`,
 // or the figure would be that of some other program.
 void runMachine(benchmark::State& state, const char* romName, const std::string& disk, uint8_t kind,
