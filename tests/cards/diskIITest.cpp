@@ -153,13 +153,6 @@ DecodedTrack decodedTrackAt(int halfTrack) {
     return decoded;
 }
 
-// The console as one run of characters, so a message that wraps onto the next row is found too.
-std::string consoleRun() {
-    std::string text;
-    for (int row = 0; row < consoleRows; ++row) text += consoleRow(row, false);
-    return text;
-}
-
 uint8_t lightPixel(int drive) { return displayState().frame[4 * frameWidth + (drive == 1 ? 314 : 316)]; }
 
 class DiskII : public ::testing::Test {

@@ -51,13 +51,6 @@ std::vector<uint8_t> ringAt(int halfTrack) {
     return ring;
 }
 
-// Whether the console shows the text anywhere, even wrapped onto the next row.
-bool consoleHas(const std::string& text) {
-    std::string all;
-    for (int row = 0; row < consoleRows; ++row) all += consoleRow(row, false);
-    return all.find(text) != std::string::npos;
-}
-
 size_t chunkAt(const std::vector<uint8_t>& file, const char* id) {
     for (size_t at = 12; at + 8 <= file.size(); at += 8 + (file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16))
         if (std::memcmp(file.data() + at, id, 4) == 0) return at;

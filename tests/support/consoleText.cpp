@@ -21,3 +21,11 @@ bool consoleShows(const std::string& line) {
         if (consoleRow(row) == line) return true;
     return false;
 }
+
+std::string consoleRun() {
+    std::string text;
+    for (int row = 0; row < consoleRows; ++row) text += consoleRow(row, false);
+    return text;
+}
+
+bool consoleHas(const std::string& text) { return consoleRun().find(text) != std::string::npos; }

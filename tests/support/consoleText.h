@@ -9,3 +9,7 @@ std::string consoleRow(int row, bool trimmed = true);
 std::string consoleText();
 // Whether some row, trailing blanks dropped, is exactly `line`.
 bool consoleShows(const std::string& line);
+// The rows one after another without line ends, so a message that wraps onto the next row
+// reads whole; and whether `text` stands anywhere in it.
+std::string consoleRun();
+bool consoleHas(const std::string& text);
