@@ -12,6 +12,7 @@
 
 #include "bus/bus.h"
 #include "cards/diskII.h"
+#include "cards/diskIISwitches.h"
 #include "cards/diskImageFiles.h"
 #include "cards/floppyCard.h"
 #include "cards/massStorage.h"
@@ -27,13 +28,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-constexpr uint16_t motorOn = 0xC0E9;
-constexpr uint16_t q6Off = 0xC0EC;
-constexpr uint16_t q6On = 0xC0ED;
-constexpr uint16_t q7Off = 0xC0EE;
-constexpr uint16_t q7On = 0xC0EF;
-constexpr uint16_t phaseOn(int phase) { return uint16_t(0xC0E1 + 2 * phase); }
 
 // A file for a loader: random bytes of an interesting length, or a valid image with some bytes
 // flipped, or cut short or run long by a little.

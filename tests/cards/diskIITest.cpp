@@ -21,6 +21,7 @@
 
 #include "bus/bus.h"
 #include "cards/diskII.h"
+#include "cards/diskIISwitches.h"
 #include "cards/diskImageFiles.h"
 #include "cpu/cpu.h"
 #include "display/display.h"
@@ -33,15 +34,6 @@
 
 namespace {
 
-constexpr uint16_t motorOff = 0xC0E8;
-constexpr uint16_t motorOn = 0xC0E9;
-constexpr uint16_t selectDrive1 = 0xC0EA;
-constexpr uint16_t selectDrive2 = 0xC0EB;
-constexpr uint16_t q6Off = 0xC0EC;   // read a nibble
-constexpr uint16_t q6On = 0xC0ED;    // sense write protection; in write mode, load the latch
-constexpr uint16_t q7Off = 0xC0EE;
-constexpr uint16_t q7On = 0xC0EF;
-constexpr uint16_t phaseOn(int phase) { return uint16_t(0xC0E1 + 2 * phase); }
 constexpr uint16_t codeAddress = 0x6000;
 
 // Moves the processor's clock by exactly `cycles` (at least 2) with NOPs and one 3-cycle load.
@@ -120,18 +112,6 @@ void writeSector(uint8_t track, uint8_t sector, const uint8_t* data) {
 }
 
 int currentDrive() { return diskController().currentDrive + 1; }
-
-// Steps the selected drive's head to a half-track, one phase at a time, as the firmware does.
-void seekHalfTrack(int target) {
-    for (int guard = 0; guard < 200; ++guard) {
-        const DiskDrive& d = diskDrive(currentDrive());
-        if (d.headPosition == target) return;
-        const int phase = int(d.phase);
-        const int next = d.headPosition < target ? (phase + 1) & 3 : (phase + 3) & 3;
-        diskAccess(phaseOn(next));
-        diskAccess(uint16_t(phaseOn(next) - 1));
-    }
-}
 
 // One whole ring from its first nibble, in "Like other emulators" mode (the track must be
 // due for loading, as it is after a mount or a step).

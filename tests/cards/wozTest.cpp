@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "cards/diskII.h"
+#include "cards/diskIISwitches.h"
 #include "cards/diskImageFiles.h"
 #include "cards/wozImage.h"
 #include "platform/platform.h"
@@ -23,20 +24,9 @@
 
 namespace {
 
-constexpr uint16_t motorOff = 0xC0E8;
-constexpr uint16_t motorOn = 0xC0E9;
-constexpr uint16_t q6Off = 0xC0EC;
-constexpr uint16_t q6On = 0xC0ED;
-constexpr uint16_t q7Off = 0xC0EE;
-constexpr uint16_t q7On = 0xC0EF;
-
-// Steps drive 1's head to a half-track, one phase at a time.
+// Steps drive 1's head to a half-track; a seek that never gets there fails the test.
 void stepTo(int halfTrack) {
-    for (int guard = 0; guard < 200 && diskDrive(1).headPosition != halfTrack; ++guard) {
-        const int phase = (diskDrive(1).headPosition + (diskDrive(1).headPosition < halfTrack ? 1 : 3)) & 3;
-        diskAccess(uint16_t(0xC0E1 + 2 * phase));
-        diskAccess(uint16_t(0xC0E0 + 2 * phase));
-    }
+    seekHalfTrack(halfTrack);
     ASSERT_EQ(diskDrive(1).headPosition, halfTrack);
 }
 

@@ -1,0 +1,29 @@
+// tests/cards/diskIISwitches.h: the Disk II controller's switches in slot 6 as the card tests
+// reach them, and the head stepped to a half-track the way the firmware does it.
+#pragma once
+#include <cstdint>
+
+#include "cards/diskII.h"
+
+constexpr uint16_t motorOff = 0xC0E8;
+constexpr uint16_t motorOn = 0xC0E9;
+constexpr uint16_t selectDrive1 = 0xC0EA;
+constexpr uint16_t selectDrive2 = 0xC0EB;
+constexpr uint16_t q6Off = 0xC0EC;   // read a nibble
+constexpr uint16_t q6On = 0xC0ED;    // sense write protection; in write mode, load the latch
+constexpr uint16_t q7Off = 0xC0EE;
+constexpr uint16_t q7On = 0xC0EF;
+constexpr uint16_t phaseOn(int phase) { return uint16_t(0xC0E1 + 2 * phase); }
+
+// Steps the selected drive's head to a half-track, one phase at a time, each switched on and
+// off again; gives up after more steps than any seek needs.
+inline void seekHalfTrack(int target) {
+    for (int guard = 0; guard < 200; ++guard) {
+        const DiskDrive& d = diskDrive(diskController().currentDrive + 1);
+        if (d.headPosition == target) return;
+        const int phase = int(d.phase);
+        const int next = d.headPosition < target ? (phase + 1) & 3 : (phase + 3) & 3;
+        diskAccess(phaseOn(next));
+        diskAccess(uint16_t(phaseOn(next) - 1));
+    }
+}
