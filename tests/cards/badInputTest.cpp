@@ -85,12 +85,6 @@ protected:
         closeAllDrives();
         consoleClear();
     }
-    void mount(int drive, const std::string& path) {
-        closeDrive(drive);
-        ASSERT_TRUE(setDriveFileName(drive, path.c_str()));
-        setDriveImageKind(drive, 0);
-        openDrive(drive);
-    }
     void runCycles(int pairs) {
         cpuSetPC(0x6000);
         stepInstructions(pairs);
@@ -151,7 +145,7 @@ TEST_F(BadDisk, RandomImagesNeverCrashAndAreOnlyChangedByWrites) {
         const bool protectedFile = rng() % 3 == 0;
         if (protectedFile) chmod(path.c_str(), 0444);
         setDiskTrackLength(rng() % 2 ? 6250 : 6656);
-        mount(1, path);
+        mountImage(1, path);
         // Now and then the user picks a kind of their own, fitting or not (6, WOZ, fits none of these).
         if (rng() % 3 == 0) setDriveImageKind(1, uint8_t(rng() % 7));
         const bool readOnly = diskDrive(1).writeProtected != 0;
@@ -194,7 +188,7 @@ TEST_F(BadDisk, RandomWozImagesNeverCrashAndStayWhole) {
         }
         const std::string path = dir.write("image" + std::to_string(iteration) + ".woz", file);
         setDiskTrackLength(rng() % 2 ? 6250 : 6656);
-        mount(1, path);
+        mountImage(1, path);
         const bool opened = driveHasImage(1);
         const bool readOnly = diskDrive(1).writeProtected != 0;
         const bool wrote = exercise(rng, 4);   // each track written is a copy of the file
@@ -207,7 +201,7 @@ TEST_F(BadDisk, RandomWozImagesNeverCrashAndStayWhole) {
         opens += opened;
         writes += after != file;
         if (opened && after != file) {
-            mount(1, path);
+            mountImage(1, path);
             EXPECT_TRUE(driveHasImage(1)) << driveMessage(1);
             closeDrive(1);
         }
@@ -226,8 +220,8 @@ TEST_F(BadDisk, RandomRegisterTrafficOnBothDrives) {
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
         setDiskTrackLength(round % 2 ? 6250 : 6656);
-        mount(1, first);
-        mount(2, second);
+        mountImage(1, first);
+        mountImage(2, second);
         for (int i = 0; i < 20000; ++i) {
             const uint16_t address = uint16_t(0xC0E0 + rng() % 16);
             if (rng() % 2) diskAccess(address);

@@ -1,7 +1,10 @@
 // tests/cards/diskIISwitches.h: the Disk II controller's switches in slot 6 as the card tests
-// reach them, and the head stepped to a half-track the way the firmware does it.
+// reach them, the head stepped to a half-track the way the firmware does it, and an image
+// put in a drive the way the disk menu does it.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <gtest/gtest.h>
 
 #include "cards/diskII.h"
 
@@ -26,4 +29,14 @@ inline void seekHalfTrack(int target) {
         diskAccess(phaseOn(next));
         diskAccess(uint16_t(phaseOn(next) - 1));
     }
+}
+
+// Replaces a drive's image as the disk menu does: the drive takes the kind the name and the
+// length give, or `kind` when that is not 0.
+inline void mountImage(int drive, const std::string& path, uint8_t kind = 0) {
+    closeDrive(drive);
+    ASSERT_TRUE(setDriveFileName(drive, path.c_str()));
+    setDriveImageKind(drive, 0);
+    openDrive(drive);
+    if (kind != 0) setDriveImageKind(drive, kind);
 }

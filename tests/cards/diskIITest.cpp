@@ -146,21 +146,12 @@ protected:
     }
     void TearDown() override { closeAllDrives(); }
 
-    // Replaces a drive's image as the disk menu does; kind 0 lets the drive choose.
-    void mount(int drive, const std::string& path, uint8_t kind = 0) {
-        closeDrive(drive);
-        ASSERT_TRUE(setDriveFileName(drive, path.c_str()));
-        setDriveImageKind(drive, 0);
-        openDrive(drive);
-        if (kind != 0) setDriveImageKind(drive, kind);
-    }
-
     // A 140K image of the seed's bytes written as a.dsk and put in drive 1; its bytes, for
     // comparing with what the file holds afterwards.
     std::vector<uint8_t> mountPatternDisk(uint32_t seed) {
         std::vector<uint8_t> image = patternBytes(sectorImageLength, seed);
         writeFile(dir.file("a.dsk"), image);
-        mount(1, dir.file("a.dsk"));
+        mountImage(1, dir.file("a.dsk"));
         return image;
     }
 
@@ -192,7 +183,7 @@ TEST_F(DiskII, StepperMovesTheHead) {
     };
     for (const StepCase& c : cases) {
         SCOPED_TRACE(c.name);
-        mount(1, dir.file("absent.dsk"));
+        mountImage(1, dir.file("absent.dsk"));
         diskAccess(q6Off);   // a data access clears the open's stop mark
         if (c.motor) diskAccess(motorOn);
         for (int p : c.phases) {
@@ -268,7 +259,7 @@ TEST_F(DiskII, TimedReadWaits32Cycles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        mount(1, dir.file("a.dsk"));
+        mountImage(1, dir.file("a.dsk"));
         diskAccess(motorOn);
         runCycles(40);
         ASSERT_EQ(diskAccess(q6Off), ring[0]);   // loads the track
@@ -305,7 +296,7 @@ TEST_F(DiskII, AccessesBetweenReadsDoNotTurnTheDiskFaster) {
     writeFile(dir.file("a.dsk"), patternBytes(sectorImageLength, 8));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        mount(1, dir.file("a.dsk"));
+        mountImage(1, dir.file("a.dsk"));
         diskAccess(motorOn);
         runCycles(40);
         diskAccess(q6Off);   // loads the track and takes its first nibble
@@ -346,7 +337,7 @@ TEST_F(DiskII, WriteProtectSense) {
         const std::string path = dir.file(c.name);
         if (c.exists) writeFile(path, patternBytes(sectorImageLength, 6));
         if (c.readOnly) chmod(path.c_str(), 0444);
-        mount(1, path);
+        mountImage(1, path);
         diskAccess(motorOn);
         EXPECT_EQ(diskAccess(q6On), c.sense);
         EXPECT_EQ(diskAccess(q7Off), c.sense);
@@ -380,7 +371,7 @@ TEST_F(DiskII, SectorWrittenThroughTheStream) {
         if (c.simSystem) image.insert(image.begin(), 30, 0x53);
         const std::string path = dir.file(c.name);
         writeFile(path, image);
-        mount(1, path, c.kindSet);
+        mountImage(1, path, c.kindSet);
         setDiskTrackLength(c.trackLength);
         diskAccess(motorOn);
         seekHalfTrack(4);
@@ -412,7 +403,7 @@ TEST_F(DiskII, ModifiedTrackReachesTheFile) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.file(c.name);
         writeFile(path, image);
-        mount(1, path);
+        mountImage(1, path);
         setDiskTrackLength(6656);
         diskAccess(motorOn);
         writeSector(0, 3, fresh.data());
@@ -441,7 +432,7 @@ TEST_F(DiskII, WholeDiskRoundTrip) {
         const std::vector<uint8_t> image = patternBytes(sectorImageLength, 10 + kind);
         const std::string path = dir.file(kind == 2 ? "do.dsk" : "po.dsk");
         writeFile(path, image);
-        mount(1, path, kind);
+        mountImage(1, path, kind);
         setDiskTrackLength(6656);
         diskAccess(motorOn);
         for (int track = 0; track < 35; ++track) {
@@ -464,7 +455,7 @@ TEST_F(DiskII, RealProdosDiskRoundTrip) {
     if (original.size() != sectorImageLength) GTEST_SKIP() << "no 140K ProDOS disk at " << source;
     const std::string path = dir.file("prodos.po");
     writeFile(path, original);
-    mount(1, path, 3);
+    mountImage(1, path, 3);
     diskAccess(motorOn);
     for (int track = 0; track < 35; ++track) {
         seekHalfTrack(track * 2);
@@ -490,7 +481,7 @@ TEST_F(DiskII, ProtectedImageIsNeverWritten) {
         const std::vector<uint8_t> file = c.twoMgLocked ? withTwoMgHeader(image, 0, 0x80000000u, 64) : image;
         writeFile(path, file);
         if (!c.twoMgLocked) chmod(path.c_str(), 0444);
-        mount(1, path);
+        mountImage(1, path);
         ASSERT_TRUE(driveHasImage(1));
         diskAccess(motorOn);
         writeSector(0, 3, fresh.data());
@@ -516,8 +507,8 @@ TEST_F(DiskII, OneDrivesTrackNeverReachesTheOther) {
     const std::vector<uint8_t> two = patternBytes(sectorImageLength, 14);
     writeFile(dir.file("one.dsk"), one);
     writeFile(dir.file("two.dsk"), two);
-    mount(1, dir.file("one.dsk"));
-    mount(2, dir.file("two.dsk"));
+    mountImage(1, dir.file("one.dsk"));
+    mountImage(2, dir.file("two.dsk"));
     diskAccess(selectDrive2);
     diskAccess(motorOn);
     seekHalfTrack(1);
@@ -554,7 +545,7 @@ TEST_F(DiskII, TrackPastTheEnd) {
         if (c.header == -64) image.insert(image.begin(), 64, 0);
         const std::string path = dir.file(c.name);
         writeFile(path, image);
-        mount(1, path);
+        mountImage(1, path);
         setDiskTrackLength(6656);
         diskAccess(motorOn);
         seekHalfTrack(70);
@@ -593,7 +584,7 @@ TEST_F(DiskII, FilesThatAreNoImage) {
         consoleClear();
         const std::string path = dir.file(c.name);
         writeFile(path, c.bytes);
-        mount(1, path);
+        mountImage(1, path);
         EXPECT_EQ(driveHasImage(1), c.opens);
         EXPECT_EQ(diskDrive(1).writeProtected, 1);
         EXPECT_NE(consoleRun().find(c.message), std::string::npos) << consoleRun();
@@ -609,7 +600,7 @@ TEST_F(DiskII, FilesThatAreNoImage) {
         EXPECT_EQ(readFile(path), c.bytes);
         setDiskTrackLength(6250);
     }
-    mount(1, dir.file(""));
+    mountImage(1, dir.file(""));
     EXPECT_FALSE(driveHasImage(1)) << "a directory is no image";
 }
 
@@ -629,7 +620,7 @@ TEST_F(DiskII, TwoMgHeaderPlacesTheSectors) {
         std::vector<uint8_t> image = withTwoMgHeader(sectors, c.format, 0, c.offset);
         image.insert(image.end(), {'n', 'o', 't', 'e'});   // a comment chunk after the data
         writeFile(dir.file(c.name), image);
-        mount(1, dir.file(c.name));
+        mountImage(1, dir.file(c.name));
         EXPECT_EQ(driveImageKind(1), ImageKind::TwoMg);
         EXPECT_EQ(diskDrive(1).writeProtected, 0);
         const DecodedTrack decoded = decodedTrackAt(0);
@@ -642,7 +633,7 @@ TEST_F(DiskII, TwoMgHeaderPlacesTheSectors) {
 TEST_F(DiskII, NibbleImage) {
     const std::vector<uint8_t> image = patternBytes(nibbleImageLength, 23);
     writeFile(dir.file("a.nib"), image);
-    mount(1, dir.file("a.nib"));
+    mountImage(1, dir.file("a.nib"));
     ASSERT_EQ(driveImageKind(1), ImageKind::Nibble);
     setDiskTrackLength(6656);
     diskAccess(motorOn);
@@ -697,7 +688,7 @@ TEST_F(DiskII, TimedWriterSpacing) {
 
 TEST_F(DiskII, DriveSelectMovesTheRunningMotor) {
     writeFile(dir.file("one.dsk"), patternBytes(sectorImageLength, 25));
-    mount(1, dir.file("one.dsk"));
+    mountImage(1, dir.file("one.dsk"));
     diskAccess(motorOn);
     EXPECT_EQ(lightPixel(1), 37);
     EXPECT_EQ(lightPixel(2), 36);
@@ -733,7 +724,7 @@ TEST_F(DiskII, DriveRecordLayoutAndRestore) {
     const std::vector<uint8_t> image = patternBytes(sectorImageLength, 26);
     const std::string path = dir.file("a.po");
     writeFile(path, image);
-    mount(1, path, 3);
+    mountImage(1, path, 3);
     diskAccess(motorOn);
     seekHalfTrack(6);
     diskAccess(q6On);
@@ -787,7 +778,7 @@ TEST_F(DiskII, UnwritableFileOpensReadOnly) {
         if (fd >= 0) close(fd);
         GTEST_SKIP() << "cannot make a file unwritable here (needs the immutable attribute)";
     }
-    mount(1, path);
+    mountImage(1, path);
     EXPECT_TRUE(driveHasImage(1));
     EXPECT_EQ(diskDrive(1).writeProtected, 1);
     EXPECT_NE(consoleRun().find("cannot be written; opened read-only"), std::string::npos) << consoleRun();
@@ -819,7 +810,7 @@ TEST_F(DiskII, ProdosBootsWithOurFirmware) {
         loadDiskRom(diskRom.data());
         diskInit();
         closeAllDrives();
-        mount(1, path, 3);
+        mountImage(1, path, 3);
         setDiskTrackLength(trackLength);
         cpuReset();
         std::string screen;
@@ -934,7 +925,7 @@ TEST_F(DiskII, KindComesFromTheNameAndLength) {
         SCOPED_TRACE(c.name);
         const std::vector<uint8_t> bytes = patternBytes(c.length, 30);
         writeFile(dir.file(c.name), bytes);
-        mount(1, dir.file(c.name));
+        mountImage(1, dir.file(c.name));
         EXPECT_EQ(driveImageKind(1), c.kind);
         EXPECT_EQ(diskDrive(1).writeProtected, c.writeProtected);
         if (c.kind == ImageKind::Nibble) continue;
@@ -950,7 +941,7 @@ TEST_F(DiskII, KindComesFromTheNameAndLength) {
 TEST_F(DiskII, ShortFileReadsZerosPastItsEnd) {
     const std::vector<uint8_t> bytes = patternBytes(100000, 31);
     writeFile(dir.file("short.dsk"), bytes);
-    mount(1, dir.file("short.dsk"));
+    mountImage(1, dir.file("short.dsk"));
     EXPECT_EQ(driveImageKind(1), ImageKind::DosOrder);
     EXPECT_EQ(diskDrive(1).fileLength, 143360u);
     // track 24 starts at 98,304: its file positions 0 and 1 are in the file
