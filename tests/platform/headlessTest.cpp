@@ -329,8 +329,8 @@ TEST(Headless, TheWindowShowsTheFullPictureUntilToldOtherwise) {
 TEST_F(PlatformFiles, ConsolePngDrawsGlyphsInTheTextColours) {
     platformReset();
     static uint8_t font[256][8] = {};
-    font['#'][0] = 0x80;   // top-left dot only
-    font['#'][7] = 0x01;   // bottom-right dot only
+    font[uint8_t('#')][0] = 0x80;   // top-left dot only
+    font[uint8_t('#')][7] = 0x01;   // bottom-right dot only
     platformSetFont(font);
     consoleGotoXY(1, 2);
     consoleSetAttribute(0x1E);   // yellow on blue

@@ -361,7 +361,7 @@ TEST_F(DesktopTest, ADroppedStateImageTellsWhatBecameOfEachDrive) {
 // goes blank and the picture is drawn anew under it.
 TEST_F(DesktopTest, AStatusMessageLastsItsTimeThenThePictureComesBack) {
     showStatusMessage("F10", start);
-    const uint8_t* f = fontGlyphs()['F'];
+    const uint8_t* f = fontGlyphs()[uint8_t('F')];
     for (int row = 0; row < 8; ++row) {
         for (int dot = 0; dot < 7; ++dot) {
             ASSERT_EQ(statusPixel(0, dot, row), ((f[row] >> (7 - dot)) & 1) ? messageColour : 0)
