@@ -11,7 +11,7 @@
 #include "display/display.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
-#include "support/scratchDir.h"
+#include "support/wholeFiles.h"
 
 namespace {
 bool platformStarted = false;

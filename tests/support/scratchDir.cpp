@@ -1,26 +1,9 @@
-// tests/support/scratchDir.cpp: the tests' temporary directories and whole-file helpers.
+// tests/support/scratchDir.cpp: the tests' temporary directories.
 #include "support/scratchDir.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <gtest/gtest.h>
-
-std::vector<uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string readTextFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return out.good();
-}
 
 ScratchDir::ScratchDir(Current current) {
     std::error_code failed;

@@ -1,16 +1,11 @@
 // tests/support/scratchDir.h: a fresh temporary directory for a test's files, removed with
-// everything in it when the test is done, and the whole-file reads and writes the tests share.
+// everything in it when the test is done.
 #pragma once
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-// The whole file; empty when it cannot be read.
-std::vector<uint8_t> readFile(const std::string& path);
-std::string readTextFile(const std::string& path);
-// Writes the file anew with exactly these bytes; false when it cannot be written.
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+#include "support/wholeFiles.h"
 
 // Made with mkdtemp under the system's temporary directory, so tests running side by side
 // never meet. With Current::Enter it is also the working directory until it goes (the shell
