@@ -46,11 +46,8 @@ const std::vector<uint8_t>& imageBytes(size_t index) {
 }
 
 std::vector<uint8_t> firmware(const char* name) {
-    std::vector<uint8_t> bytes(256, 0xFF);
-    std::FILE* file = std::fopen((std::string(TANDREL_FIRMWARE_DIR) + "/" + name).c_str(), "rb");
-    if (file == nullptr) return bytes;
-    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) bytes.assign(256, 0xFF);
-    std::fclose(file);
+    std::vector<uint8_t> bytes = builtFirmware(name);
+    if (bytes.size() != 256) bytes.assign(256, 0xFF);
     return bytes;
 }
 

@@ -17,6 +17,7 @@
 #include "cpu/cpu.h"
 #include "display/display.h"
 #include "support/machineForTest.h"
+#include "support/wholeFiles.h"
 
 namespace {
 
@@ -103,12 +104,9 @@ long fuzzFileLength(const char* name) {
 }
 
 bool fuzzFileHolds(const char* name, const uint8_t* bytes, size_t size) {
-    std::FILE* file = std::fopen(name, "rb");
-    if (file == nullptr) return false;
-    std::vector<uint8_t> held(size + 1);
-    const size_t got = std::fread(held.data(), 1, held.size(), file);
-    std::fclose(file);
-    return got == size && (size == 0 || std::memcmp(held.data(), bytes, size) == 0);
+    if (fuzzFileLength(name) != static_cast<long>(size)) return false;   // missing, or another length
+    const std::vector<uint8_t> held = readFile(name);
+    return held.size() == size && (size == 0 || std::memcmp(held.data(), bytes, size) == 0);
 }
 
 void plantReachableFiles() {

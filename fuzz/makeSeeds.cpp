@@ -25,6 +25,7 @@
 #include "persist/persist.h"
 #include "shell/shell.h"
 #include "support/machineForTest.h"
+#include "support/wholeFiles.h"
 #include "support/wozFiles.h"
 
 namespace {
@@ -53,16 +54,6 @@ public:
 private:
     Bytes taken_;
 };
-
-Bytes readWhole(const std::string& path) {
-    Bytes bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return bytes;
-    uint8_t chunk[4096];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
-    std::fclose(file);
-    return bytes;
-}
 
 void writeSeed(const char* target, const char* name, const Bytes& bytes) {
     const std::string folder = seedRoot + "/" + target;
@@ -97,7 +88,7 @@ void stateImageSeeds() {
         runFrames(1);
         if (saveStateImage("seed.pgx") != stateImageOk) std::exit(1);
         const std::string name = std::string("layout") + char('0' + layout);
-        writeSeed("stateImage", name.c_str(), Choices().flag(iie).flag(languageCardDisabled).after(readWhole("seed.pgx")));
+        writeSeed("stateImage", name.c_str(), Choices().flag(iie).flag(languageCardDisabled).after(readFile("seed.pgx")));
     }
     // Images saved while code writes sync nibbles to drive 1, which then names a file the
     // target plants (or one beyond its folder), with drive 2 on the one it may write.
@@ -121,7 +112,7 @@ void stateImageSeeds() {
         runFrames(1);
         if (saveStateImage("seed.pgx") != stateImageOk) std::exit(1);
         const std::string name = "writes" + std::to_string(i);
-        writeSeed("stateImage", name.c_str(), Choices().flag(true).flag(false).after(readWhole("seed.pgx")));
+        writeSeed("stateImage", name.c_str(), Choices().flag(true).flag(false).after(readFile("seed.pgx")));
     }
 }
 
@@ -129,7 +120,7 @@ void stateImageSeeds() {
 void settingsSeeds() {
     resetFuzzMachine(true);
     writeSettingsFile();
-    const Bytes defaults = readWhole(settingsFileName);
+    const Bytes defaults = readFile(settingsFileName);
     writeSeed("settings", "defaults", defaults);
     setSpeakerEnabled(false);
     setHardDiskEnabled(true);
@@ -142,7 +133,7 @@ void settingsSeeds() {
     setJoystickEnabled(false);
     setCapsLockManipulationDisabled(1);
     writeSettingsFile();
-    const Bytes changed = readWhole(settingsFileName);
+    const Bytes changed = readFile(settingsFileName);
     writeSeed("settings", "changed", changed);
     Bytes crlf;
     for (uint8_t b : changed) {
@@ -171,19 +162,19 @@ void programFileSeeds() {
     const Choices pg2 = Choices().flag(false).take(0x0801, 2);
     const Choices fp = Choices().flag(true).take(0x0801, 2);
     if (bsavePg2("seed.pg2", 0x0300, sizeof program, true) != 0) std::exit(1);
-    writeSeed("programFile", "pg2", pg2.after(readWhole("seed.pg2")));
+    writeSeed("programFile", "pg2", pg2.after(readFile("seed.pg2")));
     if (bsavePg2("seed.bin", 0x0300, sizeof program, false) != 0) std::exit(1);
-    writeSeed("programFile", "bin", pg2.after(readWhole("seed.bin")));
+    writeSeed("programFile", "bin", pg2.after(readFile("seed.bin")));
     if (bsavePg2("seed.pg2", 0xBFF0, 0x20, true) != 0) std::exit(1);   // across the I/O page
-    writeSeed("programFile", "pg2IoPage", pg2.after(readWhole("seed.pg2")));
+    writeSeed("programFile", "pg2IoPage", pg2.after(readFile("seed.pg2")));
     saveFp("seed.fp");
-    writeSeed("programFile", "fp", fp.after(readWhole("seed.fp")));
+    writeSeed("programFile", "fp", fp.after(readFile("seed.fp")));
 }
 
 // --- ROM images: our own firmware in each length the loader knows.
 void romSeeds() {
-    const Bytes ii = readWhole(firmwareRoot + "/system2plus.rom");
-    const Bytes iie = readWhole(firmwareRoot + "/system2e.rom");
+    const Bytes ii = readFile(firmwareRoot + "/system2plus.rom");
+    const Bytes iie = readFile(firmwareRoot + "/system2e.rom");
     if (ii.size() != 12288 || iie.size() != 16128) {
         std::fprintf(stderr, "makeSeeds: the firmware ROM images are missing from %s\n", firmwareRoot.c_str());
         std::exit(1);
@@ -246,7 +237,7 @@ void diskImageSeeds() {
                       nibbleTrackLength);
     diskSeed("nibble", 0, nibbles);
     diskSeed("short", 0, Bytes(sectors.begin(), sectors.begin() + 5000));
-    const Bytes demo = readWhole(firmwareRoot + "/demo.dsk");   // our bootable demo disk
+    const Bytes demo = readFile(firmwareRoot + "/demo.dsk");   // our bootable demo disk
     if (demo.size() == sectorImageLength) diskSeed("demoDisk", 0, demo);
 }
 

@@ -1,6 +1,5 @@
 // fuzz/settingsFuzz.cpp: any bytes as the settings file. Every option stays in range, the file
 // is only read, and what was read is written so that it reads back to the same file.
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -10,16 +9,13 @@
 #include "persist/persist.h"
 #include "shell/shell.h"
 #include "cards/printer.h"
+#include "support/wholeFiles.h"
 
 namespace {
 
 std::vector<uint8_t> settingsFile() {
-    std::vector<uint8_t> bytes(settingsMaxFileLength + 1);
-    std::FILE* file = std::fopen(settingsFileName, "rb");
-    FUZZ_CHECK(file != nullptr);
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-    std::fclose(file);
-    return bytes;
+    FUZZ_CHECK(fuzzFileLength(settingsFileName) >= 0);
+    return readFile(settingsFileName);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "persist/persist.h"
 #include "shell/shell.h"
 #include "support/machineForTest.h"
+#include "support/wholeFiles.h"
 
 namespace {
 
@@ -30,12 +31,8 @@ constexpr const char* snapshotName = "snapshot.pgx";
 // Everything a load can change, as the machine saves it.
 std::vector<uint8_t> snapshot() {
     FUZZ_CHECK(saveStateImage(snapshotName) == stateImageOk);
-    std::vector<uint8_t> bytes(stateImageMaxLength + 1);
-    std::FILE* file = std::fopen(snapshotName, "rb");
-    FUZZ_CHECK(file != nullptr);
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-    std::fclose(file);
-    return bytes;
+    FUZZ_CHECK(fuzzFileLength(snapshotName) >= 0);
+    return readFile(snapshotName);
 }
 
 // The scratch folder with its links resolved, as the loader compares folders.
