@@ -293,17 +293,23 @@ const GoldenScreen goldenScreens[] = {
     {"nationalSets", buildNationalSets, true},
 };
 
+// Each screen starts from a reset display; those that do not draw themselves are drawn whole.
+void drawScreen(const GoldenScreen& screen) {
+    resetDisplayForTest();
+    screen.build();
+    if (!screen.drawsItself) renderAllLines();
+}
+
+std::string screenName(const ::testing::TestParamInfo<GoldenScreen>& screen) { return screen.param.name; }
+
 class GoldenScreenTest : public ::testing::TestWithParam<GoldenScreen> {};
 
 TEST_P(GoldenScreenTest, MatchesGolden) {
-    resetDisplayForTest();
-    GetParam().build();
-    if (!GetParam().drawsItself) renderAllLines();
+    drawScreen(GetParam());
     EXPECT_TRUE(frameMatchesGolden(GetParam().name));
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, GoldenScreenTest, ::testing::ValuesIn(goldenScreens),
-                         [](const ::testing::TestParamInfo<GoldenScreen>& screen) { return std::string(screen.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screens, GoldenScreenTest, ::testing::ValuesIn(goldenScreens), screenName);
 
 // The full-resolution picture, written as the screenshot is: 640 x 400.
 const GoldenScreen fullPictureScreens[] = {
@@ -319,13 +325,10 @@ const GoldenScreen fullPictureScreens[] = {
 class FullPictureGoldenTest : public ::testing::TestWithParam<GoldenScreen> {};
 
 TEST_P(FullPictureGoldenTest, MatchesGolden) {
-    resetDisplayForTest();
-    GetParam().build();
-    if (!GetParam().drawsItself) renderAllLines();
+    drawScreen(GetParam());
     EXPECT_TRUE(fullPictureMatchesGolden(GetParam().name));
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, FullPictureGoldenTest, ::testing::ValuesIn(fullPictureScreens),
-                         [](const ::testing::TestParamInfo<GoldenScreen>& screen) { return std::string(screen.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screens, FullPictureGoldenTest, ::testing::ValuesIn(fullPictureScreens), screenName);
 
 }  // namespace
