@@ -50,6 +50,13 @@ uint16_t hiresLineAddress(int line) {
     return static_cast<uint16_t>(0x2000 + 1024 * (line % 8) + 128 * ((line / 8) % 8) + 40 * (line / 64));
 }
 
+// A hi-res line of one byte in the even columns and another in the odd ones.
+void putHiresLine(int line, uint8_t even, uint8_t odd) {
+    for (int column = 0; column < 40; ++column) {
+        loadMainRam(static_cast<uint16_t>(hiresLineAddress(line) + column), {column % 2 ? odd : even});
+    }
+}
+
 void buildText40() {
     fillTextPage(0xA0);
     putText(0, 10, "TANDREL TEXT PAGE", Look::Normal);
@@ -103,9 +110,7 @@ void buildHiresPatterns() {
     };
     for (int line = 0; line < visibleLines; ++line) {
         const Band& band = bands[line / 16];
-        for (int column = 0; column < 40; ++column) {
-            loadMainRam(static_cast<uint16_t>(hiresLineAddress(line) + column), {column % 2 ? band.odd : band.even});
-        }
+        putHiresLine(line, band.even, band.odd);
         // A diagonal through everything, so single dots on any background show too.
         const int dot = line + 40;
         const uint16_t at = static_cast<uint16_t>(hiresLineAddress(line) + dot / 7);
@@ -251,10 +256,7 @@ void buildHiresMonoHalfDot() {
     for (int line = 0; line < visibleLines; ++line) {
         const Band& band = bands[line / 16];
         const uint8_t delay = band.alternate && (line / 2) % 2 ? 0x80 : 0x00;
-        for (int column = 0; column < 40; ++column) {
-            const uint8_t b = static_cast<uint8_t>((column % 2 ? band.odd : band.even) | delay);
-            loadMainRam(static_cast<uint16_t>(hiresLineAddress(line) + column), {b});
-        }
+        putHiresLine(line, static_cast<uint8_t>(band.even | delay), static_cast<uint8_t>(band.odd | delay));
     }
     setColorMode(1);
     showMode(fullHires);
