@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,12 +46,6 @@ uint8_t romByte(uint16_t address) { return memoryImage().systemRom[address - 0xD
 const char* baseName(const char* path) {
     const char* slash = std::strrchr(path, '/');
     return slash != nullptr ? slash + 1 : path;
-}
-
-bool endsWithNoCase(const char* name, const char* ending) {
-    const size_t nameLength = std::strlen(name);
-    const size_t endingLength = std::strlen(ending);
-    return nameLength >= endingLength && strcasecmp(name + nameLength - endingLength, ending) == 0;
 }
 
 // Control bytes in a file name would move the title or the terminal's cursor about.
@@ -272,9 +265,9 @@ void showStartHint(Backend backend, uint64_t nowMs) {
 }
 
 DropKind dropKindFor(const char* path) {
-    if (endsWithNoCase(path, stateImageExtension)) return DropKind::StateImage;
-    if (endsWithNoCase(path, hardDiskExtension)) return DropKind::HardDiskImage;
-    if (endsWithNoCase(path, prodosOrderExtension)) {
+    if (fileSelectorListsName(path, stateImageExtension)) return DropKind::StateImage;
+    if (fileSelectorListsName(path, hardDiskExtension)) return DropKind::HardDiskImage;
+    if (fileSelectorListsName(path, prodosOrderExtension)) {
         struct stat info{};
         if (stat(path, &info) == 0 && info.st_size > largestFloppyImage) return DropKind::HardDiskImage;
     }
