@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "shell/machine.h"
 #include "ui/fileSelector.h"
+#include "ui/menuScreen.h"
 #include "ui/optionMenus.h"
 
 namespace {
@@ -46,16 +47,6 @@ uint8_t romByte(uint16_t address) { return memoryImage().systemRom[address - 0xD
 const char* baseName(const char* path) {
     const char* slash = std::strrchr(path, '/');
     return slash != nullptr ? slash + 1 : path;
-}
-
-// Control bytes in a file name would move the title or the terminal's cursor about.
-void copyPrintable(char* out, size_t capacity, const char* text) {
-    size_t i = 0;
-    for (; text[i] != '\0' && i + 1 < capacity; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        out[i] = (c < 0x20 || c == 0x7F) ? '?' : char(c);
-    }
-    if (capacity > 0) out[i] = '\0';
 }
 
 // Whether the frame and the full picture already show the glyph there: the row is drawn again
@@ -91,11 +82,11 @@ void drawStatusRow(const char* text, uint16_t colours) {
 // full path on the terminal (failures to the error stream).
 void tell(bool failed, uint64_t nowMs, const char* what, const char* path, const char* detail) {
     char name[platformDroppedPathSize];
-    copyPrintable(name, sizeof name, path);
+    printableText(name, sizeof name, path);
     char row[statusRowColumns + 1];
     std::snprintf(row, sizeof row, "%s: ", what);
     const size_t used = std::strlen(row);
-    copyPrintable(row + used, sizeof row - used, baseName(name));   // the row shows what fits
+    printableText(row + used, sizeof row - used, baseName(name));   // the row shows what fits
     showStatusMessage(row, nowMs);
     std::FILE* stream = failed ? stderr : stdout;
     std::fprintf(stream, "%s: %s%s%s\n", what, name, detail[0] != '\0' ? ": " : "", detail);
@@ -164,11 +155,11 @@ void dropHardDiskImage(const char* path, uint64_t nowMs) {
 void tellReattached(const StateImageReport& report) {
     for (int i = 0; i < report.lineCount; ++i) {
         char line[stateImageLineSize];
-        copyPrintable(line, sizeof line, report.lines[i]);
+        printableText(line, sizeof line, report.lines[i]);
         std::printf("%s\n", line);
         if (report.verdicts[i][0] == '\0') continue;
         char name[stateImageLineSize];
-        copyPrintable(name, sizeof name, report.names[i]);
+        printableText(name, sizeof name, report.names[i]);
         char row[statusRowColumns + 1];
         // Cut to the row on purpose; the terminal has the line in full above.
         if (std::snprintf(row, sizeof row, "%s: %s", report.verdicts[i], baseName(name)) < 0) row[0] = '\0';
@@ -202,7 +193,7 @@ const char* appleModelName() {
 
 void composeWindowTitle(char* out, size_t capacity) {
     char disk[diskFileNameSize];
-    copyPrintable(disk, sizeof disk, driveHasImage(1) ? baseName(driveFileName(1)) : "no disk");
+    printableText(disk, sizeof disk, driveHasImage(1) ? baseName(driveFileName(1)) : "no disk");
     std::snprintf(out, capacity, "Tandrel - %s - %s - F10 menu", appleModelName(), disk);
 }
 
@@ -213,7 +204,7 @@ void updateWindowTitle() {
 }
 
 void showStatusMessage(const char* text, uint64_t nowMs) {
-    copyPrintable(status.text, sizeof status.text, text);
+    printableText(status.text, sizeof status.text, text);
     status.untilMs = nowMs + statusMessageMs;
     status.shown = true;
     status.pendingCount = 0;
@@ -223,14 +214,14 @@ void showStatusMessage(const char* text, uint64_t nowMs) {
 void queueStatusMessage(const char* text) {
     if (!status.shown) {
         // Nothing to wait for: shown now, from the next slice's clock.
-        copyPrintable(status.text, sizeof status.text, text);
+        printableText(status.text, sizeof status.text, text);
         status.untilMs = 0;
         status.shown = true;
         status.pendingCount = 0;
         return;
     }
     if (status.pendingCount >= statusRowQueueSize) return;
-    copyPrintable(status.pending[status.pendingCount++], statusRowColumns + 1, text);
+    printableText(status.pending[status.pendingCount++], statusRowColumns + 1, text);
 }
 
 void refreshStatusRow(uint64_t nowMs) {
@@ -313,13 +304,13 @@ void tellDiskMessages(uint64_t nowMs) {
         char what[64];
         std::snprintf(what, sizeof what, "Drive %d %s", message.drive, message.brief);
         char name[diskFileNameSize];
-        copyPrintable(name, sizeof name, message.fileName);
+        printableText(name, sizeof name, message.fileName);
         char row[statusRowColumns + 1];
         // Cut to the row on purpose; the whole line goes to the terminal below.
         if (std::snprintf(row, sizeof row, "%s: %s", what, baseName(name)) < 0) row[0] = '\0';
         showStatusMessage(row, nowMs);
         char text[sizeof message.text];
-        copyPrintable(text, sizeof text, message.text);
+        printableText(text, sizeof text, message.text);
         std::fprintf(stderr, "%s\n", text);
         std::fflush(stderr);
     }

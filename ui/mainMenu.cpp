@@ -44,8 +44,7 @@ __attribute__((format(printf, 1, 2))) void addNotice(const char* format, ...) {
     std::vsnprintf(line, stateImageLineSize, format, arguments);
     va_end(arguments);
     // A name from a state image may hold control bytes, which would steer the terminal.
-    for (char* p = line; *p != '\0'; ++p)
-        if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) *p = '?';
+    printableText(line, stateImageLineSize, line);
     std::fprintf(stderr, "%s\n", line);
     ++notice.count;
 }

@@ -131,6 +131,15 @@ int menuSafeText(const char* text, char* out, int capacity) {
     return length;
 }
 
+void printableText(char* out, size_t capacity, const char* text) {
+    size_t i = 0;
+    for (; text[i] != '\0' && i + 1 < capacity; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        out[i] = (c < 0x20 || c == 0x7F) ? '?' : char(c);
+    }
+    if (capacity > 0) out[i] = '\0';
+}
+
 int menuHexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;

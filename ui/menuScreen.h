@@ -42,6 +42,10 @@ void menuRubOut();
 // that no control character moves the cursor or draws over another line. Cut to fit `out`;
 // returns the length written.
 int menuSafeText(const char* text, char* out, int capacity);
+// The same for the terminal and the window title, which show UTF-8: only the control bytes
+// (below $20, and $7F) become '?', so none moves the cursor about. Cut to fit `capacity`
+// bytes; `out` may be `text` itself.
+void printableText(char* out, size_t capacity, const char* text);
 // The value of a hexadecimal digit typed in either case, or -1 for any other character.
 int menuHexDigit(char c);
 // Writes `question`, reads one key (extended keys ignored): true for Y or y.
