@@ -44,9 +44,10 @@ StatusRow status;
 // A ROM's identification bytes, read where the Apple's own software reads them.
 uint8_t romByte(uint16_t address) { return memoryImage().systemRom[address - 0xD000]; }
 
+// A name without its folder; one that ends in '/' is shown whole, having nothing after it.
 const char* baseName(const char* path) {
     const char* slash = std::strrchr(path, '/');
-    return slash != nullptr ? slash + 1 : path;
+    return slash != nullptr && slash[1] != '\0' ? slash + 1 : path;
 }
 
 // Whether the frame and the full picture already show the glyph there: the row is drawn again
@@ -81,13 +82,11 @@ void drawStatusRow(const char* text, uint16_t colours) {
 // "<what>: <file name>" on the row, the name cut to what is left, and the whole line with the
 // full path on the terminal (failures to the error stream).
 void tell(bool failed, uint64_t nowMs, const char* what, const char* path, const char* detail) {
+    char row[statusRowColumns + 1];
+    composeStatusLine(row, what, path);
+    showStatusMessage(row, nowMs);
     char name[platformDroppedPathSize];
     printableText(name, sizeof name, path);
-    char row[statusRowColumns + 1];
-    std::snprintf(row, sizeof row, "%s: ", what);
-    const size_t used = std::strlen(row);
-    printableText(row + used, sizeof row - used, baseName(name));   // the row shows what fits
-    showStatusMessage(row, nowMs);
     std::FILE* stream = failed ? stderr : stdout;
     std::fprintf(stream, "%s: %s%s%s\n", what, name, detail[0] != '\0' ? ": " : "", detail);
     std::fflush(stream);
@@ -158,11 +157,8 @@ void tellReattached(const StateImageReport& report) {
         printableText(line, sizeof line, report.lines[i]);
         std::printf("%s\n", line);
         if (report.verdicts[i][0] == '\0') continue;
-        char name[stateImageLineSize];
-        printableText(name, sizeof name, report.names[i]);
         char row[statusRowColumns + 1];
-        // Cut to the row on purpose; the terminal has the line in full above.
-        if (std::snprintf(row, sizeof row, "%s: %s", report.verdicts[i], baseName(name)) < 0) row[0] = '\0';
+        composeStatusLine(row, report.verdicts[i], report.names[i]);   // the terminal has the line in full above
         queueStatusMessage(row);
     }
     std::fflush(stdout);
@@ -189,6 +185,11 @@ void dropStateImage(const char* path, uint64_t nowMs) {
 const char* appleModelName() {
     if (machineModel() == MachineModel::IIe) return romByte(0xFBC0) == 0xE0 ? "Apple //e Enhanced" : "Apple //e";
     return romByte(0xFBB3) == 0x38 ? "Apple ][" : "Apple ][ Plus";
+}
+
+void composeStatusLine(char (&row)[statusRowColumns + 1], const char* what, const char* path) {
+    // Cut to the row on purpose: whoever shows the line has the whole of it on the terminal.
+    if (std::snprintf(row, sizeof row, "%s: %s", what, baseName(path)) < 0) row[0] = '\0';
 }
 
 void composeWindowTitle(char* out, size_t capacity) {
@@ -303,11 +304,8 @@ void tellDiskMessages(uint64_t nowMs) {
     while (takeDiskMessage(message)) {
         char what[64];
         std::snprintf(what, sizeof what, "Drive %d %s", message.drive, message.brief);
-        char name[diskFileNameSize];
-        printableText(name, sizeof name, message.fileName);
         char row[statusRowColumns + 1];
-        // Cut to the row on purpose; the whole line goes to the terminal below.
-        if (std::snprintf(row, sizeof row, "%s: %s", what, baseName(name)) < 0) row[0] = '\0';
+        composeStatusLine(row, what, message.fileName);   // the whole line goes to the terminal below
         showStatusMessage(row, nowMs);
         char text[sizeof message.text];
         printableText(text, sizeof text, message.text);

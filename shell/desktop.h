@@ -25,6 +25,9 @@ constexpr uint32_t statusMessageMs = 5000;
 constexpr const char* startHintText = "F10 menu F9 debug F11 speed Alt+Enter full";
 constexpr const char* startHintTerminalText =
     "Keys: F10 menu, F9 debugger, F11 full speed, Alt+Enter full screen.";
+// "<what>: <file name without its folder>", cut to the row: the name is what a short row loses.
+// The terminal gets the whole path; the row shows any byte it cannot draw as '?'.
+void composeStatusLine(char (&row)[statusRowColumns + 1], const char* what, const char* path);
 // Shows `text` (cut to statusRowColumns) from `nowMs` for statusMessageMs. The Apple may draw
 // over the row's upper half, so refreshStatusRow draws it again every slice while it lasts.
 void showStatusMessage(const char* text, uint64_t nowMs);

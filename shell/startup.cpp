@@ -202,9 +202,7 @@ constexpr const char* usageText =
 // unmentioned in the window; the terminal has each in full.
 void keepForStatusRow(const char* what, const char* name, const char* brief) {
     if (++state.startupProblemCount == 1) {
-        const char* slash = std::strrchr(name, '/');
-        const char* shown = slash != nullptr && slash[1] != '\0' ? slash + 1 : name;
-        std::snprintf(state.firstProblem, sizeof state.firstProblem, "%s: %s", what, shown);
+        composeStatusLine(state.firstProblem, what, name);
         state.firstProblemBrief = brief;
     }
     char more[24] = "";
