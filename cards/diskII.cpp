@@ -640,13 +640,14 @@ int attachImage(int index, int handle, bool readOnly, bool wholeImageOnly) {
     struct stat info{};
     // A WOZ file is known by its first bytes, whatever kind the drive was given: read as any
     // other kind, its bits would make nonsense sectors, and writing them would ruin it.
+    const bool plainFile = handle >= 0 && fstat(handle, &info) == 0 && S_ISREG(info.st_mode);
     bool woz = false;
-    if (handle >= 0 && fstat(handle, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (plainFile) {
         uint8_t start[wozHeaderLength];
         woz = looksLikeWoz(start, readAt(handle, start, sizeof start, 0));
     }
     const off_t largest = off_t(woz ? wozLargestFile : diskLargestImageFile);
-    if (handle >= 0 && (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > largest)) {
+    if (handle >= 0 && (!plainFile || info.st_size > largest)) {
         report(index, "Drive %d: %s is not a disk image file.", drive, d.fileName);
         close(handle);
         handle = diskNoHandle;
