@@ -43,6 +43,7 @@ struct DriveFile {
     WozImage woz;
     // Where the WOZ file really is, found when it was opened: a changed track goes into a new
     // copy that takes this name, so a later change of folder or a link cannot misdirect it.
+    // Empty for an image that must not be written: that is what keeps it write-protected.
     char wozPath[PATH_MAX];
     uint8_t fixedLength;    // reattached from a state image: written only within its length
 };
@@ -199,9 +200,10 @@ bool lengthFits(int index) {
 
 void updateProtection(int index) {
     DiskDrive& d = drives[index];
-    const WozImage& woz = files[index].woz;
+    // A WOZ image is written only through the path found for it at opening, and only one that
+    // may be written is given a path.
     const bool locked = (d.imageKind == ImageKind::TwoMg && files[index].twoMg.locked) ||
-                        (isWoz(index) && (woz.writeProtected || woz.writeHints || files[index].wozPath[0] == '\0'));
+                        (isWoz(index) && files[index].wozPath[0] == '\0');
     d.writeProtected = (d.fileHandle < 0 || files[index].fileReadOnly || locked || !lengthFits(index)) ? 1 : 0;
 }
 
@@ -676,10 +678,11 @@ int attachImage(int index, int handle, bool readOnly, bool wholeImageOnly) {
             else if (file.woz.writeHints)
                 report(index, "Drive %d: %s holds write hints for real floppies (a WRIT chunk) that writing would "
                        "make wrong; opened read-only.", drive, d.fileName);
-            else if (!readOnly && realpath(d.fileName, file.wozPath) == nullptr)
+            else if (!readOnly && realpath(d.fileName, file.wozPath) == nullptr) {
+                file.wozPath[0] = '\0';   // a failed search may leave the part of the path it found
                 report(index, "Drive %d: cannot tell where %s lies, to write it back safely; opened read-only.", drive,
                        d.fileName);
-            if (readOnly || file.woz.writeProtected || file.woz.writeHints) file.wozPath[0] = '\0';
+            }
         }
     } else if (d.imageKind == ImageKind::Undetermined || uint16_t(d.imageKind) >= uint16_t(ImageKind::Woz)) {
         d.imageKind = imageKindFor(d.fileName, d.fileLength);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -451,6 +452,25 @@ TEST_F(Woz, StateRecordKeepsTheKind) {
     EXPECT_EQ(diskDrive(1).headPosition, 6);
     const std::vector<uint8_t> ring = ringAt(6);
     EXPECT_EQ(ring, oneTrack(image, 3));
+}
+
+// A record handed over with its file already open, whose name leads nowhere: there is no
+// place to write a changed track back to, so the image is write-protected, as it says.
+TEST_F(Woz, AnImageWithNoPlaceToWriteBackToIsWriteProtected) {
+    const std::string path = dir.write("placed.woz", wozFromSectorImage(2, patternBytes(sectorImageLength, 49)));
+    ASSERT_TRUE(mount(path));
+    uint8_t record[diskDriveRecordSize];
+    diskSaveDriveRecord(1, record);
+    closeAllDrives();
+    const std::string gone = dir.file("gone/placed.woz");
+    ASSERT_LT(gone.size(), size_t(diskFileNameSize));
+    std::memset(record, 0, diskFileNameSize);
+    std::memcpy(record, gone.c_str(), gone.size());
+    const int handle = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(handle, 0);
+    ASSERT_EQ(diskLoadDriveRecord(1, record, handle, false), 0);
+    EXPECT_TRUE(consoleHas("cannot tell where")) << driveMessage(1);
+    EXPECT_EQ(diskDrive(1).writeProtected, 1);
 }
 
 }  // namespace
