@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "platform/platform.h"
 #include "shell/machine.h"
 #include "shell/shell.h"
+#include "tests/support/wholeFiles.h"
 
 // A //e with cleared memory and soft switches, headless; each bench adds what it measures.
 inline void powerOnHeadlessIIe() {
@@ -58,10 +57,7 @@ public:
     // Writes file(name) and hands back its path.
     std::string write(const std::string& name, const std::vector<uint8_t>& bytes) const {
         const std::string path = file(name);
-        if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
-            std::fclose(f);
-        }
+        writeFile(path, bytes);
         return path;
     }
 
@@ -87,17 +83,11 @@ inline std::string testDataFile(const char* name) {
 // The ProDOS disk of the shared test data; it may be absent.
 inline std::string prodosDisk() { return testDataFile("prodos-2.4.3.po"); }
 
-// A whole file, empty when it cannot be read.
-inline std::vector<uint8_t> readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A headless machine on the system ROM file and the Disk II boot ROM file (256 bytes), both
 // drives empty; false when either cannot be used. The caller puts in its disk and resets the
 // processor.
 inline bool startOnRomFiles(const std::string& systemRom, const std::string& diskRomFile) {
-    const std::vector<uint8_t> diskRom = readWholeFile(diskRomFile);
+    const std::vector<uint8_t> diskRom = readFile(diskRomFile);
     if (diskRom.size() != 256) return false;
     platformInit(false);
     if (!initMachine(systemRom.c_str())) return false;

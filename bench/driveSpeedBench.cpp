@@ -132,7 +132,7 @@ LoadRun runLoad() {
 }
 
 void BM_DosStyleFileLoad(benchmark::State& state) {
-    const std::vector<uint8_t> program = readWholeFile(firmwareFile("loadTest.bin"));
+    const std::vector<uint8_t> program = readFile(firmwareFile("loadTest.bin"));
     if (program.size() < 8) {
         state.SkipWithError("needs the built firmware (loadTest.bin)");
         return;
@@ -166,8 +166,8 @@ BENCHMARK(BM_DosStyleFileLoad)->Arg(0)->Arg(240)->Arg(300)->Arg(330)->Arg(400)->
 void BM_SystemMasterBoot(benchmark::State& state) {
     const std::string rom = testDataFile("apple2plus.rom");
     const std::string diskRom = testDataFile("disk2.rom");
-    const std::vector<uint8_t> master = readWholeFile(testDataFile("dos33-master.dsk"));
-    if (readWholeFile(rom).size() != 12288 || readWholeFile(diskRom).size() != 256 || master.size() != sectorImageLength) {
+    const std::vector<uint8_t> master = readFile(testDataFile("dos33-master.dsk"));
+    if (readFile(rom).size() != 12288 || readFile(diskRom).size() != 256 || master.size() != sectorImageLength) {
         state.SkipWithError("needs apple2plus.rom, disk2.rom and dos33-master.dsk in ../shared/testdata");
         return;
     }

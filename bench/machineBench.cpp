@@ -26,7 +26,7 @@ constexpr uint32_t runFrames = 1200;   // twenty emulated seconds; ProDOS takes 
 // the processor reset, /frames for the run loop. The disk is a copy, so nothing the run
 // might write reaches the original.
 bool startMachine(const BenchDir& dir, const char* romName, const std::string& disk, uint8_t kind) {
-    const std::vector<uint8_t> image = readWholeFile(disk);
+    const std::vector<uint8_t> image = readFile(disk);
     if (image.empty()) return false;
     const std::string copy = dir.write("drive1" + std::filesystem::path(disk).extension().string(), image);
     resetShell();
