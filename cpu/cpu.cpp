@@ -125,10 +125,6 @@ template <bool plain> void runSlice() {
         // they stop for exactly the conditions this loop checks, so the steps are the same.
         if constexpr (plain) {
             pc = cpuCore::runInstructions(pc);
-        } else {
-            pc = cpuCore::runOneInstruction(pc);
-        }
-        if constexpr (plain) {
             if (cpu.requests != 0) [[unlikely]] {
                 if (cpu.requests & cpuRequestBrkBit) {   // BRK ends the slice before any wait
                     presentFrame();
@@ -138,6 +134,7 @@ template <bool plain> void runSlice() {
                 pc = cpu.pc;
             }
         } else {
+            pc = cpuCore::runOneInstruction(pc);
             if (cpu.requests & cpuRequestBrkBit) {
                 presentFrame();
                 return;
