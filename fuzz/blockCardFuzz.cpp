@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool formatAsked = false;
     for (const Step& step : script) {
         const uint16_t card = step.floppy ? floppyCard : hardDiskCard;
-        if (!step.floppy && step.offset == 0 && step.value == 3) formatAsked = true;
+        if (!step.floppy && step.offset == 0 && step.value == blockCommandFormat) formatAsked = true;
         busWrite(uint16_t(card + step.offset), step.value);
         (void)busRead(uint16_t(card + (step.value & 0x0F)));
     }

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "support/machineForTest.h"
 #include "support/wholeFiles.h"
 #include "support/wozFiles.h"
+#include "tests/cards/diskImageFiles.h"
 
 namespace {
 
@@ -59,8 +59,7 @@ void writeSeed(const char* target, const char* name, const Bytes& bytes) {
     const std::string folder = seedRoot + "/" + target;
     mkdir(seedRoot.c_str(), 0755);
     mkdir(folder.c_str(), 0755);
-    std::FILE* file = std::fopen((folder + "/" + name).c_str(), "wb");
-    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0) {
+    if (!writeFile(folder + "/" + name, bytes)) {
         std::fprintf(stderr, "makeSeeds: cannot write %s/%s\n", folder.c_str(), name);
         std::exit(1);
     }
@@ -224,13 +223,7 @@ void diskImageSeeds() {
     Bytes simSystem(simSystemHeaderLength, 0);
     simSystem.insert(simSystem.end(), sectors.begin(), sectors.end());
     diskSeed("simSystem", 0, simSystem);
-    Bytes twoMg(twoMgHeaderLength, 0);
-    std::memcpy(twoMg.data(), "2IMGTNDR", 8);
-    const uint32_t fields[] = {twoMgHeaderLength | 1u << 16, 1, 0, 280, twoMgHeaderLength, sectorImageLength};
-    for (size_t i = 0; i < std::size(fields); ++i)
-        for (int b = 0; b < 4; ++b) twoMg[8 + 4 * i + size_t(b)] = uint8_t(fields[i] >> (8 * b));
-    twoMg.insert(twoMg.end(), sectors.begin(), sectors.end());
-    diskSeed("twoMg", 0, twoMg);
+    diskSeed("twoMg", 0, withTwoMgHeader(sectors, 1, 0, twoMgHeaderLength));
     Bytes nibbles(nibbleImageLength);
     for (uint8_t track = 0; track < diskTracks; ++track)
         nibblizeTrack(sectors.data() + track * diskTrackBytes, false, track, nibbles.data() + track * nibbleTrackLength,
