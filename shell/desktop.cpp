@@ -30,14 +30,12 @@ constexpr off_t largestFloppyImage = 40 * 16 * 256;
 constexpr int droppedDrive = 1;
 constexpr int droppedHardDiskUnit = 0;   // the card's unit 1
 
+// The line shown first, then those that follow it, each for its own time (what a loaded state
+// image did with each drive); a new message of its own clears them. No lines: the row is free.
 struct StatusRow {
-    char text[statusRowColumns + 1];
-    uint64_t untilMs;
-    bool shown;
-    // Lines that follow the one shown, each for its own time (what a loaded state image did
-    // with each drive); a new message of its own clears them.
-    int pendingCount;
-    char pending[statusRowQueueSize][statusRowColumns + 1];
+    char lines[1 + statusRowQueueSize][statusRowColumns + 1];
+    int count;
+    uint64_t untilMs;   // when the first line's time is over; 0 until its first slice
 };
 StatusRow status;
 
@@ -205,49 +203,37 @@ void updateWindowTitle() {
 }
 
 void showStatusMessage(const char* text, uint64_t nowMs) {
-    printableText(status.text, sizeof status.text, text);
+    printableText(status.lines[0], sizeof status.lines[0], text);
+    status.count = 1;
     status.untilMs = nowMs + statusMessageMs;
-    status.shown = true;
-    status.pendingCount = 0;
-    drawStatusRow(status.text, messageColours);
+    drawStatusRow(status.lines[0], messageColours);
 }
 
 void queueStatusMessage(const char* text) {
-    if (!status.shown) {
-        // Nothing to wait for: shown now, from the next slice's clock.
-        printableText(status.text, sizeof status.text, text);
-        status.untilMs = 0;
-        status.shown = true;
-        status.pendingCount = 0;
-        return;
-    }
-    if (status.pendingCount >= statusRowQueueSize) return;
-    printableText(status.pending[status.pendingCount++], statusRowColumns + 1, text);
+    if (status.count == 1 + statusRowQueueSize) return;
+    // On a free row it is shown at once, from the next slice's clock.
+    if (status.count == 0) status.untilMs = 0;
+    printableText(status.lines[status.count], sizeof status.lines[0], text);
+    ++status.count;
 }
 
 void refreshStatusRow(uint64_t nowMs) {
-    if (!status.shown) return;
+    if (status.count == 0) return;
     if (status.untilMs == 0) status.untilMs = nowMs + statusMessageMs;
-    if (nowMs < status.untilMs) {
-        drawStatusRow(status.text, messageColours);
-        return;
-    }
-    if (status.pendingCount > 0) {
-        std::memcpy(status.text, status.pending[0], sizeof status.text);
-        for (int i = 1; i < status.pendingCount; ++i)
-            std::memcpy(status.pending[i - 1], status.pending[i], sizeof status.pending[i]);
-        --status.pendingCount;
+    if (nowMs >= status.untilMs) {
+        std::memmove(status.lines[0], status.lines[1], sizeof status.lines[0] * size_t(status.count - 1));
+        --status.count;
         status.untilMs = nowMs + statusMessageMs;
-        drawStatusRow(status.text, messageColours);
+    }
+    if (status.count > 0) {
+        drawStatusRow(status.lines[0], messageColours);
         return;
     }
-    status.shown = false;
-    status.text[0] = '\0';
     drawStatusRow("", blankColours);
     redrawAllLines();
 }
 
-const char* statusMessage() { return status.shown ? status.text : ""; }
+const char* statusMessage() { return status.count > 0 ? status.lines[0] : ""; }
 
 void showStartHint(Backend backend, uint64_t nowMs) {
     if (backend != Backend::Window) return;
