@@ -241,8 +241,8 @@ void takeHardDiskName(int unit, const char* name) {
 }
 
 // Why a file named for a drive gives it no image: a word or two for the status row, and the
-// whole reason for the terminal. Only what the file itself shows (missing, a folder, empty);
-// the drive knows the rest.
+// whole reason for the terminal. Only what the file itself shows (missing, a folder, empty,
+// longer than `largest` when that is not 0); the drive knows the rest.
 struct MediumProblem {
     const char* brief;    // nullptr: nothing wrong with the file as such
     const char* detail;
@@ -254,8 +254,8 @@ MediumProblem problemWithImageFile(const char* name, off_t largest) {
     if (S_ISDIR(info.st_mode)) return {"a folder", "it is a folder, not a disk image file"};
     if (!S_ISREG(info.st_mode)) return {"not a file", "it is not a plain file"};
     if (info.st_size == 0) return {"empty", "the file is empty"};
-    if (largest > 0 && info.st_size > largest) return {"too large", "it is far too large for a disk image"};
     if (access(name, R_OK) != 0) return {"unreadable", std::strerror(errno)};
+    if (largest > 0 && info.st_size > largest) return {"too large", "it is far too large for a disk image"};
     return {nullptr, nullptr};
 }
 
@@ -276,15 +276,9 @@ void reportDriveImage(int drive) {
     std::snprintf(what, sizeof what, "Drive %d", drive);
     const char* name = driveFileName(drive);
     if (!driveHasImage(drive)) {
-        MediumProblem problem = problemWithImageFile(name, 0);
-        if (problem.brief == nullptr) {
-            // A plain file the drive refused: too large, or a header it cannot use.
-            struct stat info;
-            if (stat(name, &info) == 0 && info.st_size > off_t(diskLargestImageFile))
-                problem = {"too large", "it is far too large for a disk image"};
-            else
-                problem = {"not opened", driveReason(drive, what, name)};
-        }
+        MediumProblem problem = problemWithImageFile(name, off_t(diskLargestImageFile));
+        // A plain file of a fair size the drive refused: a header it cannot use, say.
+        if (problem.brief == nullptr) problem = {"not opened", driveReason(drive, what, name)};
         tellStartupProblem(what, name, problem.brief, problem.detail);
         return;
     }
