@@ -524,23 +524,27 @@ void resetShellKeyboard() {
     keyboard.expectationsReported = false;
 }
 
-bool queueTypedText(const char* text) {
+namespace {
+// The items `text` would queue, with what its texts need of the pool in `poolBytes`, or -1 when
+// it does not parse or fit. A queue run empty holds no text, so the pool starts again.
+long itemsToQueue(const char* text, size_t& poolBytes) {
     if (keyboard.typedCount == 0) keyboard.textPoolUsed = 0;
-    size_t poolBytes = 0;
     const long items = parseTyped(text, false, poolBytes);
-    if (items < 0 || static_cast<size_t>(items) > typedCapacity - keyboard.typedCount) return false;
+    return items >= 0 && static_cast<size_t>(items) <= typedCapacity - keyboard.typedCount ? items : -1;
+}
+}  // namespace
+
+bool queueTypedText(const char* text) {
+    size_t poolBytes = 0;
+    if (itemsToQueue(text, poolBytes) < 0) return false;
     parseTyped(text, true, poolBytes);
     keyboard.textPoolUsed += poolBytes;
     return true;
 }
 
 bool typedTextIsValid(const char* text) {
-    const size_t savedPool = keyboard.textPoolUsed;
-    if (keyboard.typedCount == 0) keyboard.textPoolUsed = 0;
     size_t poolBytes = 0;
-    const long items = parseTyped(text, false, poolBytes);
-    keyboard.textPoolUsed = savedPool;
-    return items >= 0 && static_cast<size_t>(items) <= typedCapacity - keyboard.typedCount;
+    return itemsToQueue(text, poolBytes) >= 0;
 }
 
 bool untilTextShown() {
