@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/platformInternal.h"
 #include "platform/speakerWave.h"
 
@@ -292,11 +293,8 @@ void platformDropFile(const char* path) {
         return;
     }
     char* slot = desktop.drops[(desktop.dropHead + desktop.dropCount) % platformDropQueueSize];
-    if (std::strlen(path) < platformDroppedPathSize) {
-        std::strcpy(slot, path);
-    } else {
-        slot[0] = '\0';   // a name that cannot be kept whole is refused, not cut
-    }
+    // A name that cannot be kept whole is refused, not cut.
+    if (!keepFileName(slot, platformDroppedPathSize, path)) slot[0] = '\0';
     desktop.dropCount++;
 }
 
@@ -311,12 +309,7 @@ bool platformTakeWindowNotice(char* text, size_t capacity) {
 
 bool platformTakeDroppedFile(char* path, size_t capacity) {
     if (desktop.dropCount == 0 || capacity == 0) return false;
-    const char* dropped = desktop.drops[desktop.dropHead];
-    if (std::strlen(dropped) < capacity) {
-        std::strcpy(path, dropped);
-    } else {
-        path[0] = '\0';
-    }
+    if (!keepFileName(path, capacity, desktop.drops[desktop.dropHead])) path[0] = '\0';
     desktop.dropHead = (desktop.dropHead + 1) % platformDropQueueSize;
     desktop.dropCount--;
     return true;
