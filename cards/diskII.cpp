@@ -678,6 +678,9 @@ int attachImage(int index, int handle, bool readOnly, bool wholeImageOnly) {
             else if (file.woz.writeHints)
                 report(index, "Drive %d: %s holds write hints for real floppies (a WRIT chunk) that writing would "
                        "make wrong; opened read-only.", drive, d.fileName);
+            else if (file.woz.sharedBlocks)
+                report(index, "Drive %d: %s has tracks that share blocks, so writing one would change another; "
+                       "opened read-only.", drive, d.fileName);
             else if (!readOnly && realpath(d.fileName, file.wozPath) == nullptr) {
                 file.wozPath[0] = '\0';   // a failed search may leave the part of the path it found
                 report(index, "Drive %d: cannot tell where %s lies, to write it back safely; opened read-only.", drive,

@@ -56,8 +56,8 @@ void diskInit();
 //    35 tracks, more than 40, or not whole tracks; SimSystem exactly 143,390 bytes), or a
 //    file that cannot be opened for writing although its permissions allow it.
 //  - Read-only, silently: no write permission bits, or a 2MG header's write-protect flag.
-//  - Read-only, with a message: a WOZ image marked write-protected in its header, or one with
-//    write hints (WRIT). Other WOZ images take writes: a changed track goes back as bits into a
+//  - Read-only, with a message: a WOZ image marked write-protected in its header, one with
+//    write hints (WRIT), or one whose tracks share blocks. Other WOZ images take writes: a changed track goes back as bits into a
 //    new copy of the file, which replaces it only once it is whole.
 // A missing file leaves the drive empty without a message. An empty drive senses as
 // write-protected and shows sixteen sectors of zeros. Messages go to the console.

@@ -97,6 +97,16 @@ WozStatus readTrackTable(int handle, WozImage& image, uint32_t dataAt, uint32_t 
             return refuse(image, WozStatus::Damaged, "TRKS");
         if (uint64_t(t.bitsOffset) + t.byteCount > chunkEnd) return refuse(image, WozStatus::Truncated, "TRKS");
     }
+    // Real files give every track blocks of its own. Where two tracks share some, both read as
+    // they are stored, but writing one would change the other.
+    for (uint16_t i = 0; i < wozQuarterTracks; ++i) {
+        const WozTrack& a = image.tracks[i];
+        for (uint16_t j = uint16_t(i + 1); j < wozQuarterTracks && a.byteCount != 0; ++j) {
+            const WozTrack& b = image.tracks[j];
+            const bool meet = a.bitsOffset < b.bitsOffset + b.byteCount && b.bitsOffset < a.bitsOffset + a.byteCount;
+            if (b.byteCount != 0 && meet) image.sharedBlocks = 1;
+        }
+    }
     return WozStatus::Ok;
 }
 

@@ -23,6 +23,7 @@ struct WozImage {
     uint8_t version;                         // 1 or 2
     uint8_t writeProtected;                  // INFO's flag: the original disk was protected
     uint8_t writeHints;                      // a WRIT chunk, which holds each track's CRC
+    uint8_t sharedBlocks;                    // WOZ 2: two tracks' bits share blocks of the file
     uint8_t map[wozQuarterTracks];           // quarter track to track, wozNoTrack when none
     uint8_t fluxOnly[wozQuarterTracks];      // recorded, but only as flux timing
     uint16_t trackCount;

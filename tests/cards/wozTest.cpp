@@ -187,20 +187,23 @@ void writeSectorInPlace(uint8_t track, uint8_t sector, const uint8_t* data) {
     diskAccess(q6Off);
 }
 
-// Protected images: the INFO flag, write hints a change would make wrong, a read-only file.
+// Protected images: the INFO flag, write hints a change would make wrong, two tracks stored in
+// the same blocks (writing one would change the other), a read-only file.
 TEST_F(Woz, ProtectedImagesSenseProtectedAndAreNeverWritten) {
     const std::vector<uint8_t> image = patternBytes(sectorImageLength, 43);
     struct ProtectedCase {
         const char* name;
         uint8_t infoFlag;
         bool writ;
+        bool sharedBlocks;
         bool readOnlyFile;
         const char* message;
     };
     const ProtectedCase cases[] = {
-        {"infoFlag", 1, false, false, "marked write-protected in its WOZ header; opened read-only"},
-        {"writeHints", 0, true, false, "(a WRIT chunk) that writing would make wrong; opened read-only"},
-        {"readOnlyFile", 0, false, true, ""},
+        {"infoFlag", 1, false, false, false, "marked write-protected in its WOZ header; opened read-only"},
+        {"writeHints", 0, true, false, false, "(a WRIT chunk) that writing would make wrong; opened read-only"},
+        {"sharedBlocks", 0, false, true, false, "writing one would change another; opened read-only"},
+        {"readOnlyFile", 0, false, false, true, ""},
     };
     for (const ProtectedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,7 +213,12 @@ TEST_F(Woz, ProtectedImagesSenseProtectedAndAreNeverWritten) {
         woz.withWrit = c.writ;
         woz.map = standardTrackMap(2);
         woz.tracks = {packNibbles(oneTrack(image, 0)), packNibbles(oneTrack(image, 1))};
-        const std::vector<uint8_t> file = buildWoz(woz);
+        std::vector<uint8_t> file = buildWoz(woz);
+        if (c.sharedBlocks) {   // track 1's entry points into track 0's blocks
+            const size_t table = chunkAt(file, "TRKS") + 8;
+            putLe16(file, table + 8, uint32_t(file[table] | file[table + 1] << 8));
+            setWozCrc(file);
+        }
         const std::string path = dir.write(std::string(c.name) + ".woz", file);
         if (c.readOnlyFile) chmod(path.c_str(), 0444);
         ASSERT_TRUE(mount(path));
