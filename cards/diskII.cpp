@@ -727,8 +727,7 @@ int attachImage(int index, int handle, bool readOnly, bool wholeImageOnly) {
 // not a name we can trust.
 void takeRecordName(int index, const uint8_t* record) {
     DiskDrive& d = drives[index];
-    if (std::memchr(record, '\0', diskFileNameSize) != nullptr) std::memcpy(d.fileName, record, diskFileNameSize);
-    else d.fileName[0] = '\0';
+    if (!diskRecordFileName(record, d.fileName)) d.fileName[0] = '\0';
     const uint16_t kind = readWord(record + 86);
     d.imageKind = kind <= uint16_t(ImageKind::Woz) ? ImageKind(kind) : ImageKind::Undetermined;
 }
