@@ -120,8 +120,7 @@ ImageKind imageKindFor(const char* fileName, uint32_t fileLength) {
     if (byLength != ImageKind::DosOrder || fileName == nullptr) return byLength;
     const char* dot = std::strrchr(fileName, '.');
     if (dot == nullptr || std::strchr(dot, '/') != nullptr) return byLength;   // a dot in a folder's name
-    const bool po = (dot[1] == 'p' || dot[1] == 'P') && (dot[2] == 'o' || dot[2] == 'O') && dot[3] == '\0';
-    return po ? ImageKind::ProdosOrder : byLength;
+    return strcasecmp(dot, ".po") == 0 ? ImageKind::ProdosOrder : byLength;
 }
 
 uint32_t sectorFileOffset(ImageKind kind, uint16_t track, uint16_t sector) {
