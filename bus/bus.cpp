@@ -19,7 +19,7 @@ bool guard = false;
 bool lcDisabled = false;
 bool hardDisk = false;
 MachineModel model = MachineModel::II;
-bool iie = false;   // the //e map; cached from the model whenever the tables are rebuilt
+inline bool isIIe() { return model == MachineModel::IIe; }   // the //e map
 
 // One entry per 256-byte page. A null read page is the I/O page. A null write page sends the
 // write to the slow path, which stores at writeTargets (null: dropped) with the line marks.
@@ -54,7 +54,7 @@ bool isVideoRange(uint16_t page) {
 
 // Whether page `page` of $0000-$BFFF is the auxiliary one, given RAMRD or RAMWRT as `mainSwitch`.
 bool auxiliaryFor(uint16_t page, uint8_t mainSwitch) {
-    if (!iie) return false;
+    if (!isIIe()) return false;
     const bool page2 = switches.videoFlags & videoPage2;
     if (page < 0x02) return switches.altZeroPage;
     if (page >= 0x04 && page < 0x08 && switches.store80) return page2;
@@ -79,7 +79,7 @@ void rebuildLowRam() {
 // The language-card RAM page that answers `page` ($D0-$FF) with the current bank and ALTZP.
 uint8_t* languageCardPage(uint16_t page) {
     const bool bank2 = switches.lcBank2;
-    if (iie && switches.altZeroPage) {
+    if (isIIe() && switches.altZeroPage) {
         // Auxiliary: bank 1 $D000 at $C000, $E000-$FFFF at $D000, bank 2 $D000 at $F000.
         if (page < 0xE0) return memory.auxRam + (bank2 ? 0xF000 : 0xC000) + (page - 0xD0) * 256;
         return memory.auxRam + 0xD000 + (page - 0xE0) * 256;
@@ -90,7 +90,7 @@ uint8_t* languageCardPage(uint16_t page) {
 
 void rebuildLanguageCard() {
     // The ][ without its card has no RAM up here; the //e always has it.
-    const bool cardPresent = iie || !lcDisabled;
+    const bool cardPresent = isIIe() || !lcDisabled;
     const bool readRam = cardPresent && switches.lcReadRam;
     const bool writeRam = cardPresent && switches.lcWriteEnable;
     for (uint16_t page = languageCardStart / 256; page < 256; ++page) {
@@ -107,11 +107,11 @@ void rebuildSlotRom() {
     for (uint16_t page = 0xC1; page < 0xD0; ++page) {
         const uint8_t* internalPage = internal + (page - 0xC1) * 256;
         const uint8_t* source = internalPage;   // $C800-$CFFF on both maps
-        if (!(iie && switches.intCxRom)) {
+        if (!(isIIe() && switches.intCxRom)) {
             switch (page) {
             case 0xC1: source = memory.parallelRom; break;
             case 0xC2: source = emptySlot.bytes; break;
-            case 0xC3: source = (iie && !switches.slotC3Rom) ? internalPage : emptySlot.bytes; break;
+            case 0xC3: source = (isIIe() && !switches.slotC3Rom) ? internalPage : emptySlot.bytes; break;
             case 0xC4: source = emptySlot.bytes; break;
             case 0xC5: source = memory.massStorageRom; break;
             case 0xC6: source = memory.diskRom; break;
@@ -254,7 +254,7 @@ uint8_t iieStatus(uint8_t offset) {
 }
 
 uint8_t readStrobeGroup(uint8_t offset) {
-    if (offset == 0x10 || !iie) {   // the ][ has no status reads: every one is a strobe
+    if (offset == 0x10 || !isIIe()) {   // the ][ has no status reads: every one is a strobe
         clearKeyStrobe();
         return latch7();
     }
@@ -283,8 +283,8 @@ uint8_t readGamePortGroup(uint8_t offset) {
 }
 uint8_t readTimerGroup(uint8_t offset) {
     if (offset == 0x70) triggerPaddles();
-    if (iie && offset == 0x7E) return static_cast<uint8_t>((displayState().iouFlag & 0x80) | (floating() & 0x7F));
-    if (iie && offset == 0x7F) return static_cast<uint8_t>((displayState().doubleHires & 0x80) | (floating() & 0x7F));
+    if (isIIe() && offset == 0x7E) return static_cast<uint8_t>((displayState().iouFlag & 0x80) | (floating() & 0x7F));
+    if (isIIe() && offset == 0x7F) return static_cast<uint8_t>((displayState().doubleHires & 0x80) | (floating() & 0x7F));
     return floating();
 }
 uint8_t readLanguageCardGroup(uint8_t offset) {
@@ -306,7 +306,7 @@ constexpr IoRead ioReadGroups[16] = {
 
 // --- I/O page writes.
 void writeIieSwitches(uint8_t offset, uint8_t) {
-    if (iie) writeIieSwitch(offset);   // the ][ has none of these
+    if (isIIe()) writeIieSwitch(offset);   // the ][ has none of these
 }
 void clearStrobe(uint8_t, uint8_t) { clearKeyStrobe(); }
 void ignoreWrite(uint8_t, uint8_t) {}
@@ -437,7 +437,6 @@ void setMachineModel(MachineModel updated) {
 }
 
 void refreshMemoryMap() {
-    iie = model == MachineModel::IIe;
     rebuild(mapLowRam | mapLanguageCard | mapSlotRom);
 }
 
