@@ -300,7 +300,7 @@ protected:
 TEST_F(BadBlockImages, HardDiskImagesOfAnyLengthAndContent) {
     const std::vector<size_t> lengths = {0, 1, 511, 512, 513, 1023, 1024, 4096, 65536, 140 * 1024};
     std::mt19937 rng(0x4D5);
-    for (int iteration = 0; iteration < 16; ++iteration) {
+    for (int iteration = 0; iteration < 24; ++iteration) {
         SCOPED_TRACE(iteration);
         const Bytes unit0 = mangled(rng, patternImage(16), lengths);
         const Bytes unit1 = mangled(rng, patternImage(8), lengths);
