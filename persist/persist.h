@@ -4,9 +4,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <sys/types.h>
-
-#include "platform/files.h"
 
 // --- The settings file "tandrel.ini" in the current directory.
 constexpr const char* settingsFileName = "tandrel.ini";
@@ -68,5 +65,3 @@ int saveStateImage(const char* name);
 // file in the current folder. Delays beyond the menu's range are held to it.
 int loadStateImage(const char* name, StateImageReport& report);
 int loadStateImage(const char* name);
-
-// Files are replaced through platform/files.h's safe replacement.
