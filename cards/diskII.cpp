@@ -38,7 +38,6 @@ struct DriveFile {
     uint8_t fileReadOnly;   // attribute, permission, read-only file system, 2MG lock
     uint32_t actualLength;  // the file's real length (fileLength is raised)
     TwoMgHeader twoMg;
-    uint8_t isWoz;          // the file is a WOZ image, whatever kind the drive was given
     uint8_t wozNoted;       // WozNote bits already reported for this image
     WozImage woz;
     // Where the WOZ file really is, found when it was opened: a changed track goes into a new
@@ -141,8 +140,9 @@ __attribute__((format(printf, 3, 4))) void reportTrack(int index, const char* br
 
 bool onWholeTrack(const DiskDrive& d) { return (d.headPosition & 1) == 0; }
 uint16_t trackOf(const DiskDrive& d) { return uint16_t(d.headPosition / 2); }
-// An open WOZ file (the drive's kind is then Woz; an empty drive may keep that kind).
-bool isWoz(int index) { return files[index].isWoz != 0; }
+// An open WOZ file. Opening gives the kind Woz to a file that is one, whatever kind the drive
+// was given, and to no other file; an empty drive may keep that kind.
+bool isWoz(int index) { return drives[index].fileHandle >= 0 && drives[index].imageKind == ImageKind::Woz; }
 // A WOZ image can hold a track at any head position; the other kinds only at whole tracks.
 bool onDataPosition(int index) { return onWholeTrack(drives[index]) || isWoz(index); }
 // What the track buffer is loaded for: a whole track, or a WOZ image's head position.
@@ -670,7 +670,6 @@ int attachImage(int index, int handle, bool readOnly, bool wholeImageOnly) {
             handle = diskNoHandle;
         } else {
             DriveFile& file = files[index];
-            file.isWoz = 1;
             d.imageKind = ImageKind::Woz;
             if (file.woz.writeProtected)
                 report(index, "Drive %d: %s is marked write-protected in its WOZ header; opened read-only.", drive,
