@@ -1,7 +1,6 @@
 // cpu/cpuCore.h: what the processor's own sources share and nobody else may include:
 // the one CpuState record and the instruction loop.
 #pragma once
-#include <array>
 #include <cstdint>
 
 #include "cpu/cpu.h"
