@@ -81,20 +81,13 @@ void drawMainMenu() {
     showNotice();
 }
 
-void loadImage(char* line) {
-    selectFile(stateImageTitle, line, stateImageFilter, false);
+// Save image (a new file may be named) or Load image, through the file selector.
+void stateImageCommand(char* line, bool saving) {
+    selectFile(stateImageTitle, line, stateImageFilter, saving);
     if (line[0] == '\0') return;
     StateImageReport report;
-    const int result = loadStateImage(line, report);
-    noteOutcome(result, report, "Loaded", line);
-}
-
-void saveImage(char* line) {
-    selectFile(stateImageTitle, line, stateImageFilter, true);
-    if (line[0] == '\0') return;
-    StateImageReport report;
-    const int result = saveStateImage(line, report);
-    noteOutcome(result, report, "Saved", line);
+    const int result = saving ? saveStateImage(line, report) : loadStateImage(line, report);
+    noteOutcome(result, report, saving ? "Saved" : "Loaded", line);
 }
 
 // Leading blanks, then at most four hex digits; false when there is no digit at all.
@@ -138,7 +131,7 @@ void runMainMenu() {
             }
             break;
         case 'K': runKeyboardMenu(); break;
-        case 'L': loadImage(line); break;
+        case 'L': stateImageCommand(line, false); break;
         case 'N': runSoundMenu(); break;
         case 'P': runPortMenu(); break;
         case 'Q':
@@ -148,7 +141,7 @@ void runMainMenu() {
                 return;
             }
             break;
-        case 'S': saveImage(line); break;
+        case 'S': stateImageCommand(line, true); break;
         case 'V': runVideoMenu(); break;
         case 'W': askForDelay(line); break;
         default: continue;   // not a command: read the next key without drawing again
