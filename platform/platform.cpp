@@ -144,7 +144,14 @@ HostHotKey hostKeyPressed(HostKey key, uint8_t modifiers) {
     const HostHotKey hotKey = hostHotKeyFor(key, modifiers);
     switch (hotKey) {
     case HostHotKey::ToggleFullSpeed: flags.fullSpeed = !flags.fullSpeed; break;
-    case HostHotKey::SaveScreenshot: hostSaveNumberedScreenshot(); break;
+    case HostHotKey::SaveScreenshot:
+        // Said as a typed {SHIFT-F12} says it: on the terminal, and on the status row by way of
+        // the window's notice.
+        if (!hostSaveNumberedScreenshot()) {
+            std::fprintf(stderr, "Cannot write a screenshot in the current folder\n");
+            hostPostWindowNotice("Screenshot not written");
+        }
+        break;
     case HostHotKey::Paste: break;              // the window fetches the clipboard itself
     case HostHotKey::ToggleFullScreen: break;   // the window's own business
     case HostHotKey::None: {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,25 @@ TEST(HostKeys, ShiftF12SavesTheNextFreeNumberedScreenshot) {
     ASSERT_TRUE(readPng(dir.file("tandrel-0002.png"), rgb, width, height));
     EXPECT_EQ(width, 640);
     EXPECT_EQ(height, 400);
+}
+
+// A screenshot that cannot be written (here the current folder is gone) is said on the terminal
+// and handed to the status row as the window's notice, not dropped in silence.
+TEST(HostKeys, AShiftF12ScreenshotThatCannotBeWrittenIsSaid) {
+    ScratchDir dir(ScratchDir::Current::Enter);
+    ASSERT_TRUE(dir.ok());
+    platformReset();
+    ASSERT_EQ(mkdir("gone", 0700), 0);
+    ASSERT_EQ(chdir("gone"), 0);
+    ASSERT_EQ(rmdir(dir.file("gone").c_str()), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(hostKeyPressed(HostKey::F12, hostShift), HostHotKey::SaveScreenshot);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot write a screenshot in the current folder\n");
+    ASSERT_EQ(chdir(dir.root().c_str()), 0);
+    char notice[platformWindowNoticeSize];
+    ASSERT_TRUE(platformTakeWindowNotice(notice, sizeof notice));
+    EXPECT_STREQ(notice, "Screenshot not written");
+    EXPECT_FALSE(platformKeyWaiting());
 }
 
 }  // namespace
