@@ -65,13 +65,11 @@ protected:
         closeAllDrives();
         setDiskTrackLength(6250);
     }
+    // Drive 1 takes the image as the disk menu gives it, its motor on; false when it stays empty.
     bool mount(const std::string& path) {
-        closeDrive(1);
-        EXPECT_TRUE(setDriveFileName(1, path.c_str()));
-        setDriveImageKind(1, 0);
-        const bool opened = openDrive(1) == 0;
+        mountImage(1, path);
         diskAccess(motorOn);
-        return opened;
+        return driveHasImage(1);
     }
     ScratchDir dir;
 };
