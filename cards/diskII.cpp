@@ -99,8 +99,6 @@ char driveMessages[2][160];
 constexpr int heldMessageCount = 4;
 DiskMessage heldMessages[heldMessageCount];
 int heldCount;
-// Every track problem told so far, so a caller can see whether one came of its own call.
-uint32_t trackReports;
 uint8_t appleAtWork;   // inside a register access or a reset
 
 void reportLine(int index, const char* format, va_list arguments) {
@@ -125,7 +123,6 @@ __attribute__((format(printf, 3, 4))) void reportTrack(int index, const char* br
     va_start(arguments, format);
     reportLine(index, format, arguments);
     va_end(arguments);
-    ++trackReports;
     if (!appleAtWork) return;   // whoever asked (a menu, a dropped file) shows it
     if (heldCount == heldMessageCount) {
         std::memmove(heldMessages, heldMessages + 1, sizeof heldMessages[0] * (heldMessageCount - 1));
@@ -289,10 +286,11 @@ void loadWozRing(int index) {
 bool wozRingWritable() { return wozRingTrack != wozNoTrack && !wozRing.cut; }
 
 // The WOZ track in the buffer goes into a new copy of the file, which then takes its name.
-void saveWozRing(int index) {
+// false when it told the user of a problem, as saveTrack does.
+bool saveWozRing(int index) {
     DiskDrive& d = drives[index];
     DriveFile& file = files[index];
-    if (!wozRingWritable()) return;
+    if (!wozRingWritable()) return true;
     char where[12];
     describeQuarterTrack(uint16_t(2 * controller.bufferTrack), where, sizeof where);
     char brief[32];
@@ -303,7 +301,7 @@ void saveWozRing(int index) {
         named.st_ino != held.st_ino) {
         reportTrack(index, brief, "Drive %d: %s was replaced or removed since it was opened; track %s is not written.",
                     index + 1, d.fileName, where);
-        return;
+        return false;
     }
     const WozWrite result = writeWozTrack(d.fileHandle, file.wozPath, file.woz, wozRingTrack, wozRing);
     if (result != WozWrite::Ok) {
@@ -311,7 +309,7 @@ void saveWozRing(int index) {
                           : result == WozWrite::ReadFailed ? "it could not be read" : "the new copy could not be written";
         reportTrack(index, brief, "Drive %d: track %s of %s is not written (%s); the file is as it was.", index + 1,
                     where, d.fileName, why);
-        return;
+        return false;
     }
     // The descriptor still reads the old file, which has lost its name: read the new one from now on.
     const int handle = open(file.wozPath, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -320,10 +318,11 @@ void saveWozRing(int index) {
                     "Drive %d: %s was written but cannot be opened again; nothing more is written to it.", index + 1,
                     d.fileName);
         d.writeProtected = 1;
-        return;
+        return false;
     }
     close(d.fileHandle);
     d.fileHandle = handle;
+    return true;
 }
 
 void loadTrack(int index) {
@@ -348,18 +347,17 @@ void loadTrack(int index) {
     controller.bufferTrack = placeOf(index);
 }
 
-// Writes the buffer back to the drive and track it was loaded for, never to another.
-void saveTrack(int index) {
+// Writes the buffer back to the drive and track it was loaded for, never to another. false
+// when it had a problem to tell (driveMessage has it): a track not written, or an image that
+// can take no more writes.
+bool saveTrack(int index) {
     DiskDrive& d = drives[index];
-    if (!d.trackDirty) return;
+    if (!d.trackDirty) return true;
     d.trackDirty = 0;
-    if (controller.bufferDrive != index || d.writeProtected || d.fileHandle < 0) return;
-    if (isWoz(index)) {
-        saveWozRing(index);
-        return;
-    }
+    if (controller.bufferDrive != index || d.writeProtected || d.fileHandle < 0) return true;
+    if (isWoz(index)) return saveWozRing(index);
     const uint16_t track = controller.bufferTrack;
-    if (!trackInImage(index, track)) return;
+    if (!trackInImage(index, track)) return true;
     uint8_t* buffer = controller.trackBuffer;
     for (uint16_t p = controller.trackLength; p < trackBufferSize; ++p) buffer[p] = 0xFF;
     bool written = true;
@@ -397,6 +395,7 @@ void saveTrack(int index) {
     }
     struct stat info{};
     if (fstat(d.fileHandle, &info) == 0) setActualLength(index, uint32_t(info.st_size));
+    return written;
 }
 
 void stopMotor(int index) {
@@ -999,7 +998,5 @@ bool diskRecordFileName(const uint8_t* record, char (&name)[diskFileNameSize]) {
 int diskFlushTracks() {
     const int index = controller.bufferDrive;
     if (index < 0) return 0;
-    const uint32_t before = trackReports;
-    saveTrack(index);
-    return trackReports == before ? 0 : index + 1;
+    return saveTrack(index) ? 0 : index + 1;
 }
