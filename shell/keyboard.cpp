@@ -417,7 +417,9 @@ bool typeNextItem() {
 
 }  // namespace
 
+namespace {
 bool fastDiskLoadingOn = true;
+}  // namespace
 
 bool fastDiskLoading() { return fastDiskLoadingOn; }
 void setFastDiskLoading(bool on) { fastDiskLoadingOn = on; }
