@@ -47,7 +47,6 @@ struct StartupState {
     bool hardDiskNamed[2];
     // The first start-up problem, for the status row once the emulation shows, and how many
     // there were; all of them went to the terminal.
-    char startupProblem[statusRowColumns + 1];
     int startupProblemCount;
     char firstProblem[statusRowColumns + 1];   // the first one's "<what>: <name>", cut to the row
     const char* firstProblemBrief;
@@ -197,21 +196,26 @@ constexpr const char* usageText =
     "Exit status: 0 success, 1 no system ROM, 2 a bad value for an option, 3 an expectation\n"
     "(/until, {AWAIT}) not met, 4 an output file not written, 5 no window could be opened.\n";
 
-// Keeps a start-up problem for the status row: the first as "<what>: <name> <brief>", the
-// name cut to what fits, and from the second on "+<n> more" after it, so none goes
-// unmentioned in the window; the terminal has each in full.
+// Keeps a start-up problem for the status row: the first one's "<what>: <name>" and brief, and
+// how many there were; the terminal has each in full.
 void keepForStatusRow(const char* what, const char* name, const char* brief) {
-    if (++state.startupProblemCount == 1) {
-        composeStatusLine(state.firstProblem, what, name);
-        state.firstProblemBrief = brief;
-    }
+    if (++state.startupProblemCount > 1) return;
+    composeStatusLine(state.firstProblem, what, name);
+    state.firstProblemBrief = brief;
+}
+
+// The first problem as "<what>: <name> <brief>", and from the second on "+<n> more" after it,
+// so none goes unmentioned in the window. The name is what gives way when the row is full: the
+// words around it stay whole.
+void showStartupProblems(uint64_t nowMs) {
+    if (state.startupProblemCount == 0) return;
     char more[24] = "";
     if (state.startupProblemCount > 1) std::snprintf(more, sizeof more, " +%d more", state.startupProblemCount - 1);
-    // The name is what gives way when the row is full: the words around it stay whole.
-    const char* firstBrief = state.firstProblemBrief;
-    const int room = int(sizeof state.startupProblem) - 1 - int(std::strlen(firstBrief) + 1 + std::strlen(more));
-    std::snprintf(state.startupProblem, sizeof state.startupProblem, "%.*s %s%s", room > 0 ? room : 0,
-                  state.firstProblem, firstBrief, more);
+    char row[statusRowColumns + 1];
+    const char* brief = state.firstProblemBrief;
+    const int room = int(sizeof row) - 1 - int(std::strlen(brief) + 1 + std::strlen(more));
+    std::snprintf(row, sizeof row, "%.*s %s%s", room > 0 ? room : 0, state.firstProblem, brief, more);
+    showStatusMessage(row, nowMs);
 }
 
 // Says on the terminal what is wrong with a file the user named, and on the status row.
@@ -507,7 +511,7 @@ int tandrelMain(int argc, char** argv) {
         showStartHint(platformBackend(), platformWallMilliseconds());
         // A name that could not be used outweighs the hint: the user would wonder why the
         // drive is empty or another ROM runs.
-        if (state.startupProblem[0] != '\0') showStatusMessage(state.startupProblem, platformWallMilliseconds());
+        showStartupProblems(platformWallMilliseconds());
         runLoop();
         emulatedCycles = runLoopCycles();
         ran = true;
