@@ -66,19 +66,11 @@ private:
     std::filesystem::path previous_;
 };
 
-// A file of our firmware as the build assembled it, found from the running benchmark.
-inline std::string firmwareFile(const char* name) {
-    char self[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return {};
-    return (std::filesystem::path(self).parent_path().parent_path() / "firmware" / name).string();
-}
+// A file of our firmware as the build assembled it.
+inline std::string firmwareFile(const char* name) { return std::string(TANDREL_FIRMWARE_DIR) + "/" + name; }
 
 // A file of the shared test data beside the source tree; it may be absent.
-inline std::string testDataFile(const char* name) {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "testdata" / name)
-        .string();
-}
+inline std::string testDataFile(const char* name) { return std::string(TANDREL_TESTDATA_DIR) + "/" + name; }
 
 // The ProDOS disk of the shared test data; it may be absent.
 inline std::string prodosDisk() { return testDataFile("prodos-2.4.3.po"); }
