@@ -182,10 +182,17 @@ BENCHMARK(BM_WozSaveTrack);
 
 constexpr int bootFrames = 120;   // two emulated seconds
 
+// The ProDOS disk copied once into the scratch folder: the drive opens it read-write, and a
+// benchmark must never be able to change the shared test data.
+const std::string& prodosCopy() {
+    static const std::string path = scratchDir().write("prodos.po", readFile(prodosDisk()));
+    return path;
+}
+
 bool bootMachine(bool withDisk) {
     if (!startOnRomFiles(firmwareFile("system2e.rom"), firmwareFile("disk.rom"))) return false;
     if (withDisk) {
-        setDriveFileName(1, prodosDisk().c_str());
+        setDriveFileName(1, prodosCopy().c_str());
         setDriveImageKind(1, 0);
         if (openDrive(1) != 0) return false;
         setDriveImageKind(1, 3);
