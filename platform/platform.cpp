@@ -189,15 +189,21 @@ bool hostKeyQueueEmpty() { return keys.count == 0; }
 
 bool hostSaveNumberedScreenshot() { return writeScreenshot(nullptr, true); }
 
-void hostRenderFrame(uint8_t* rgb) {
+namespace {
+// Palette indices through the colour registers as RGB bytes, each row written `rowsEach` times.
+void renderRgb(const uint8_t* indices, int width, int height, uint8_t* rgb, int rowsEach) {
     uint8_t lookup[256][3];
     loadColourLookup(lookup);
-    for (int i = 0; i < hostFrameSize; i++) {
-        std::memcpy(rgb + 3 * i, lookup[screen.frame[i]], 3);
+    const size_t rowBytes = size_t(width) * 3;
+    for (int y = 0; y < height; y++) {
+        const uint8_t* from = indices + y * width;
+        uint8_t* row = rgb + size_t(y) * size_t(rowsEach) * rowBytes;
+        for (int x = 0; x < width; x++) std::memcpy(row + 3 * x, lookup[from[x]], 3);
+        for (int copy = 1; copy < rowsEach; copy++) std::memcpy(row + copy * rowBytes, row, rowBytes);
     }
 }
 
-namespace {
+// The same as 0x00RRGGBB words, `pitch` bytes from one row to the next.
 void renderPixels(const uint8_t* indices, int width, int height, uint32_t* pixels, int pitch) {
     uint8_t rgb[256][3];
     loadColourLookup(rgb);
@@ -211,24 +217,18 @@ void renderPixels(const uint8_t* indices, int width, int height, uint32_t* pixel
 }
 }  // namespace
 
+void hostRenderFrame(uint8_t* rgb) { renderRgb(screen.frame, hostFrameWidth, hostFrameHeight, rgb, 1); }
+
+void hostRenderFullPicture(uint8_t* rgb, int rowsEach) {
+    renderRgb(screen.fullPicture, fullPictureColumns, fullPictureRows, rgb, rowsEach);
+}
+
 void hostRenderFramePixels(uint32_t* pixels, int pitch) {
     renderPixels(screen.frame, hostFrameWidth, hostFrameHeight, pixels, pitch);
 }
 
 void hostRenderFullPicturePixels(uint32_t* pixels, int pitch) {
     renderPixels(screen.fullPicture, fullPictureColumns, fullPictureRows, pixels, pitch);
-}
-
-void hostRenderFullPicture(uint8_t* rgb, int rowsEach) {
-    uint8_t lookup[256][3];
-    loadColourLookup(lookup);
-    constexpr size_t rowBytes = size_t(fullPictureColumns) * 3;
-    for (int y = 0; y < fullPictureRows; y++) {
-        const uint8_t* indices = screen.fullPicture + y * fullPictureColumns;
-        uint8_t* row = rgb + size_t(y) * size_t(rowsEach) * rowBytes;
-        for (int x = 0; x < fullPictureColumns; x++) std::memcpy(row + 3 * x, lookup[indices[x]], 3);
-        for (int copy = 1; copy < rowsEach; copy++) std::memcpy(row + copy * rowBytes, row, rowBytes);
-    }
 }
 
 void hostRenderConsole(uint8_t* rgb, bool cursorOn) {
