@@ -83,10 +83,13 @@ void tell(bool failed, uint64_t nowMs, const char* what, const char* path, const
     char row[statusRowColumns + 1];
     composeStatusLine(row, what, path);
     showStatusMessage(row, nowMs);
+    // Both the name and the detail (a drive's message quotes the name) may hold control bytes.
     char name[platformDroppedPathSize];
     printableText(name, sizeof name, path);
+    char reason[driveMessageSize];
+    printableText(reason, sizeof reason, detail);
     std::FILE* stream = failed ? stderr : stdout;
-    std::fprintf(stream, "%s: %s%s%s\n", what, name, detail[0] != '\0' ? ": " : "", detail);
+    std::fprintf(stream, "%s: %s%s%s\n", what, name, reason[0] != '\0' ? ": " : "", reason);
     std::fflush(stream);
 }
 
@@ -113,6 +116,7 @@ void dropDiskImage(const char* path, uint64_t nowMs) {
         return;
     }
     if (closingProblem[0] != '\0') {
+        printableText(closingProblem, sizeof closingProblem, closingProblem);   // it names the old image
         std::fprintf(stderr, "%s\n", closingProblem);
     }
     if (!driveHasImage(droppedDrive)) {

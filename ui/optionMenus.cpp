@@ -86,8 +86,9 @@ void chooseDriveImage(int drive) {
         const char* const lines[] = {closingProblem, driveMessage(drive)};
         for (const char* line : lines) {
             if (line[0] == '\0') continue;
-            consolePrintf("%s\r\n", ShownName(line).text);
-            std::fprintf(stderr, "%s\n", ShownName(line).text);
+            const ShownName shown(line);
+            consolePrintf("%s\r\n", shown.text);
+            std::fprintf(stderr, "%s\n", shown.text);
         }
         menuPressAnyKey(nullptr);
     }
