@@ -290,6 +290,18 @@ TEST_F(DesktopTest, WhatCannotBeTakenIsToldAndChangesNothing) {
     EXPECT_STREQ(statusMessage(), "2 more dropped files ignored");
 }
 
+// A dropped name with control bytes reaches the terminal without them, also where the drive's
+// own message quotes it.
+TEST_F(DesktopTest, ADroppedNameWithControlBytesIsToldWithoutThem) {
+    const std::string odd = image("odd\x1b[2J.dsk", 1000);   // too short for a whole disk
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    handleDroppedFile(odd.c_str(), start);
+    const std::string told = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("odd?[2J.dsk"), std::string::npos) << told;
+    EXPECT_EQ(told.find('\x1b'), std::string::npos) << told;
+}
+
 TEST_F(DesktopTest, ADroppedHardDiskImageBecomesUnitOne) {
     const std::string hd = image("system.hdv", 64 * 512);
     setHardDiskEnabled(false);
