@@ -22,7 +22,6 @@ namespace {
 
 constexpr uint16_t messageColours = uint16_t(0 << 8 | messageColour);   // message colour on black
 constexpr uint16_t blankColours = 0;
-constexpr const char* stateImageExtension = ".PGX";
 constexpr const char* hardDiskExtension = ".HDV";
 constexpr const char* prodosOrderExtension = ".PO";
 // The longest image a drive takes: 40 tracks of 16 sectors of 256 bytes.
@@ -247,7 +246,7 @@ void showStartHint(Backend backend, uint64_t nowMs) {
 }
 
 DropKind dropKindFor(const char* path) {
-    if (fileSelectorListsName(path, stateImageExtension)) return DropKind::StateImage;
+    if (fileSelectorListsName(path, fileSelectorStateImageFilter)) return DropKind::StateImage;
     if (fileSelectorListsName(path, hardDiskExtension)) return DropKind::HardDiskImage;
     if (fileSelectorListsName(path, prodosOrderExtension)) {
         struct stat info{};

@@ -11,6 +11,8 @@ constexpr const char* fileSelectorNewFileEntry = "(New File)";
 constexpr const char* fileSelectorGoToFolderEntry = "(Select Path)";
 // The filter that lists every kind of disk image a drive takes.
 constexpr const char* fileSelectorDiskImageFilter = "._img_";
+// The filter of the main menu's Save and Load image, which a dropped state image answers to too.
+constexpr const char* fileSelectorStateImageFilter = ".PGX";
 
 // Whether the selector, given this filter, lists a file of this name: its extensions in any
 // letter case, the disk-image filter by its whole list; an empty filter lists everything.

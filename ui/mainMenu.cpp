@@ -10,6 +10,7 @@
 #include "persist/persist.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
+#include "ui/fileSelector.h"
 #include "ui/importExportMenu.h"
 #include "ui/menuScreen.h"
 #include "ui/optionMenus.h"
@@ -23,7 +24,7 @@ constexpr const char* commandList =
     "[N] - Sound options\r\n[P] - Port options\r\n[S] - Save image\r\n[V] - Video options\r\n"
     "[W] - Wait states\r\n[Q] - Quit to DOS\r\n\r\n";
 constexpr const char* stateImageTitle = "Name of image (*.PGX)";
-constexpr const char* stateImageFilter = ".PGX";
+constexpr const char* stateImageFilter = fileSelectorStateImageFilter;
 
 // What the last Save or Load image left to say, on the bottom rows below the commands: a
 // failure (with the bell), or what a load did with the disk images and the ROM name the image
