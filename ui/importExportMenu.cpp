@@ -13,21 +13,12 @@
 #include "ui/ui.h"
 
 namespace {
-constexpr char bell = 7;
 static_assert(importExportMessageSize <= consoleColumns, "the message fits on one row");
 
 void showMessage(bool ring) {
-    if (importExportMessage()[0] == '\0') return;
-    char message[importExportMessageSize + 1];   // it may quote a file name: shown safely
-    menuSafeText(importExportMessage(), message, sizeof message);
-    const int column = consoleCursorColumn();
-    const int row = consoleCursorRow();
-    consoleGotoXY(0, consoleRows - 1);
-    if (ring)
-        consolePrintf("%s%c\r", message, bell);
-    else
-        consolePrintf("%s\r", message);
-    consoleGotoXY(column, row);   // a prompt or the menu's own message carries on where it was
+    // It may quote a file name; a prompt or the menu's own message carries on where it was.
+    const char* const lines[] = {importExportMessage()};
+    if (lines[0][0] != '\0') menuShowBottomLines(lines, 1, ring);
 }
 
 // After an operation: its failure, if any, at once and with the bell.

@@ -60,19 +60,10 @@ void noteOutcome(int result, const StateImageReport& report, const char* done, c
 
 void showNotice() {
     // A prompt (the quit question) carries on below the commands, not after the notice.
-    const int column = consoleCursorColumn();
-    const int row = consoleCursorRow();
-    for (int i = 0; i < notice.count; ++i) {
-        consoleGotoXY(0, consoleRows - notice.count + i);
-        // A name in the line may hold any byte: shown safely, and short of the last cell, which
-        // would scroll.
-        char shown[consoleColumns];
-        menuSafeText(notice.lines[i], shown, sizeof shown);
-        consolePrint(shown);
-    }
-    if (notice.ring) consolePutChar('\a');
+    const char* lines[noticeLines];
+    for (int i = 0; i < notice.count; ++i) lines[i] = notice.lines[i];
+    menuShowBottomLines(lines, notice.count, notice.ring);
     notice.ring = false;
-    consoleGotoXY(column, row);
 }
 
 void drawMainMenu() {

@@ -140,6 +140,19 @@ void printableText(char* out, size_t capacity, const char* text) {
     if (capacity > 0) out[i] = '\0';
 }
 
+void menuShowBottomLines(const char* const lines[], int count, bool ring) {
+    const int column = consoleCursorColumn();
+    const int row = consoleCursorRow();
+    for (int i = 0; i < count; ++i) {
+        consoleGotoXY(0, consoleRows - count + i);
+        char shown[consoleColumns];
+        menuSafeText(lines[i], shown, sizeof shown);
+        consolePrint(shown);
+    }
+    if (ring) consolePutChar('\a');
+    consoleGotoXY(column, row);
+}
+
 int menuHexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;

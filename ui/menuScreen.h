@@ -46,6 +46,10 @@ int menuSafeText(const char* text, char* out, int capacity);
 // (below $20, and $7F) become '?', so none moves the cursor about. Cut to fit `capacity`
 // bytes; `out` may be `text` itself.
 void printableText(char* out, size_t capacity, const char* text);
+// Lines a menu leaves on its bottom rows (what an operation came to), the last on the screen's
+// last row, each shown safely and short of the row's last cell (which would scroll), then the
+// bell when `ring`. The cursor stays where it was, so a prompt carries on there.
+void menuShowBottomLines(const char* const lines[], int count, bool ring);
 // The value of a hexadecimal digit typed in either case, or -1 for any other character.
 int menuHexDigit(char c);
 // Writes `question`, reads one key (extended keys ignored): true for Y or y.
