@@ -224,7 +224,9 @@ bool modifiedKeyItem(const char* name, TypedItem& item) {
         const NamedKey* key = findNamedKey(name + length);
         if (key == nullptr || key->key == HostKey::None) return false;
         const HostHotKey hot = hostHotKeyFor(key->key, modifier.modifier);
-        if (hot == HostHotKey::Paste) return false;   // a script has no clipboard to paste
+        // A script has no clipboard to paste, and full screen is the window's own to switch: a
+        // key that would quietly do nothing is refused instead.
+        if (hot == HostHotKey::Paste || hot == HostHotKey::ToggleFullScreen) return false;
         if (hot != HostHotKey::None) {
             item = TypedItem{TypedKind::Host, static_cast<uint16_t>(hot)};
             return true;

@@ -256,7 +256,7 @@ TEST_F(Keyboard, TypedTextSyntax) {
 
 TEST_F(Keyboard, TypedTextThatDoesNotParseQueuesNothing) {
     for (const char* text : {"AB{NOPE}", "A{RETURN", "{}", "{WAIT}", "{WAIT x}", "{CTRL-AB}", "{F13}", "{ALT-F13}",
-                             "{SHIFT-RESET}", "{SHIFT-INSERT}", "{META-F1}", "{AWAIT }", "{SNAP}"}) {
+                             "{SHIFT-RESET}", "{SHIFT-INSERT}", "{ALT-ENTER}", "{META-F1}", "{AWAIT }", "{SNAP}"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(queueTypedText(text));
         EXPECT_EQ(typedKeysPending(), 0u);
