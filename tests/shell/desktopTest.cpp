@@ -21,7 +21,6 @@
 #include "shell/shellTestDir.h"
 #include "support/machineForTest.h"
 #include "support/wozFiles.h"
-#include "support/wozFiles.h"
 
 namespace {
 
