@@ -145,12 +145,8 @@ HostHotKey hostKeyPressed(HostKey key, uint8_t modifiers) {
     switch (hotKey) {
     case HostHotKey::ToggleFullSpeed: flags.fullSpeed = !flags.fullSpeed; break;
     case HostHotKey::SaveScreenshot:
-        // Said as a typed {SHIFT-F12} says it: on the terminal, and on the status row by way of
-        // the window's notice.
-        if (!hostSaveNumberedScreenshot()) {
-            std::fprintf(stderr, "Cannot write a screenshot in the current folder\n");
-            hostPostWindowNotice("Screenshot not written");
-        }
+        // A failure reaches the status row by way of the window's notice.
+        if (!platformSaveNumberedScreenshot()) hostPostWindowNotice("Screenshot not written");
         break;
     case HostHotKey::Paste: break;              // the window fetches the clipboard itself
     case HostHotKey::ToggleFullScreen: break;   // the window's own business
@@ -186,8 +182,6 @@ bool hostKeyQueuePop(uint16_t& word, KeyReader reader) {
 }
 
 bool hostKeyQueueEmpty() { return keys.count == 0; }
-
-bool hostSaveNumberedScreenshot() { return writeScreenshot(nullptr, true); }
 
 namespace {
 // Palette indices through the colour registers as RGB bytes, each row written `rowsEach` times.
@@ -461,7 +455,11 @@ bool platformWriteConsoleText(const char* path) {
     return ok;
 }
 
-bool platformSaveNumberedScreenshot() { return hostSaveNumberedScreenshot(); }
+bool platformSaveNumberedScreenshot() {
+    if (writeScreenshot(nullptr, true)) return true;
+    std::fprintf(stderr, "Cannot write a screenshot in the current folder\n");
+    return false;
+}
 
 bool platformKeyWaiting() {
     active->pumpEvents();

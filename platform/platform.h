@@ -56,6 +56,7 @@ bool platformWriteConsoleText(const char* path);
 // The console as that text, zero-terminated, into a buffer of consoleTextSize bytes.
 void platformConsoleText(char* out);
 // What Shift+F12 does: the picture as the next free tandrel-NNNN.png in the current folder.
+// false, said on the terminal, when it cannot be written.
 bool platformSaveNumberedScreenshot();
 
 // --- Text console, 80 x 25, like a PC's colour text screen. Rows and columns count from 0.

@@ -76,8 +76,6 @@ HostRect hostFitPicture(int windowWidth, int windowHeight);
 // The black bars beside or above and below that picture, so that the two and the picture cover
 // the window exactly once (a present draws every pixel, and no more than once); how many, 0 to 2.
 int hostPictureBars(int windowWidth, int windowHeight, HostRect (&bars)[2]);
-// Shift+F12: the screenshot as the next free tandrel-NNNN.png in the current directory.
-bool hostSaveNumberedScreenshot();
 // Renders the console (with the cursor when cursorOn) into 640 x 200 RGB pixels.
 void hostRenderConsole(uint8_t* rgb, bool cursorOn);
 // The frame through the colour registers, 320 x 200 RGB pixels.

@@ -346,7 +346,6 @@ void handleAltKeyWord(uint16_t word) {
 void performHostKey(HostHotKey hot) {
     if (hot == HostHotKey::ToggleFullSpeed) platformSetFullSpeed(!platformFullSpeed());
     if (hot == HostHotKey::SaveScreenshot && !platformSaveNumberedScreenshot()) {
-        std::fprintf(stderr, "Cannot write a screenshot in the current folder\n");
         showStatusMessage("Screenshot not written", platformWallMilliseconds());
         noteExitStatus(exitOutputNotWritten);
     }
