@@ -37,7 +37,7 @@ void putOne(HostScreen& s, uint8_t c) {
     case '\r': s.cursorColumn = 0; return;
     case '\n': lineFeed(s); return;
     case '\b': if (s.cursorColumn > 0) s.cursorColumn--; return;
-    case '\a': return;
+    case '\a': hostRingBell(); return;
     default: break;
     }
     s.cells[s.cursorRow][s.cursorColumn] = uint16_t(s.attribute << 8 | c);

@@ -23,6 +23,7 @@ void silentToggle(uint32_t) {}
 void silentTone(bool, uint16_t) {}
 // Unpaced: a click's stall would only slow a test down.
 void noWait(uint16_t) {}
+void noBell() {}
 
 bool scriptedButtons(uint8_t& pressedMask) {
     if (!joystick.attached) return false;
@@ -44,7 +45,7 @@ void unpaced(uint32_t) {}
 const PlatformBackend headlessBackend = {
     closeHeadless, noEvents, noKeyCanCome,
     headlessKeyboardStatus, setHeadlessKeyboardStatus,
-    silentToggle, silentTone, noWait,
+    silentToggle, silentTone, noWait, noBell,
     scriptedButtons, scriptedPosition, unpaced,
 };
 

@@ -514,6 +514,17 @@ void platformSpeakerToggle(uint32_t cycle) { active->speakerToggle(cycle); }
 void platformSpeakerTone(bool on, uint16_t hertz) { active->speakerTone(on, hertz); }
 void platformWaitMilliseconds(uint16_t ms) { active->waitMilliseconds(ms); }
 
+namespace {
+uint32_t bellsRung = 0;
+}
+
+void hostRingBell() {
+    bellsRung++;
+    active->bell();
+}
+
+uint32_t platformBellCount() { return bellsRung; }
+
 bool platformJoystickButtons(uint8_t& pressedMask) { return active->joystickButtons(pressedMask); }
 bool platformJoystickPosition(uint16_t& x, uint16_t& y) { return active->joystickPosition(x, y); }
 

@@ -122,6 +122,8 @@ void platformPasteText(const char* text);
 void platformSpeakerToggle(uint32_t cycle);
 // The PC speaker as a tone generator (the two pulse-click speaker types).
 void platformSpeakerTone(bool on, uint16_t hertz);
+// How many times the console has been sent a bell ('\a'), which the window sounds; for tests.
+uint32_t platformBellCount();
 void platformWaitMilliseconds(uint16_t ms);
 
 // --- Joystick, as the PC BIOS joystick service reports it. false when none is attached.

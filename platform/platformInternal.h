@@ -26,6 +26,8 @@ struct HostScreen {
     uint32_t consoleGeneration;          // bumped by anything that changes the console
 };
 const HostScreen& hostScreen();
+// The console was sent a bell: counted, and sounded by the backend that can.
+void hostRingBell();
 HostScreen& hostScreenForWrite();        // the console and the display calls of platform.cpp
 
 // The 16 text colours of a PC colour text screen, 8-bit components.
@@ -42,6 +44,7 @@ struct PlatformBackend {
     void (*speakerToggle)(uint32_t cycle);
     void (*speakerTone)(bool on, uint16_t hertz);
     void (*waitMilliseconds)(uint16_t ms);
+    void (*bell)();                      // the console's bell, heard at once
     bool (*joystickButtons)(uint8_t& pressedMask);
     bool (*joystickPosition)(uint16_t& x, uint16_t& y);
     void (*pace)(uint32_t cycles);

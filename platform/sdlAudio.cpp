@@ -109,6 +109,20 @@ void windowAudioTone(bool on, uint16_t hertz) {
     tones.count++;
 }
 
+void windowAudioBell() {
+    if (speaker.device == 0) return;
+    // A tenth of a second of a soft square wave at 880 Hz, the pitch of a terminal's bell, after
+    // whatever is queued; a host that has fallen far behind gets no beep rather than a late one.
+    constexpr int bellSamples = speakerSampleRate / 10;
+    constexpr int halfPeriod = speakerSampleRate / (2 * 880);
+    static int16_t beep[bellSamples];
+    for (int i = 0; i < bellSamples; i++) beep[i] = int16_t((i / halfPeriod) % 2 == 0 ? 6000 : -6000);
+    const uint32_t queued = SDL_GetQueuedAudioSize(speaker.device) / sizeof(int16_t);
+    if (queued + uint32_t(bellSamples) <= highQueueSamples) {
+        SDL_QueueAudio(speaker.device, beep, uint32_t(bellSamples) * sizeof(int16_t));
+    }
+}
+
 void windowAudioSliceStarts() {
     speaker.sliceStartNs = hostNanoseconds();
     speaker.waitedNs = 0;

@@ -9,6 +9,8 @@ bool windowAudioOpen();
 void windowAudioClose();
 void windowAudioToggle(uint32_t cycle);
 void windowAudioTone(bool on, uint16_t hertz);
+// A short beep queued straight to the device, so it sounds while a menu holds the emulation.
+void windowAudioBell();
 // Turns everything up to emulated time `cycles` into samples and queues them. At full speed
 // the sound is dropped: it would be hundreds of times too fast.
 void windowAudioAdvance(uint32_t cycles, bool fullSpeed);

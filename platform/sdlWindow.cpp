@@ -542,7 +542,7 @@ void noWindow() {
 const PlatformBackend windowBackend = {
     closeWindow, pumpWindowEvents, waitWindowKey,
     windowKeyboardStatus, setWindowKeyboardStatus,
-    windowAudioToggle, windowAudioTone, windowWaitMilliseconds,
+    windowAudioToggle, windowAudioTone, windowWaitMilliseconds, windowAudioBell,
     windowJoystickButtons, windowJoystickPosition, paceWindow,
 };
 

@@ -242,17 +242,20 @@ TEST(MainMenu, SaveAndLoadImageSayWhatHappened) {
         const char* name;
         std::string keys;   // after the command letter: Enter on "(New File)" then a name, or a name typed
         std::vector<std::string> lines;
+        bool rings;
     };
     const Step steps[] = {
-        {"saveOntoAReadOnlyFile", "S\r" + locked + "\r", {locked + ": the file is read-only"}},
-        {"save", "S\r" + good + "\r", {"Saved " + good + "."}},
-        {"cancelledLoadSaysNothing", "L\x1b", {}},
+        {"saveOntoAReadOnlyFile", "S\r" + locked + "\r", {locked + ": the file is read-only"}, true},
+        {"save", "S\r" + good + "\r", {"Saved " + good + "."}, false},
+        {"cancelledLoadSaysNothing", "L\x1b", {}, false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         testing::internal::CaptureStderr();
         pushKeys(step.keys.c_str());
+        const uint32_t bellsBefore = platformBellCount();
         runMainMenu();
+        EXPECT_EQ(platformBellCount() - bellsBefore, step.rings ? 1u : 0u);
         const std::string terminal = testing::internal::GetCapturedStderr();
         for (size_t i = 0; i < step.lines.size(); ++i) {
             EXPECT_EQ(std::string(mainMenuNoticeLine(int(i))), step.lines[i]);
@@ -275,8 +278,10 @@ TEST(MainMenu, SaveAndLoadImageSayWhatHappened) {
     pushKeys("L");
     pushKeyWord(endWord);
     pushKeyWord(enterWord);
+    const uint32_t bellsBeforeLoad = platformBellCount();
     runMainMenu();
     EXPECT_EQ(std::string(mainMenuNoticeLine(0)), wrong + ": its length does not fit its model and the language-card setting");
+    EXPECT_EQ(platformBellCount() - bellsBeforeLoad, 1u);
     chooseGoodToLoad();
     runMainMenu();
     EXPECT_EQ(std::string(mainMenuNoticeLine(0)), "Loaded " + good + ".");
