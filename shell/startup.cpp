@@ -15,6 +15,7 @@
 #include "bus/devices.h"
 #include "cards/diskII.h"
 #include "cards/massStorage.h"
+#include "cards/wozImage.h"
 #include "cpu/cpu.h"
 #include "display/display.h"
 #include "persist/persist.h"
@@ -275,12 +276,24 @@ const char* driveReason(int drive, const char* what, const char* name) {
     return message;
 }
 
+// The longest file the drive takes for this one: a WOZ image, known by its first bytes as the
+// drive knows it, may be far longer than any other kind, and is then refused for its own reason.
+off_t largestDriveFile(const char* name) {
+    uint8_t start[wozHeaderLength];
+    size_t got = 0;
+    if (FILE* file = std::fopen(name, "rb")) {
+        got = std::fread(start, 1, sizeof start, file);
+        std::fclose(file);
+    }
+    return off_t(looksLikeWoz(start, got) ? wozLargestFile : diskLargestImageFile);
+}
+
 void reportDriveImage(int drive) {
     char what[24];   // room for the words and any int: Debug builds warn of truncation otherwise
     std::snprintf(what, sizeof what, "Drive %d", drive);
     const char* name = driveFileName(drive);
     if (!driveHasImage(drive)) {
-        MediumProblem problem = problemWithImageFile(name, off_t(diskLargestImageFile));
+        MediumProblem problem = problemWithImageFile(name, largestDriveFile(name));
         // A plain file of a fair size the drive refused: a header it cannot use, say.
         if (problem.brief == nullptr) problem = {"not opened", driveReason(drive, what, name)};
         tellStartupProblem(what, name, problem.brief, problem.detail);

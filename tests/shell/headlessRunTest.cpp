@@ -366,7 +366,7 @@ struct NamedImageCase {
     const char* name;
     const char* option;
     const char* file;
-    enum { Missing, Folder, Empty, Huge, Short, Good, ProtectedWoz, GoodWoz } make;
+    enum { Missing, Folder, Empty, Huge, Short, Good, ProtectedWoz, GoodWoz, LongDamagedWoz } make;
     const char* terminal;   // what standard error says after "<what>: <path>: ", or "" for nothing
     const char* row;        // the status row, or "" for none
 };
@@ -389,6 +389,9 @@ const NamedImageCase namedImageCases[] = {
     {"protectedWozIsReadOnly", "/d1", "locked.woz", NamedImageCase::ProtectedWoz,
      "Drive 1: %s: is marked write-protected in its WOZ header; opened read-only", "Drive 1: locked.woz read-only"},
     {"goodWozSaysNothing", "/d2", "good.woz", NamedImageCase::GoodWoz, "", ""},
+    // Longer than any other kind may be, but not too long for a WOZ image: the drive's reason.
+    {"longWozToldWhyTheDriveRefusedIt", "/d1", "long.woz", NamedImageCase::LongDamagedWoz,
+     "Drive 1: %s: has a bad CRC", "Drive 1: long.woz not opened"},
 };
 
 TEST_F(HeadlessRun, NamedImagesThatCannotBeUsedAreToldWithTheReason) {
@@ -407,12 +410,15 @@ TEST_F(HeadlessRun, NamedImagesThatCannotBeUsedAreToldWithTheReason) {
         case NamedImageCase::Short: own.write(c.file, std::vector<unsigned char>(1000, 0)); break;
         case NamedImageCase::Good: own.write(c.file, std::vector<unsigned char>(143360, 0)); break;
         case NamedImageCase::ProtectedWoz:
-        case NamedImageCase::GoodWoz: {
+        case NamedImageCase::GoodWoz:
+        case NamedImageCase::LongDamagedWoz: {
             WozTestImage woz;
             woz.writeProtected = c.make == NamedImageCase::ProtectedWoz;
             woz.map = standardTrackMap(1);
             woz.tracks = {packNibbles(std::vector<uint8_t>(6000, 0xFF))};
-            own.write(c.file, buildWoz(woz));
+            std::vector<uint8_t> bytes = buildWoz(woz);
+            if (c.make == NamedImageCase::LongDamagedWoz) bytes.resize(2u << 20, 0);   // its CRC no longer fits
+            own.write(c.file, bytes);
             break;
         }
         }
