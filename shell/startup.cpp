@@ -276,6 +276,10 @@ const char* driveReason(int drive, const char* what, const char* name) {
     return message;
 }
 
+// The processor and the platform each name the Apple's clock, neither depending on the other;
+// the shell sees both and holds them to one value.
+static_assert(appleCyclesPerSecond == emulatedCyclesPerSecond, "the processor and the window pace by one clock");
+
 // The longest file the drive takes for this one: a WOZ image, known by its first bytes as the
 // drive knows it, may be far longer than any other kind, and is then refused for its own reason.
 off_t largestDriveFile(const char* name) {
