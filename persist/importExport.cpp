@@ -92,11 +92,9 @@ int writeWholeFile(const char* name, size_t count) {
         report("(no name)", std::strerror(ENOENT));
         return -1;
     }
-    FileReplacement replacement;
-    bool ok = beginFileReplacementHandle(name, replacement) >= 0;
-    ok = ok && finishFileReplacement(replacement, writeReplacement(replacement, fileBytes, count));
-    if (!ok) {
-        report(name, replacement.reason);
+    const char* reason = nullptr;
+    if (!replaceFileWith(name, fileBytes, count, &reason)) {
+        report(name, reason);
         return -1;
     }
     return 0;

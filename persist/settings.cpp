@@ -288,9 +288,5 @@ bool writeSettingsFile(const char** reason) {
         if (reason != nullptr) *reason = "the settings do not fit their buffer";
         return false;
     }
-    FileReplacement replacement;
-    bool ok = beginFileReplacementHandle(settingsFileName, replacement) >= 0;
-    ok = ok && finishFileReplacement(replacement, writeReplacement(replacement, text, static_cast<size_t>(length)));
-    if (!ok && reason != nullptr) *reason = replacement.reason;
-    return ok;
+    return replaceFileWith(settingsFileName, text, static_cast<size_t>(length), reason);
 }

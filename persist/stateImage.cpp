@@ -373,11 +373,9 @@ int saveStateImage(const char* name, StateImageReport& report) {
         setFailure(report, name, "the machine's state could not be put together");
         return stateImageNotOpened;
     }
-    FileReplacement replacement;
-    ok = beginFileReplacementHandle(name, replacement) >= 0;
-    ok = ok && finishFileReplacement(replacement, writeReplacement(replacement, staging, static_cast<size_t>(length)));
-    if (!ok) {
-        setFailure(report, name, replacement.reason);
+    const char* reason = nullptr;
+    if (!replaceFileWith(name, staging, static_cast<size_t>(length), &reason)) {
+        setFailure(report, name, reason);
         return stateImageNotOpened;
     }
     return stateImageOk;

@@ -57,3 +57,6 @@ bool writeReplacement(FileReplacement& replacement, const void* bytes, size_t co
 // With `writesSucceeded` false, or on any failure (then with `reason`), the new file is removed
 // and the old one stays as it was.
 bool finishFileReplacement(FileReplacement& replacement, bool writesSucceeded);
+// The whole round for bytes already in memory: the file holds exactly them afterwards, or is as
+// it was and `reason` (when not null) says why.
+bool replaceFileWith(const char* path, const void* bytes, size_t count, const char** reason);

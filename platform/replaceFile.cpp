@@ -198,3 +198,11 @@ bool finishFileReplacement(FileReplacement& replacement, bool writesSucceeded) {
     replacement.tempPath[0] = '\0';
     return ok;
 }
+
+bool replaceFileWith(const char* path, const void* bytes, size_t count, const char** reason) {
+    FileReplacement replacement;
+    const bool ok = beginFileReplacementHandle(path, replacement) >= 0 &&
+                    finishFileReplacement(replacement, writeReplacement(replacement, bytes, count));
+    if (!ok && reason != nullptr) *reason = replacement.reason;
+    return ok;
+}
