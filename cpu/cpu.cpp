@@ -12,6 +12,7 @@ constexpr CpuState powerOnState() {
     CpuState state{};
     state.cyclesPerLine = cpuCyclesPerLine;
     state.variant = 1;
+    state.linesPerFrame = cpuLinesPerFrame;
     return state;
 }
 
@@ -27,7 +28,6 @@ constexpr uint16_t nmiVector = 0xFFFA;
 constexpr uint16_t resetVector = 0xFFFC;
 constexpr uint16_t irqVector = 0xFFFE;
 constexpr uint16_t lastDrawnLine = 191;
-constexpr uint16_t lastCountedLine = 265;   // the boundary after it ends the frame
 constexpr uint8_t flashMask = 0x12;
 
 uint16_t readVector(uint16_t address) {
@@ -35,10 +35,10 @@ uint16_t readVector(uint16_t address) {
     return static_cast<uint16_t>(busRead(static_cast<uint16_t>(address + 1)) << 8 | low);
 }
 
-void pushReturnState() {
+void pushReturnState(uint8_t status) {
     cpuCore::push(static_cast<uint8_t>(cpu.pc >> 8));
     cpuCore::push(static_cast<uint8_t>(cpu.pc));
-    cpuCore::push(cpuCore::packStatus());
+    cpuCore::push(status);
 }
 
 // Runs every pending request. The reserved bits are dropped with the debugger stops: a
@@ -53,16 +53,26 @@ void pushReturnState() {
         }
         if (cpu.requests & cpuRequestNmiBit) {
             cpu.requests &= static_cast<uint8_t>(~cpuRequestNmiBit);
-            pushReturnState();
+            pushReturnState(cpuCore::packStatus());
             cpu.pc = readVector(nmiVector);
             cpu.cycles += 6;
         }
         if (cpu.requests & cpuRequestIrqBit) {   // taken whatever I holds
             cpu.requests &= static_cast<uint8_t>(~cpuRequestIrqBit);
-            pushReturnState();
+            pushReturnState(cpuCore::packStatus());
             cpu.flagI = 1;
             cpu.pc = readVector(irqVector);
             cpu.cycles += 6;
+        }
+        if (cpu.requests & cpuRequestIrqLineBit) {
+            cpu.requests &= static_cast<uint8_t>(~cpuRequestIrqLineBit);
+            // While I is set the line waits: clearing I raises the look again.
+            if (cpu.irqLine != 0 && cpu.flagI == 0) {
+                pushReturnState(static_cast<uint8_t>(cpuCore::packStatus() & ~0x10));   // B clear: not a BRK
+                cpu.flagI = 1;
+                cpu.pc = readVector(irqVector);
+                cpu.cycles += 7;
+            }
         }
         if (cpu.requests & cpuRequestBrkBit) {
             cpu.requests &= static_cast<uint8_t>(~cpuRequestBrkBit);
@@ -76,7 +86,7 @@ void pushReturnState() {
 // One scan-line boundary has passed. True when it was the frame's last, which ends the slice.
 [[gnu::noinline]] bool passScanLine() {
     cpu.lineStart += cpu.cyclesPerLine;
-    if (cpu.scanLine > lastCountedLine) {
+    if (cpu.scanLine + 1u >= cpu.linesPerFrame) {
         cpu.scanLine = 0;
         cpu.frameCount = static_cast<uint8_t>(cpu.frameCount + 1);
         // Phase A for frameCount 18 to 31 of every 32, phase B for 0 to 17.
@@ -167,6 +177,7 @@ void cpuReset() {
     cpu.cyclesPerLine = cpuCyclesPerLine;
     cpu.trace = 0;
     cpu.breakpointArmed = 0;
+    cpu.irqLine = 0;   // a power-on: every device starts with the line let go
     cpu.requests = cpuRequestResetBit;
 }
 
@@ -182,8 +193,25 @@ void cpuRequestReset() { cpu.requests = cpuRequestResetBit; }
 void cpuRequestNmi() { cpu.requests |= cpuRequestNmiBit; }
 void cpuRequestIrq() { cpu.requests |= cpuRequestIrqBit; }
 
+void cpuSetTiming(CpuTiming timing) {
+    cpu.timing = static_cast<uint8_t>(timing);
+    cpu.linesPerFrame = static_cast<uint16_t>(timing == CpuTiming::exact ? cpuExactLinesPerFrame : cpuLinesPerFrame);
+}
+CpuTiming cpuGetTiming() { return static_cast<CpuTiming>(cpu.timing); }
+uint32_t cpuFrameCycles() { return cpu.cyclesPerLine * cpu.linesPerFrame; }
+
+void cpuSetIrqLine(uint8_t sourceBit, bool held) {
+    const uint8_t before = cpu.irqLine;
+    cpu.irqLine = held ? static_cast<uint8_t>(before | sourceBit) : static_cast<uint8_t>(before & ~sourceBit);
+    if (before == 0 && cpu.irqLine != 0) cpu.requests |= cpuRequestIrqLineBit;
+}
+uint8_t cpuGetIrqLine() { return cpu.irqLine; }
+
 uint8_t cpuGetP() { return cpuCore::packStatus(); }
-void cpuSetP(uint8_t p) { cpuCore::unpackStatus(p); }
+void cpuSetP(uint8_t p) {
+    cpuCore::unpackStatus(p);
+    cpuCore::lookAtIrqLine();
+}
 
 void cpuSetBreakpoint(uint16_t address) {
     cpu.breakpoint = address;
@@ -239,6 +267,6 @@ int cpuLoadState(std::FILE* file) {
     cpu.breakpoint = word(18);
     cpuSetDelay(word(20));
     cpu.frameCount = b[22];
-    cpu.scanLine = word(23);
+    cpu.scanLine = word(23);   // a line past the frame's last ends the frame at the next boundary
     return 0;
 }

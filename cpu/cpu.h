@@ -23,10 +23,17 @@ struct CpuState {
     uint16_t variant;           // 0 6502, 1 65C02, 2 65SC02
     uint16_t effectiveAddress;  // scratch of the instruction being executed
     uint8_t operand;            // scratch of the instruction being executed
+    uint8_t irqLine;            // the interrupt line: one bit per device that holds it low
+    uint8_t timing;             // a CpuTiming
+    uint16_t linesPerFrame;     // 267 in classic timing, 262 in exact
 };
 
 // Request bits.
-constexpr uint8_t cpuRequestReservedMask = 0x81;   // never raised; cleared whenever requests are handled
+constexpr uint8_t cpuRequestReservedMask = 0x80;   // never raised; cleared whenever requests are handled
+// Raised when a device takes the interrupt line or the program clears I while a device holds
+// it: the loop stops so the line can be looked at. It carries nothing of its own, so a state
+// image that holds it only causes one look at a line that nobody holds yet.
+constexpr uint8_t cpuRequestIrqLineBit = 0x01;
 constexpr uint8_t cpuRequestResetBit = 0x02;
 constexpr uint8_t cpuRequestNmiBit = 0x04;
 constexpr uint8_t cpuRequestIrqBit = 0x08;
@@ -39,6 +46,23 @@ constexpr uint32_t cpuCyclesPerLine = 65;
 constexpr uint32_t cpuLinesPerFrame = 267;
 constexpr uint32_t cpuCyclesPerFrame = cpuCyclesPerLine * cpuLinesPerFrame;   // 17,355
 constexpr uint32_t appleCyclesPerSecond = 1020484;
+constexpr uint32_t cpuExactLinesPerFrame = 262;
+constexpr uint32_t cpuExactCyclesPerFrame = cpuCyclesPerLine * cpuExactLinesPerFrame;   // 17,030
+
+// Which clock the machine keeps. Classic: one fixed count per opcode, 267-line frames, a 65C02
+// in every model, as Tandrel always ran. Exact: the Apple's own processor for each model, every
+// bus access at its own cycle, and the Apple's 262-line frames.
+enum class CpuTiming : uint8_t { classic = 0, exact = 1 };
+void cpuSetTiming(CpuTiming timing);
+CpuTiming cpuGetTiming();
+uint32_t cpuFrameCycles();   // the length of a frame in the timing in use
+
+// The level interrupt line of the slots. Each device holds or lets go of its own bit; the
+// processor takes an interrupt at an instruction boundary while any bit is held and I is clear,
+// and again after RTI while a device still holds it. The request of cpuRequestIrq is apart
+// from it and keeps its own meaning.
+void cpuSetIrqLine(uint8_t sourceBit, bool held);
+uint8_t cpuGetIrqLine();
 
 // The processor's state, read by the devices that time themselves by `cycles`.
 const CpuState& cpuState();

@@ -43,4 +43,10 @@ inline void unpackStatus(uint8_t p) {
     cpu.flagC = p & 1;
 }
 
+// After anything that may clear I (CLI, PLP, RTI): a device still holding the line is heard
+// at the next instruction boundary.
+inline void lookAtIrqLine() {
+    if (cpu.irqLine != 0 && cpu.flagI == 0) cpu.requests |= cpuRequestIrqLineBit;
+}
+
 }  // namespace cpuCore

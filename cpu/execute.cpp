@@ -257,6 +257,7 @@ template <Op op, Mode mode, uint8_t opcode> inline void perform(uint16_t& pc, [[
         cpu.flagC = 1;
     } else if constexpr (op == Op::Cli) {
         cpu.flagI = 0;
+        cpuCore::lookAtIrqLine();
     } else if constexpr (op == Op::Sei) {
         cpu.flagI = 1;
     } else if constexpr (op == Op::Clv) {
@@ -309,6 +310,7 @@ template <Op op, Mode mode, uint8_t opcode> inline void perform(uint16_t& pc, [[
         setNZ(cpu.y);
     } else if constexpr (op == Op::Plp) {
         cpuCore::unpackStatus(pull());
+        cpuCore::lookAtIrqLine();
     } else if constexpr (op == Op::Nop) {
     } else if constexpr (op == Op::Jmp) {
         const uint8_t low = busRead(pc);
@@ -331,6 +333,7 @@ template <Op op, Mode mode, uint8_t opcode> inline void perform(uint16_t& pc, [[
         pc = static_cast<uint16_t>(word(low, pull()) + 1);
     } else if constexpr (op == Op::Rti) {
         cpuCore::unpackStatus(pull());
+        cpuCore::lookAtIrqLine();
         const uint8_t low = pull();
         pc = word(low, pull());
     } else if constexpr (op == Op::Bpl) {

@@ -30,8 +30,16 @@ constexpr int stateImageWrongMagic = -2;   // the first four bytes are not "TNDR
 constexpr int stateImageWrongLayout = -3;
 
 constexpr size_t stateImageMaxLength = 147978;   // a //e with the language card
-// The file length for a model and language-card setting.
+// The file length for a model and language-card setting, before any trailing section.
 size_t stateImageLength(bool iie, bool languageCardPresent);
+
+// Devices that older images lack keep their state after that fixed layout, one section each:
+// a four-letter tag, the payload's length (32 bits, low byte first), then the payload. A load
+// skips a tag it does not know, so a newer image still opens in an older Tandrel's sense of
+// the machine, and a device whose section is missing is left as a reset leaves it. A tail
+// that is not whole sections is a wrong layout.
+constexpr size_t stateImageTrailingRoom = 0x10000;   // all sections together, headers included
+constexpr size_t stateImageSectionHeaderSize = 8;
 
 // What a save or load tells the user: the failure, and after a load what became of the disk
 // images and the ROM name the image named. The menu and a dropped file show the same lines.

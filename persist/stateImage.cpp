@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -79,7 +80,29 @@ static_assert(layoutFor(true, true).switches == 147592 && layoutFor(true, true).
 
 // The whole file while it is checked, or while it is put together for a save; one byte more
 // than the largest image tells a longer file.
-uint8_t staging[stateImageMaxLength + 1];
+uint8_t staging[stateImageMaxLength + stateImageTrailingRoom + 1];
+
+// A device stored in a trailing section. `save` writes the payload into `out` (at most `room`
+// bytes) and returns its length, 0 to store no section; `check` says whether a payload can be
+// loaded, before anything in the machine changes; `load` puts a checked payload into the
+// device; `absent` sets the device as a reset does, for an image without the section.
+struct TrailingSection {
+    char tag[4];
+    size_t (*save)(uint8_t* out, size_t room);
+    bool (*check)(const uint8_t* payload, size_t length);
+    void (*load)(const uint8_t* payload, size_t length);
+    void (*absent)();
+};
+
+// Devices add their row here; the order is the order in the file.
+constexpr std::array<TrailingSection, 0> trailingSections{};
+
+// Where each known section's payload lies in a checked tail; `found` false when it has none.
+struct TrailingPlace {
+    bool found;
+    size_t at, length;
+};
+using TrailingPlaces = std::array<TrailingPlace, trailingSections.size()>;
 
 // The ten switch bytes in the file's order.
 constexpr uint8_t SoftSwitches::*switchOrder[switchBytes] = {
@@ -115,6 +138,24 @@ bool putName(std::FILE* file, const char* name) {
     return putBytes(file, field, sizeof field);
 }
 
+bool writeTrailingSections(std::FILE* file) {
+    static uint8_t payload[stateImageTrailingRoom];
+    size_t used = 0;
+    bool ok = true;
+    for (const TrailingSection& section : trailingSections) {
+        const size_t room = stateImageTrailingRoom - used;
+        if (room <= stateImageSectionHeaderSize) return false;
+        const size_t length = section.save(payload, room - stateImageSectionHeaderSize);
+        if (length == 0) continue;
+        uint8_t header[stateImageSectionHeaderSize];
+        std::memcpy(header, section.tag, 4);
+        for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<uint8_t>(length >> (8 * i));
+        ok = ok && putBytes(file, header, sizeof header) && putBytes(file, payload, length);
+        used += stateImageSectionHeaderSize + length;
+    }
+    return ok;
+}
+
 bool writeImage(std::FILE* file) {
     const MemoryImage& memory = memoryImage();
     const SoftSwitches& switches = softSwitches();
@@ -140,7 +181,7 @@ bool writeImage(std::FILE* file) {
     ok = ok && putBytes(file, records, sizeof records);
     ok = ok && putName(file, printerFileName());
     ok = ok && putWord(file, hardDiskEnabled() ? 0 : 1);
-    return ok;
+    return ok && writeTrailingSections(file);
 }
 
 bool nameTerminated(const uint8_t* field) { return std::memchr(field, '\0', nameFieldSize) != nullptr; }
@@ -308,6 +349,36 @@ void applyImage(const Layout& l, std::FILE* displaySection, std::FILE* processor
     setHardDiskEnabled(readWord(image + l.hardDisk) == 0);
 }
 
+// Walks the tail after the fixed layout: true when it is whole sections and every known one
+// can be loaded, with each known section's place noted.
+bool checkTrailingSections(size_t from, size_t to, TrailingPlaces& places) {
+    places.fill(TrailingPlace{false, 0, 0});
+    size_t at = from;
+    while (at != to) {
+        if (to - at < stateImageSectionHeaderSize) return false;
+        const size_t length = readLong(staging + at + 4);
+        const size_t payload = at + stateImageSectionHeaderSize;
+        if (length > to - payload) return false;
+        for (size_t i = 0; i < trailingSections.size(); ++i) {
+            if (std::memcmp(staging + at, trailingSections[i].tag, 4) != 0) continue;
+            if (places[i].found || !trailingSections[i].check(staging + payload, length)) return false;
+            places[i] = TrailingPlace{true, payload, length};
+        }
+        at = payload + length;
+    }
+    return true;
+}
+
+void applyTrailingSections(const TrailingPlaces& places) {
+    for (size_t i = 0; i < trailingSections.size(); ++i) {
+        if (places[i].found) {
+            trailingSections[i].load(staging + places[i].at, places[i].length);
+        } else {
+            trailingSections[i].absent();
+        }
+    }
+}
+
 void clearReport(StateImageReport& report) {
     report.failure[0] = '\0';
     report.lineCount = 0;
@@ -323,7 +394,9 @@ int loadStaged(size_t got, const char* name, const TrustedFolders& folders, Stat
     const Layout any = layoutFor(false, false);
     const uint16_t model = got < any.model + 2 ? 0xFFFF : readWord(staging + any.model);
     const Layout l = layoutFor(model == 1, !languageCardDisabled());
-    if (model > 1 || got != l.length) {
+    TrailingPlaces places;
+    const bool tooLong = got > stateImageMaxLength + stateImageTrailingRoom;
+    if (model > 1 || got < l.length || tooLong || !checkTrailingSections(l.length, got, places)) {
         setFailure(report, name, "its length does not fit its model and the language-card setting");
         return stateImageWrongLayout;
     }
@@ -338,6 +411,7 @@ int loadStaged(size_t got, const char* name, const TrustedFolders& folders, Stat
         return stateImageNotOpened;
     }
     applyImage(l, displaySection, processorSection, folders, report);
+    applyTrailingSections(places);
     std::fclose(displaySection);
     std::fclose(processorSection);
     return stateImageOk;
@@ -368,7 +442,7 @@ int saveStateImage(const char* name, StateImageReport& report) {
     bool ok = writeImage(built) && std::fflush(built) == 0;
     const long length = std::ftell(built);
     std::fclose(built);
-    ok = ok && length > 0 && static_cast<size_t>(length) <= stateImageMaxLength;
+    ok = ok && length > 0 && static_cast<size_t>(length) <= stateImageMaxLength + stateImageTrailingRoom;
     if (!ok) {
         setFailure(report, name, "the machine's state could not be put together");
         return stateImageNotOpened;

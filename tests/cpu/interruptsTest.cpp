@@ -226,3 +226,39 @@ TEST(Interrupts, ShortStateSectionChangesNothing) {
     EXPECT_LT(cpuLoadState(nullptr), 0);
     EXPECT_LT(cpuSaveState(nullptr), 0);
 }
+
+// The level line: a device's hold is heard only while I is clear, at an instruction boundary,
+// and again after RTI for as long as the device holds on.
+TEST(Interrupts, IrqLineIsALevelThatWaitsForI) {
+    resetTestRam();
+    loadWord(0xFFFE, 0x3000);
+    loadBytes(0x3000, {0xE8, 0x40});   // handler: INX, RTI
+    loadBytes(codeAt, {0xEA, 0x58, 0xEA, 0xEA, 0xEA});   // NOP, CLI, NOP, NOP, NOP
+    CpuSection section = readyAt(codeAt);
+    section.p = 0x20 | 0x04;   // I set
+    loadCpuSection(section);
+    cpuSetIrqLine(0x02, true);
+    stepInstructions(1);   // NOP: I is set, so the line waits
+    EXPECT_EQ(cpuGetPC(), codeAt + 1);
+    EXPECT_EQ(cpuGetX(), 0);
+    stepInstructions(2);   // CLI, then the interrupt and the handler's INX
+    EXPECT_EQ(cpuGetX(), 1);
+    EXPECT_EQ(testRam()[0x01FD] & 0x14, 0x00);   // pushed with B and I clear
+    stepInstructions(2);   // RTI; the line is still held, so the handler runs again
+    EXPECT_EQ(cpuGetX(), 2);
+    cpuSetIrqLine(0x02, false);
+    stepInstructions(2);   // RTI, then the main program's NOP
+    EXPECT_EQ(cpuGetX(), 2);
+    EXPECT_EQ(cpuGetPC(), codeAt + 3);
+    EXPECT_EQ(cpuGetIrqLine(), 0);
+}
+
+TEST(Interrupts, IrqLineHeldByTwoDevicesUntilBothLetGo) {
+    resetTestRam();
+    cpuSetIrqLine(0x01, true);
+    cpuSetIrqLine(0x04, true);
+    cpuSetIrqLine(0x01, false);
+    EXPECT_EQ(cpuGetIrqLine(), 0x04);
+    cpuSetIrqLine(0x04, false);
+    EXPECT_EQ(cpuGetIrqLine(), 0);
+}

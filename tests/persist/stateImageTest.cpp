@@ -227,6 +227,13 @@ const std::vector<RefusedCase> refusedCases = {
          writeBytes(p, longer);
      },
      stateImageWrongLayout},
+    {"sectionLongerThanTheFile",
+     [](const ShellTestDir&, const std::string& p, const Bytes& g) {
+         Bytes longer = g;
+         for (uint8_t b : std::initializer_list<uint8_t>{'X', 'Y', 'Z', 'W', 9, 0, 0, 0, 1, 2, 3}) longer.push_back(b);
+         writeBytes(p, longer);
+     },
+     stateImageWrongLayout},
     {"modelWordTwo", [](const ShellTestDir&, const std::string& p, const Bytes& g) { writeBytes(p, changed(g, modelAt, {2, 0})); },
      stateImageWrongLayout},
     {"modelIIWithIIeLength",
@@ -262,6 +269,26 @@ TEST(StateImage, DamagedFilesAreRefusedAndChangeNothing) {
     }
     EXPECT_EQ(loadStateImage(nullptr), stateImageNotOpened);
     EXPECT_EQ(loadStateImage(""), stateImageNotOpened);
+}
+
+// A section from a newer Tandrel, or a device this one lacks, is stepped over.
+TEST(StateImage, UnknownTrailingSectionsAreSkipped) {
+    ShellTestDir dir;
+    ASSERT_TRUE(dir.ok());
+    makeDistinctiveMachine(dir);
+    const std::string path = dir.file("machine.pgx");
+    ASSERT_EQ(saveStateImage(path.c_str()), stateImageOk);
+    Bytes image = readFile(path);
+    const Bytes saved = image;
+    for (uint8_t b : std::initializer_list<uint8_t>{'N', 'E', 'W', '!', 3, 0, 0, 0, 7, 8, 9, 'E', 'M', 'P', 'T', 0, 0, 0, 0}) image.push_back(b);
+    const std::string newer = dir.file("newer.pgx");
+    writeBytes(newer, image);
+    resetMachineAndDevicesForTest(MachineModel::II);
+    ASSERT_EQ(loadStateImage(newer.c_str()), stateImageOk);
+    EXPECT_EQ(machineModel(), MachineModel::IIe);
+    const std::string again = dir.file("again.pgx");
+    ASSERT_EQ(saveStateImage(again.c_str()), stateImageOk);
+    EXPECT_EQ(readFile(again), saved);
 }
 
 struct TamedCase {
