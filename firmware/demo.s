@@ -136,9 +136,10 @@ hiResScreen:
         bit     MIXSET
         bit     TXTCLR
         jsr     print
-        .byte   "HI-RES: WHITE, VIOLET, GREEN, BLACK,", $0D
-        .byte   "BLUE, ORANGE, WHITE AND THIN STRIPES.", $0D, $0D
-        .byte   "PRESS A KEY TO START AGAIN.", 0
+        .byte   "HI-RES: SIX COLOURS AND THIN STRIPES.", $0D
+        .byte   "A KEY STARTS AGAIN. RESET (CTRL+F12)", $0D
+        .byte   "LEAVES FOR THE MONITOR: TYPE ? THERE.", $0D
+        .byte   "OUR FIRMWARE HAS NO BASIC.", 0
         jmp     RDKEY
 
 bandBytes:

@@ -89,51 +89,19 @@ BUTN0   = $C061
         .byte   0
 .endmacro
 
+; A line of a longer message: bit 7 set, a return at the end and no zero.
+.macro  textLine string
+        .repeat .strlen(string), i
+                .byte   .strat(string, i) | $80
+        .endrepeat
+        .byte   $8D
+.endmacro
+
 .ifdef IIE
-; The //e's internal $C100-$CFFF: no 80-column firmware (no Pascal signature at $C305, so ProDOS
-; stays in 40 columns), only the two routines that move between main and auxiliary memory.
+; The //e's internal $C100-$CFFF: the 80-column firmware in the $C300 page and $C800-$CFFF,
+; with AUXMOVE and XFER at their fixed places.
         .org    $C100
-        at      $C311
-AUXMOVE:
-        jmp     auxMove
-XFER:   jmp     transfer        ; $C314
-
-; A1 to A2 (inclusive) copied to A4: C set main to auxiliary, C clear auxiliary to main.
-auxMove:
-        pha
-        tya
-        pha
-        bcc     @toMain
-        sta     $C002           ; read main
-        sta     $C005           ; write auxiliary
-        bcs     @copy
-@toMain:
-        sta     $C003           ; read auxiliary
-        sta     $C004           ; write main
-@copy:  jsr     move            ; ROM and the stack are the same whichever bank RAM reads
-        sta     $C002
-        sta     $C004
-        pla
-        tay
-        pla
-        rts
-
-; Jumps to the address in $03ED/$03EE: C set runs it in auxiliary memory, V set with the
-; auxiliary zero page and stack. A, X and Y pass through untouched.
-transfer:
-        bcc     @main
-        sta     $C003
-        sta     $C005
-        bcs     @page
-@main:  sta     $C002
-        sta     $C004
-@page:  bvc     @mainPage
-        sta     $C009
-        jmp     ($03ED)
-@mainPage:
-        sta     $C008
-        jmp     ($03ED)
-        .assert XFER = $C314, error
+        .include "col80.s"
         at      $D000
 .endif
 
@@ -315,6 +283,12 @@ scroll: txa
 
 ; Blanks row BASL from column Y to the window's right edge. Keeps X.
 clearFromY:
+.ifdef IIE
+        bit     RD80COL
+        bpl     @forty
+        jmp     clrEol3         ; 80 columns: the row of CV, from column Y
+@forty:
+.endif
         lda     #$A0
 @next:  cpy     WNDWDTH
         bcs     @done
@@ -324,7 +298,14 @@ clearFromY:
 @done:  rts
 
 ; Blanks from the cursor to the end of the window; the cursor stays.
-clrEop: lda     CV
+clrEop:
+.ifdef IIE
+        bit     RD80COL
+        bpl     @forty
+        jmp     clrEop3
+@forty:
+.endif
+        lda     CV
         pha
         jsr     vtabImpl
         ldy     CH
@@ -340,7 +321,14 @@ clrEop: lda     CV
         sta     CV
         jmp     vtabImpl
 
-home:   lda     WNDTOP
+home:
+.ifdef IIE
+        bit     RD80COL
+        bpl     @forty
+        jmp     home3
+@forty:
+.endif
+        lda     WNDTOP
         sta     CV
         lda     #0
         sta     CH
@@ -378,7 +366,15 @@ setGraphics:
 ; --- Keyboard.
 ; The cursor: the character under it flashes while RDKEY waits. KEYIN gets the original
 ; character in A and puts it back when the key comes.
-rdKey:  ldy     CH
+rdKey:
+.ifdef IIE
+        lda     KSWH
+        cmp     #>C3KEYIN
+        bne     @cursor
+        jmp     (KSWL)          ; the 80-column firmware draws its own cursor
+@cursor:
+.endif
+        ldy     CH
         lda     (BASL),y
         pha
         and     #$3F
@@ -421,6 +417,7 @@ getLn1: ldx     #0
 @back:  txa
         beq     @key
         dex
+        lda     #$88            ; the cursor back over it
         jsr     COUT
         jmp     @key
 @cancel:
@@ -429,8 +426,8 @@ getLn1: ldx     #0
         jsr     CROUT
         jmp     GETLN
 @end:   jsr     CLREOL
-        jsr     COUT
-        rts
+        lda     #$A0            ; the cursor stays on the line: answers begin with a return
+        jmp     COUT
 
 ; The monitor's move: A1 to A2 (inclusive) copied to A4, lowest address first.
 move:   ldy     #0
@@ -717,7 +714,8 @@ registerNames:
         .byte   'A' | $80, 'X' | $80, 'Y' | $80, 'P' | $80, 'S' | $80
 
 ; --- The monitor: "addr" shows a byte, "addr.addr" a range, "addr: bytes" stores,
-; "addrG" runs a routine, "n" Ctrl-P sends the output to slot n (0: the screen again).
+; "addrG" runs a routine, "n" Ctrl-P sends the output to slot n (0: the screen again), "?" or
+; "H" lists the commands. Anything else rings the bell under a mark.
 monitor:
         cld
         ldx     #$FF
@@ -751,7 +749,13 @@ runLine:
         beq     @go
         cmp     #$10            ; Ctrl-P
         beq     @boot
-        jmp     BELL            ; not ours: the rest of the line is ignored
+        cmp     #'?'
+        beq     @help
+        cmp     #'H'
+        beq     @help
+        jmp     unknownCommand  ; the rest of the line is ignored
+@help:  jsr     showHelp
+        jmp     @token
 @range: lda     #0
         sta     pending
         lda     #'.'
@@ -825,6 +829,42 @@ runLine:
         sta     MODE
         jsr     dumpRange
         jmp     @token
+
+; A "^" under the character the monitor does not know, a hint, and the bell. The prompt takes
+; the line's first column, so the character's column is YSAV, less the rows it wrapped over.
+unknownCommand:
+        jsr     CROUT
+        ldx     YSAV
+@row:   cpx     WNDWDTH
+        bcc     @blanks
+        txa
+        sbc     WNDWDTH         ; the carry is set
+        tax
+        jmp     @row
+@blanks:
+        txa
+        beq     @mark
+        jsr     PRBL2           ; X blanks
+@mark:  jsr     printText
+        text    "^ ? LISTS THE COMMANDS"
+        jmp     BELL
+
+showHelp:
+        jsr     printText
+        textLine "COMMANDS (ADDRESSES AND BYTES IN HEX):"
+        textLine "300          SHOW THE BYTE AT $300"
+        textLine "300.31F      SHOW $300 TO $31F"
+        textLine "300: A9 C1   STORE BYTES FROM $300 ON"
+        textLine "300G         RUN THE ROUTINE AT $300"
+        textLine "6 CTRL-P     BOOT THE DISK IN SLOT 6"
+        textLine "1 CTRL-P     PRINTER ON, 0 CTRL-P OFF"
+.ifdef IIE
+        textLine "3 CTRL-P     80 COLUMNS"
+.endif
+        textLine "? OR H       THIS LIST"
+        textLine "RESET COMES BACK TO THIS PROMPT."
+        text    "THERE IS NO BASIC IN THIS ROM."
+        rts
 
 ; "AAAA- XX" for A1.
 showLone:
