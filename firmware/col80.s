@@ -519,11 +519,7 @@ readKey:
         bit     KBDSTRB
         rts
 
+; The system ROM's tables again: its $D000-$FFFF may be language-card RAM when we are called.
 rowLow80:
-        .repeat 24, r
-                .byte   <($0400 + $80 * (r .mod 8) + $28 * (r / 8))
-        .endrepeat
-rowHigh80:
-        .repeat 24, r
-                .byte   >($0400 + $80 * (r .mod 8) + $28 * (r / 8))
-        .endrepeat
+rowHigh80 = rowLow80 + 24
+        textRowTables

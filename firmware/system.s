@@ -89,6 +89,17 @@ BUTN0   = $C061
         .byte   0
 .endmacro
 
+; Where each of the 24 text rows starts in page 1, $0400 + $80 * (r mod 8) + $28 * (r div 8):
+; 24 low bytes, then 24 high bytes.
+.macro  textRowTables
+        .repeat 24, r
+                .byte   <($0400 + $80 * (r .mod 8) + $28 * (r / 8))
+        .endrepeat
+        .repeat 24, r
+                .byte   >($0400 + $80 * (r .mod 8) + $28 * (r / 8))
+        .endrepeat
+.endmacro
+
 ; A line of a longer message: bit 7 set, a return at the end and no zero.
 .macro  textLine string
         .repeat .strlen(string), i
@@ -147,15 +158,10 @@ printText:
         pha
         rts
 
-; --- Text screen. Row r starts at $0400 + $80 * (r mod 8) + $28 * (r div 8).
+; --- Text screen.
 rowLow:
-        .repeat 24, r
-                .byte   <($0400 + $80 * (r .mod 8) + $28 * (r / 8))
-        .endrepeat
-rowHigh:
-        .repeat 24, r
-                .byte   >($0400 + $80 * (r .mod 8) + $28 * (r / 8))
-        .endrepeat
+rowHigh = rowLow + 24
+        textRowTables
 
 ; BASL/BASH for row A, ignoring the window. Keeps A, X and Y: BASL holds Y meanwhile.
 basCalc:

@@ -81,6 +81,39 @@ TEST(EightyColumns, AProgramFindsTheCardByItsIdentificationAndWritesThroughIt) {
     EXPECT_EQ(ram(0x057B), 8) << "OURCH";
 }
 
+// Pascal's READ waits for a key under the card's cursor and gives it as plain ASCII; STATUS
+// answers in the carry: 1 "input waiting?" (no key yet), 0 "ready for output?" (always).
+TEST(EightyColumns, PascalReadAndStatus) {
+    resetMachineOnOurFirmware(MachineModel::IIe);
+    ASSERT_GE(runUntilText("0801- BRK", promptFrames), 0) << machineReport();
+    loadMainRam(0x0300, {
+        0xAD, 0x0D, 0xC3, 0x85, 0x08,               // LDA $C30D; STA $08: INIT
+        0xA9, 0xC3, 0x85, 0x09,                     // LDA #$C3; STA $09
+        0x20, 0x40, 0x03,                           // JSR call
+        0xAD, 0x10, 0xC3, 0x85, 0x08,               // LDA $C310; STA $08: STATUS
+        0xA9, 0x01, 0x20, 0x40, 0x03,               // LDA #1; JSR call
+        0x08, 0x68, 0x85, 0x06, 0x86, 0x0A,         // PHP; PLA; STA $06; STX $0A
+        0xAD, 0x0E, 0xC3, 0x85, 0x08,               // LDA $C30E; STA $08: READ
+        0x20, 0x40, 0x03, 0x85, 0x07,               // JSR call; STA $07
+        0xAD, 0x10, 0xC3, 0x85, 0x08,               // STATUS again
+        0xA9, 0x00, 0x20, 0x40, 0x03,               // LDA #0; JSR call
+        0x08, 0x68, 0x85, 0x0B,                     // PHP; PLA; STA $0B
+        0x4C, 0x34, 0x03,                           // JMP *
+    });
+    loadMainRam(0x0340, {0xA2, 0xC3, 0xA0, 0x30, 0x6C, 0x08, 0x00});   // call: LDX #$C3; LDY #$30; JMP ($0008)
+    ASSERT_TRUE(typeKeys("300G\n"));
+    runFrames(3);
+    EXPECT_NE(ram(0x06), 0) << machineReport();
+    EXPECT_EQ(ram(0x06) & 0x01, 0) << "no key waiting";
+    EXPECT_EQ(ram(0x0A), 0) << "no error";
+    EXPECT_EQ(memoryImage().auxRam[0x0400], 0x20) << "the cursor, an inverse space in column 0";
+    ASSERT_TRUE(typeKeys("q"));
+    EXPECT_EQ(cpuGetPC(), 0x0334) << machineReport();
+    EXPECT_EQ(ram(0x07), 'q');
+    EXPECT_EQ(ram(0x0B) & 0x01, 0x01) << "ready for output";
+    EXPECT_EQ(memoryImage().auxRam[0x0400], 0xA0) << "the blank back under the cursor";
+}
+
 // "3" Ctrl-P sends the next character to $C300, which switches to 80 columns and hooks the
 // output to $C307 and the input to $C305; the monitor then works in 80 columns. A program
 // printing Ctrl-Q goes back to 40 columns and the Monitor's own hooks.
