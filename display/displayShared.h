@@ -8,3 +8,6 @@ DisplayState& displayForUpdate();
 void clearLineSignatures();
 // The 128 font codes that the character codes 0 to $7F draw with under a national set.
 const uint8_t* charsetGlyphMap(uint16_t charset);
+// The enhanced //e's MouseText glyphs, for the screen codes $40-$5F.
+constexpr int mouseTextCount = 32;
+const uint8_t (*mouseTextGlyphs())[8];

@@ -9,13 +9,17 @@ constexpr const char* fontRows[256 * 8] = {
 #include "display/font.inc"
 };
 
-struct Font { uint8_t glyphs[256][8]; };
+constexpr const char* mouseTextRows[mouseTextCount * 8] = {
+#include "display/mouseText.inc"
+};
 
-constexpr Font buildFont() {
-    Font font{};
-    for (int code = 0; code < 256; ++code) {
+template <int count> struct Glyphs { uint8_t glyphs[count][8]; };
+
+template <int count> constexpr Glyphs<count> buildGlyphs(const char* const (&rows)[count * 8]) {
+    Glyphs<count> built{};
+    for (int code = 0; code < count; ++code) {
         for (int row = 0; row < 8; ++row) {
-            const char* dots = fontRows[code * 8 + row];
+            const char* dots = rows[code * 8 + row];
             uint8_t bits = 0;
             for (int dot = 0; dot < 8; ++dot) {
                 if (dots[dot] == '#') {
@@ -25,13 +29,14 @@ constexpr Font buildFont() {
                 }
             }
             if (dots[8] != '\0') throw "a font row is not eight dots long";
-            font.glyphs[code][row] = bits;
+            built.glyphs[code][row] = bits;
         }
     }
-    return font;
+    return built;
 }
 
-constexpr Font font = buildFont();
+constexpr Glyphs<256> font = buildGlyphs<256>(fontRows);
+constexpr Glyphs<mouseTextCount> mouseText = buildGlyphs<mouseTextCount>(mouseTextRows);
 
 // The twelve codes a national set may replace, in the order of the rows below.
 constexpr uint8_t replaceableCodes[12] = {0x23, 0x24, 0x40, 0x5B, 0x5C, 0x5D, 0x5E, 0x60, 0x7B, 0x7C, 0x7D, 0x7E};
@@ -87,3 +92,5 @@ uint8_t glyphFor(uint8_t code) {
 }
 
 const uint8_t (*fontGlyphs())[8] { return font.glyphs; }
+
+const uint8_t (*mouseTextGlyphs())[8] { return mouseText.glyphs; }

@@ -195,20 +195,26 @@ constexpr TextCodes buildTextCodes() {
 constexpr TextCodes textCodes = buildTextCodes();
 
 // The glyph row each text byte shows, by glyph row: 40 columns with ALTCHARSET off and on,
-// then 80 columns. It folds the code, the national set and the font into one lookup, and is
-// rebuilt whenever the set it was made for is no longer the current one.
-uint8_t textRowDots[3][8][256];
+// then 80 columns with ALTCHARSET off and on. It folds the code, the national set and the font
+// into one lookup, and is rebuilt whenever the set it was made for is no longer the current one.
+// With ALTCHARSET on, 80-column codes $40-$5F are the enhanced //e's MouseText, which shows as
+// drawn: its rows are stored inverted here, so the inversion of a byte below $80 undoes it.
+uint8_t textRowDots[4][8][256];
 uint16_t textRowDotsCharset = 0xFFFF;
 
 void refreshTextRowDots() {
     if (textRowDotsCharset == display.charset) return;
     const uint8_t(*font)[8] = fontGlyphs();
+    const uint8_t(*mouseText)[8] = mouseTextGlyphs();
     const uint8_t* glyphMap = charsetGlyphMap(display.charset);
     for (int row = 0; row < 8; ++row) {
         for (int ch = 0; ch < 256; ++ch) {
             textRowDots[0][row][ch] = font[glyphMap[textCodes.code40[0][ch]]][row];
             textRowDots[1][row][ch] = font[glyphMap[textCodes.code40[1][ch]]][row];
             textRowDots[2][row][ch] = font[glyphMap[textCodes.code80[ch]]][row];
+            const bool isMouseText = ch >= 0x40 && ch < 0x40 + mouseTextCount;
+            textRowDots[3][row][ch] = isMouseText ? static_cast<uint8_t>(~mouseText[ch - 0x40][row])
+                                                  : textRowDots[2][row][ch];
         }
     }
     textRowDotsCharset = display.charset;
@@ -233,10 +239,10 @@ void drawText40(LineOut out, const uint8_t* source, uint16_t line) {
 
 // 80 columns in the frame's 280 pixels: the auxiliary character gets four samples of its
 // glyph row and the main one three. The picture has room for all seven dots of both. Neither
-// flashes nor follows ALTCHARSET.
+// flashes; ALTCHARSET turns $40-$5F into MouseText (only the //e has the switch).
 void drawText80(LineOut out, const uint8_t* mainSource, const uint8_t* auxSource, uint16_t line) {
     refreshTextRowDots();
-    const uint8_t* dots = textRowDots[2][line & 7];
+    const uint8_t* dots = textRowDots[display.altCharset ? 3 : 2][line & 7];
     const uint64_t fg = display.textFg * everyByte, bg = display.textBg * everyByte;
     for (int column = 0; column < 40; ++column) {
         const uint8_t a = auxSource[column];

@@ -2,7 +2,7 @@
 ; enters $0801. It shows a text screen, lo-res colours and hi-res colours in turn, a key
 ; apart, using only the Monitor entry points every Apple ROM has.
 
-        .setcpu "65C02"
+        .setcpu "6502"
         .org    $0800
 
 HOME    = $FC58
@@ -39,12 +39,13 @@ start:  cld
 @again: jsr     textScreen
         jsr     loResScreen
         jsr     hiResScreen
-        bra     @again
+        jmp     @again
 
 textScreen:
         bit     TXTSET
         bit     LOWSCR
-        stz     WNDTOP
+        lda     #0
+        sta     WNDTOP
         jsr     HOME
         jsr     print
         .byte   "        TANDREL DEMONSTRATION DISK", $0D, $0D
@@ -64,7 +65,8 @@ loResScreen:
         lda     #20
         sta     WNDTOP
         jsr     HOME            ; the four text lines
-        stz     row
+        lda     #0
+        sta     row
 @row:   lda     row
         jsr     textRowBase
         ldy     #39
@@ -81,7 +83,7 @@ loResScreen:
         asl     a
         asl     a
         ora     bands           ; both halves of the cell
-        bra     @put
+        jmp     @put
 @black: lda     #0
 @put:   sta     (rowPtr),y
         dey
@@ -105,7 +107,8 @@ hiResScreen:
         lda     #20
         sta     WNDTOP
         jsr     HOME
-        stz     row
+        lda     #0
+        sta     row
 @line:  lda     row
         jsr     hiResRowBase
         lda     row
@@ -115,7 +118,7 @@ hiResScreen:
         sbc     #20
         inx
         inx
-        bra     @band
+        bne     @band           ; always: X is even and at most 14
 @found: ldy     #39
 @byte:  tya
         lsr     a               ; even and odd bytes differ for the colours
@@ -133,9 +136,10 @@ hiResScreen:
         bit     MIXSET
         bit     TXTCLR
         jsr     print
-        .byte   "HI-RES: WHITE, VIOLET, GREEN, BLACK,", $0D
-        .byte   "BLUE, ORANGE, WHITE AND THIN STRIPES.", $0D, $0D
-        .byte   "PRESS A KEY TO START AGAIN.", 0
+        .byte   "HI-RES: SIX COLOURS AND THIN STRIPES.", $0D
+        .byte   "A KEY STARTS AGAIN. RESET (CTRL+F12)", $0D
+        .byte   "LEAVES FOR THE MONITOR: TYPE ? THERE.", $0D
+        .byte   "OUR FIRMWARE HAS NO BASIC.", 0
         jmp     RDKEY
 
 bandBytes:
@@ -168,7 +172,7 @@ textRowBase:
         bmi     @done
         clc
         adc     #$28
-        bra     @add
+        bcc     @add            ; always: a row starts at most at $D0
 @done:  sta     rowPtr
         rts
 
@@ -198,11 +202,12 @@ print:  pla
 @next:  inc     textPtr
         bne     @read
         inc     textPtr+1
-@read:  lda     (textPtr)
+@read:  ldy     #0
+        lda     (textPtr),y
         beq     @done
         ora     #$80
         jsr     COUT
-        bra     @next
+        jmp     @next
 @done:  lda     textPtr+1
         pha
         lda     textPtr

@@ -2,7 +2,7 @@
 ; Recalibrates drive 1, reads physical sectors of track 0 into $0800 and enters $0801 with
 ; X = $60. Never touches $3E/$3F, the screen holes or anything past page 3 but the buffer.
 
-        .setcpu "65C02"
+        .setcpu "6502"
         .org    $C600
 
 buffer  = $26           ; $26/$27: where the next sector goes
@@ -46,7 +46,7 @@ boot:   lda     #$20
         eor     #$FF
         and     #$7E            ; adjacent zeros within bits 0-6
         sta     scratch
-        dec     a
+        sbc     #1              ; the carry is still bit 7 of the nibble, set
         and     scratch         ; more than one such pair?
         bne     @skip
         tya
@@ -68,20 +68,18 @@ boot:   lda     #$20
 
 ; Recalibrate: 80 phase steps outward (3, 2, 1, 0, 3, ...), more than the 70 half-tracks of
 ; travel, ending with phase 0 on over half-track 0.
-        ldy     #80
-@step:  dey
-        tya
+        ldy     #79
+@step:  tya
         and     #3
         asl     a
         tax
         lda     phaseOn,x
-        lda     #$A0
-@hold:  dec     a               ; let the rotor settle
+        lda     #$A0            ; the ASL above cleared the carry: the first pass takes 2
+@hold:  sbc     #1              ; let the rotor settle
         bne     @hold
         lda     phaseOff,x
-        tya
-        bne     @step
-        nop                     ; pads the reader onto $C65C
+        dey
+        bpl     @step
 
 ; Sector reader. DOS and ProDOS call back in here with $26/$27, $3D and $41 set.
 ; The stacked P carries what we look for: C clear an address field, C set a data field.

@@ -6,7 +6,7 @@
 ; place; then [extraWork] stands for the work DOS does before it asks for the next one. At the
 ; end it prints "]" on a line of its own, as BASIC's prompt after a LOAD.
 
-        .setcpu "65C02"
+        .setcpu "6502"
         .org    $0800
 
 SETKBD  = $FE89
@@ -57,8 +57,9 @@ start:  lda     buffer+1
         sta     vector
         lda     #>fileStart
         sta     destPage
-        stz     atTrack
-        stz     phase           ; the boot ROM leaves phase 0 on over track 0
+        lda     #0
+        sta     atTrack
+        sta     phase           ; the boot ROM leaves phase 0 on over track 0
         jmp     nextTrack
 
 ; The next sector of the file: physical sector of the logical one, through the boot ROM.
@@ -68,7 +69,8 @@ readNext:
         sta     sector
         lda     atTrack
         sta     track
-        stz     buffer
+        lda     #0
+        sta     buffer
         lda     destPage
         sta     buffer+1
         ldx     slot16
@@ -84,7 +86,7 @@ arrived:
         beq     @done
         dey
 @low:   dex
-        bra     @work
+        jmp     @work
 @done:  dec     logical
         bpl     readNext
         lda     atTrack
@@ -96,7 +98,7 @@ nextTrack:
         inc     atTrack
         lda     #15
         sta     logical
-        bra     readNext
+        bne     readNext        ; always: 15
 
 finished:
         ldx     slot16
@@ -105,7 +107,7 @@ finished:
         jsr     COUT
         lda     #']' | $80
         jsr     COUT
-@spin:  bra     @spin
+@spin:  jmp     @spin
 
 ; One half-track inward: the next phase on, a wait while the head moves, the old one off.
 stepIn: lda     phase
@@ -113,7 +115,8 @@ stepIn: lda     phase
         ora     slot16
         pha
         lda     phase
-        inc     a
+        clc
+        adc     #1
         and     #3
         sta     phase
         asl     a
@@ -129,7 +132,8 @@ stepIn: lda     phase
         nop
         dey
         bne     @move
-        plx
+        pla
+        tax
         lda     phaseOff,x
         rts
 

@@ -2,7 +2,7 @@
 ; PC floppy card (slot 5). The same bytes serve both slots: every register is reached as
 ; $C080,X with X = slot*16 and every branch is relative. No Monitor calls inside the driver.
 
-        .setcpu "65C02"
+        .setcpu "6502"
         .org    $C700           ; assembled for slot 7; nothing depends on the page
 
 command = $42           ; ProDOS driver call: 0 status, 1 read, 2 write, 3 format
@@ -40,9 +40,10 @@ boot:   lda     #$20
         sta     unitNum         ; drive 1 of this slot
         lda     #1
         sta     command
-        stz     bufPtr
-        stz     blockNo
-        stz     blockNo+1
+        lda     #0
+        sta     bufPtr
+        sta     blockNo
+        sta     blockNo+1
         lda     #>$0800
         sta     bufPtr+1
 ; Call the driver in our own page without knowing the page: push a return address into it.
@@ -51,7 +52,8 @@ boot:   lda     #$20
         pha
         lda     #<(booted - 1)
         pha
-        bra     driver
+        bne     driver          ; always: the low byte is not zero
+        .assert <(booted - 1) <> 0, error
 booted: pla                     ; $Cn; the carry is the driver's
         bcs     @fail
         ldx     $0801

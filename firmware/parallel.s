@@ -2,15 +2,16 @@
 ; PR#1 output goes to the card's data register $C090 and is echoed on the screen; the
 ; Pascal 1.1 entries write raw bytes. Never touches CSW or KSW; input is not offered.
 
-        .setcpu "65C02"
+        .setcpu "6502"
         .org    $C100
 
 printData = $C090       ; the card's one register: a write prints the byte
 cout1     = $FDF0       ; the Monitor's screen output
 
 ; $C100 is the COUT hook, entered with the character in A; the Pascal ID bytes follow.
-        bra     output
-        .byte   $00, $00, $00
+        clc
+        bcc     output
+        .byte   $00, $00
         .byte   $38             ; $C105
         .byte   $00
         .byte   $18             ; $C107

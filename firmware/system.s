@@ -2,8 +2,9 @@
 ; addresses so that DOS, ProDOS and programs find screen, keyboard and reset where they look.
 ; Assembled twice: as a 12K ][ Plus image, and with IIE defined as a 16K enhanced //e image.
 ; There is no BASIC: whatever asks for it gets a message and the monitor prompt.
+; Only NMOS 6502 instructions, so that the same bytes run on every model's processor.
 
-        .setcpu "65C02"
+        .setcpu "6502"
 
 ; --- Zero page and page 3, as the machine's software expects them.
 WNDLFT  = $20
@@ -88,49 +89,30 @@ BUTN0   = $C061
         .byte   0
 .endmacro
 
+; Where each of the 24 text rows starts in page 1, $0400 + $80 * (r mod 8) + $28 * (r div 8):
+; 24 low bytes, then 24 high bytes.
+.macro  textRowTables
+        .repeat 24, r
+                .byte   <($0400 + $80 * (r .mod 8) + $28 * (r / 8))
+        .endrepeat
+        .repeat 24, r
+                .byte   >($0400 + $80 * (r .mod 8) + $28 * (r / 8))
+        .endrepeat
+.endmacro
+
+; A line of a longer message: bit 7 set, a return at the end and no zero.
+.macro  textLine string
+        .repeat .strlen(string), i
+                .byte   .strat(string, i) | $80
+        .endrepeat
+        .byte   $8D
+.endmacro
+
 .ifdef IIE
-; The //e's internal $C100-$CFFF: no 80-column firmware (no Pascal signature at $C305, so ProDOS
-; stays in 40 columns), only the two routines that move between main and auxiliary memory.
+; The //e's internal $C100-$CFFF: the 80-column firmware in the $C300 page and $C800-$CFFF,
+; with AUXMOVE and XFER at their fixed places.
         .org    $C100
-        at      $C311
-AUXMOVE:
-        jmp     auxMove
-XFER:   jmp     transfer        ; $C314
-
-; A1 to A2 (inclusive) copied to A4: C set main to auxiliary, C clear auxiliary to main.
-auxMove:
-        pha
-        phy
-        bcc     @toMain
-        sta     $C002           ; read main
-        sta     $C005           ; write auxiliary
-        bra     @copy
-@toMain:
-        sta     $C003           ; read auxiliary
-        sta     $C004           ; write main
-@copy:  jsr     move            ; ROM and the stack are the same whichever bank RAM reads
-        sta     $C002
-        sta     $C004
-        ply
-        pla
-        rts
-
-; Jumps to the address in $03ED/$03EE: C set runs it in auxiliary memory, V set with the
-; auxiliary zero page and stack. A, X and Y pass through untouched.
-transfer:
-        bcc     @main
-        sta     $C003
-        sta     $C005
-        bcs     @page
-@main:  sta     $C002
-        sta     $C004
-@page:  bvc     @mainPage
-        sta     $C009
-        jmp     ($03ED)
-@mainPage:
-        sta     $C008
-        jmp     ($03ED)
-        .assert XFER = $C314, error
+        .include "col80.s"
         at      $D000
 .endif
 
@@ -158,7 +140,8 @@ printText:
         sta     textPtr
         pla
         sta     textPtr+1
-        phy
+        tya
+        pha
         ldy     #0
 @next:  inc     textPtr
         bne     @read
@@ -166,35 +149,31 @@ printText:
 @read:  lda     (textPtr),y
         beq     @done
         jsr     COUT
-        bra     @next
-@done:  ply
+        jmp     @next
+@done:  pla
+        tay
         lda     textPtr+1
         pha
         lda     textPtr
         pha
         rts
 
-; --- Text screen. Row r starts at $0400 + $80 * (r mod 8) + $28 * (r div 8).
+; --- Text screen.
 rowLow:
-        .repeat 24, r
-                .byte   <($0400 + $80 * (r .mod 8) + $28 * (r / 8))
-        .endrepeat
-rowHigh:
-        .repeat 24, r
-                .byte   >($0400 + $80 * (r .mod 8) + $28 * (r / 8))
-        .endrepeat
+rowHigh = rowLow + 24
+        textRowTables
 
-; BASL/BASH for row A, ignoring the window. Keeps A, X and Y.
+; BASL/BASH for row A, ignoring the window. Keeps A, X and Y: BASL holds Y meanwhile.
 basCalc:
-        phy
         pha
+        sty     BASL
         tay
-        lda     rowLow,y
-        sta     BASL
         lda     rowHigh,y
         sta     BASH
+        lda     rowLow,y
+        ldy     BASL
+        sta     BASL
         pla
-        ply
         rts
 
 ; BASL/BASH for row A inside the window: the row's start plus WNDLFT. Keeps A, X and Y.
@@ -225,13 +204,13 @@ cout1:  pha
         cmp     #$87
         bne     @done           ; other control codes do nothing
         jsr     BELL1
-        bra     @done
+        jmp     @done
 @cr:    jsr     newLine
-        bra     @done
+        jmp     @done
 @lf:    jsr     lineFeed
-        bra     @done
+        jmp     @done
 @bs:    jsr     backSpace
-        bra     @done
+        jmp     @done
 @shown: and     INVFLG
 @store: ldy     CH
         sta     (BASL),y
@@ -245,7 +224,8 @@ cout1:  pha
         rts
 
 newLine:
-        stz     CH
+        lda     #0
+        sta     CH
 lineFeed:
         inc     CV
         lda     CV
@@ -257,25 +237,26 @@ backSpace:
         dec     CH
         bpl     cursorDone
         lda     WNDWDTH
-        dec     a
+        sec
+        sbc     #1
         sta     CH
 cursorUp:
         lda     CV
         cmp     WNDTOP
         beq     cursorDone
         dec     CV
-        bra     vtabImpl
-cursorDone:
-        rts
-
 vtabImpl:
         lda     CV
 vtabzImpl:
         jmp     winBase
+cursorDone:
+        rts
 
 ; Moves the window's rows up one and blanks the bottom one; BASL ends on row CV.
-scroll: phx
-        phy
+scroll: txa
+        pha
+        tya
+        pha
         ldx     WNDTOP
 @row:   txa
         jsr     winBase
@@ -293,29 +274,44 @@ scroll: phx
         bmi     @row
         lda     (BASL),y
         sta     (BAS2L),y
-        bra     @copy
+        jmp     @copy
 @last:  ldy     WNDWDTH
         lda     #$A0
 @blank: dey
         bmi     @done
         sta     (BAS2L),y
-        bra     @blank
-@done:  ply
-        plx
-        bra     vtabImpl
+        bpl     @blank          ; always: DEY left N clear
+@done:  pla
+        tay
+        pla
+        tax
+        jmp     vtabImpl
 
 ; Blanks row BASL from column Y to the window's right edge. Keeps X.
 clearFromY:
+.ifdef IIE
+        bit     RD80COL
+        bpl     @forty
+        jmp     clrEol3         ; 80 columns: the row of CV, from column Y
+@forty:
+.endif
         lda     #$A0
 @next:  cpy     WNDWDTH
         bcs     @done
         sta     (BASL),y
         iny
-        bra     @next
+        bne     @next           ; always: Y was below WNDWDTH
 @done:  rts
 
 ; Blanks from the cursor to the end of the window; the cursor stays.
-clrEop: lda     CV
+clrEop:
+.ifdef IIE
+        bit     RD80COL
+        bpl     @forty
+        jmp     clrEop3
+@forty:
+.endif
+        lda     CV
         pha
         jsr     vtabImpl
         ldy     CH
@@ -326,20 +322,29 @@ clrEop: lda     CV
         cmp     WNDBTM
         bcs     @done
         jsr     winBase
-        bra     @line
+        jmp     @line
 @done:  pla
         sta     CV
-        bra     vtabImpl
+        jmp     vtabImpl
 
-home:   lda     WNDTOP
+home:
+.ifdef IIE
+        bit     RD80COL
+        bpl     @forty
+        jmp     home3
+@forty:
+.endif
+        lda     WNDTOP
         sta     CV
-        stz     CH
-        bra     clrEop
+        lda     #0
+        sta     CH
+        beq     clrEop          ; always
 
 ; Full window, text or the lo-res mixed screen.
 setWindow:
         sta     WNDTOP
-        stz     WNDLFT
+        lda     #0
+        sta     WNDLFT
         lda     #40
         sta     WNDWDTH
         lda     #24
@@ -354,7 +359,7 @@ initImpl:
 setText:
         bit     TXTSET
         lda     #0
-        bra     setWindow
+        beq     setWindow       ; always
 
 setGraphics:
         bit     TXTCLR
@@ -362,12 +367,20 @@ setGraphics:
         bit     LORES
         jsr     CLRTOP
         lda     #20
-        bra     setWindow
+        bne     setWindow       ; always
 
 ; --- Keyboard.
 ; The cursor: the character under it flashes while RDKEY waits. KEYIN gets the original
 ; character in A and puts it back when the key comes.
-rdKey:  ldy     CH
+rdKey:
+.ifdef IIE
+        lda     KSWH
+        cmp     #>C3KEYIN
+        bne     @cursor
+        jmp     (KSWL)          ; the 80-column firmware draws its own cursor
+@cursor:
+.endif
+        ldy     CH
         lda     (BASL),y
         pha
         and     #$3F
@@ -381,10 +394,10 @@ keyIn:  inc     RNDL            ; how long the user took: a seed for random numb
         inc     RNDH
 @poll:  bit     KBD
         bpl     keyIn
-        phy
+        sty     YSAV1           ; COUT's keeper of Y: free while we wait for a key
         ldy     CH
         sta     (BASL),y
-        ply
+        ldy     YSAV1
         lda     KBD
         bit     KBDSTRB
         rts
@@ -406,20 +419,21 @@ getLn1: ldx     #0
         bcc     @key
         jsr     BELL            ; the line is full: only a CR or $88 goes in
         dex
-        bra     @key
+        bne     @key            ; always: X is $F7
 @back:  txa
         beq     @key
         dex
+        lda     #$88            ; the cursor back over it
         jsr     COUT
-        bra     @key
+        jmp     @key
 @cancel:
         lda     #$DC            ; "\"
         jsr     COUT
         jsr     CROUT
         jmp     GETLN
 @end:   jsr     CLREOL
-        jsr     COUT
-        rts
+        lda     #$A0            ; the cursor stays on the line: answers begin with a return
+        jmp     COUT
 
 ; The monitor's move: A1 to A2 (inclusive) copied to A4, lowest address first.
 move:   ldy     #0
@@ -436,7 +450,7 @@ move:   ldy     #0
 @dest:  inc     textPtr
         bne     @next
         inc     textPtr+1
-        bra     @next
+        jmp     @next
 @done:  rts
 
 ; --- Output ports: slot n's hook is $Cn00, slot 0 the screen and keyboard.
@@ -444,7 +458,8 @@ inPort: and     #$0F
         beq     @keyboard
         ora     #$C0
         sta     KSWH
-        stz     KSWL
+        lda     #0
+        sta     KSWL
         rts
 @keyboard:
         lda     #<KEYIN
@@ -458,7 +473,8 @@ outPort:
         beq     @screen
         ora     #$C0
         sta     CSWH
-        stz     CSWL
+        lda     #0
+        sta     CSWL
         rts
 @screen:
         lda     #<COUT1
@@ -482,14 +498,15 @@ prBlanks:
         rts
 
 ; --- Lo-res graphics: two blocks a byte, the even row in the low nibble.
+; GBASL/GBASH for row A; keeps X and Y (GBASL holds Y meanwhile).
 gbasRow:
-        phy
+        sty     GBASL
         tay
-        lda     rowLow,y
-        sta     GBASL
         lda     rowHigh,y
         sta     GBASH
-        ply
+        lda     rowLow,y
+        ldy     GBASL
+        sta     GBASL
         rts
 
 plot:   pha
@@ -499,7 +516,7 @@ plot:   pha
         and     #1
         beq     @even
         lda     #$F0
-        bra     @mask
+        bne     @mask           ; always
 @even:  lda     #$0F
 @mask:  sta     MASK
 plot1:  lda     (GBASL),y
@@ -514,7 +531,7 @@ hline:  jsr     plot
         bcs     @done
         iny
         jsr     plot1
-        bra     @next
+        jmp     @next
 @done:  rts
 
 vline:  pha
@@ -522,16 +539,17 @@ vline:  pha
         pla
         cmp     V2
         bcs     @done
-        inc     a
-        bra     vline
+        adc     #1              ; the carry is clear
+        bcc     vline           ; always: rows stay below 48
 @done:  rts
 
 clrScr: ldy     #47
-        bra     clearRows
+        bne     clearRows       ; always
 clrTop: ldy     #39
 clearRows:
         sty     V2
-        stz     COLOR
+        lda     #0
+        sta     COLOR
         ldy     #39
 @column:
         lda     #0
@@ -554,7 +572,7 @@ nextCol:
         lda     COLOR
         clc
         adc     #3
-        bra     setCol
+        jmp     setCol
 
 scrn:   lsr     a
         php
@@ -609,7 +627,8 @@ powerUp:
         jsr     printText
         text    "TANDREL FREE ROM"
         jsr     CROUT
-        stz     $00
+        lda     #0
+        sta     $00
         lda     #$C8            ; the scan starts one above slot 7
         sta     $01
         jmp     SLOOP
@@ -701,7 +720,8 @@ registerNames:
         .byte   'A' | $80, 'X' | $80, 'Y' | $80, 'P' | $80, 'S' | $80
 
 ; --- The monitor: "addr" shows a byte, "addr.addr" a range, "addr: bytes" stores,
-; "addrG" runs a routine, "n" Ctrl-P sends the output to slot n (0: the screen again).
+; "addrG" runs a routine, "n" Ctrl-P sends the output to slot n (0: the screen again), "?" or
+; "H" lists the commands. Anything else rings the bell under a mark.
 monitor:
         cld
         ldx     #$FF
@@ -710,12 +730,13 @@ monitor:
         sta     PROMPT
         jsr     GETLNZ
         jsr     runLine
-        bra     monitor
+        jmp     monitor
 
 runLine:
-        stz     MODE
-        stz     pending
-        stz     YSAV
+        lda     #0
+        sta     MODE
+        sta     pending
+        sta     YSAV
 @token: ldy     YSAV
         lda     lineBuf,y
         jsr     upperCase
@@ -734,36 +755,47 @@ runLine:
         beq     @go
         cmp     #$10            ; Ctrl-P
         beq     @boot
-        jmp     BELL            ; not ours: the rest of the line is ignored
-@range: stz     pending
+        cmp     #'?'
+        beq     @help
+        cmp     #'H'
+        beq     @help
+        jmp     unknownCommand  ; the rest of the line is ignored
+@help:  jsr     showHelp
+        jmp     @token
+@range: lda     #0
+        sta     pending
         lda     #'.'
         sta     MODE
-        bra     @token
-@store: stz     pending
+        bne     @token          ; always
+@store: lda     #0
+        sta     pending
         lda     A1L
         sta     A3L
         lda     A1H
         sta     A3H
         lda     #':'
         sta     MODE
-        bra     @token
-@go:    stz     pending
+        bne     @token          ; always
+@go:    lda     #0
+        sta     pending
         jsr     @call
-        bra     @token
+        jmp     @token
 @call:  jmp     (A1L)
-@boot:  stz     pending         ; output to slot n, as PR#n: the next character enters
+@boot:  lda     #0              ; output to slot n, as PR#n: the next character enters
+        sta     pending
         lda     A1L             ; $Cn00, which boots a disk card and turns on a printer
         and     #$07
         jsr     OUTPORT
-        bra     @token
+        jmp     @token
 @end:   lda     pending
         beq     @done
         jmp     showLone
 @done:  rts
 
 @number:
-        stz     A2L
-        stz     A2H
+        ldx     #0              ; A is the digit: X clears, and counts below
+        stx     A2L
+        stx     A2H
 @digit: ldx     #4
 @shift: asl     A2L
         rol     A2H
@@ -793,18 +825,57 @@ runLine:
         sta     pending
         jmp     @token
 @put:   lda     A2L
-        sta     (A3L)
+        ldy     #0              ; @token takes Y back from YSAV
+        sta     (A3L),y
         inc     A3L
         bne     @more
         inc     A3H
 @more:  jmp     @token
-@dump:  stz     MODE
+@dump:  lda     #0
+        sta     MODE
         jsr     dumpRange
         jmp     @token
 
+; A "^" under the character the monitor does not know, a hint, and the bell. The prompt takes
+; the line's first column, so the character's column is YSAV, less the rows it wrapped over.
+unknownCommand:
+        jsr     CROUT
+        ldx     YSAV
+@row:   cpx     WNDWDTH
+        bcc     @blanks
+        txa
+        sbc     WNDWDTH         ; the carry is set
+        tax
+        jmp     @row
+@blanks:
+        txa
+        beq     @mark
+        jsr     PRBL2           ; X blanks
+@mark:  jsr     printText
+        text    "^ ? LISTS THE COMMANDS"
+        jmp     BELL
+
+showHelp:
+        jsr     printText
+        textLine "COMMANDS (ADDRESSES AND BYTES IN HEX):"
+        textLine "300          SHOW THE BYTE AT $300"
+        textLine "300.31F      SHOW $300 TO $31F"
+        textLine "300: A9 C1   STORE BYTES FROM $300 ON"
+        textLine "300G         RUN THE ROUTINE AT $300"
+        textLine "6 CTRL-P     BOOT THE DISK IN SLOT 6"
+        textLine "1 CTRL-P     PRINTER ON, 0 CTRL-P OFF"
+.ifdef IIE
+        textLine "3 CTRL-P     80 COLUMNS"
+.endif
+        textLine "? OR H       THIS LIST"
+        textLine "RESET COMES BACK TO THIS PROMPT."
+        text    "THERE IS NO BASIC IN THIS ROM."
+        rts
+
 ; "AAAA- XX" for A1.
 showLone:
-        stz     pending
+        lda     #0
+        sta     pending
         lda     A1L
         sta     A2L
         lda     A1H
@@ -814,7 +885,8 @@ dumpRange:
         jsr     @address
 @byte:  lda     #$A0
         jsr     COUT
-        lda     (A1L)
+        ldy     #0
+        lda     (A1L),y
         jsr     PRBYTE
         lda     A1L
         cmp     A2L
@@ -828,7 +900,7 @@ dumpRange:
         and     #$07
         bne     @byte
         jsr     @address
-        bra     @byte
+        jmp     @byte
 @done:  rts
 @address:
         jsr     CROUT
@@ -962,14 +1034,16 @@ SETPWRC:
 BASCALC:
         jmp     basCalc         ; $FBC1
         at      $FBDD
-BELL1:  phy
+BELL1:  tya
+        pha
         ldy     #$C0
 @click: lda     #$0C
         jsr     WAIT
         lda     SPKR
         dey
         bne     @click
-        ply
+        pla
+        tay
         rts
 
         at      $FC10

@@ -36,7 +36,7 @@ TEST(DemoDisk, BootsIntoItsThreeScreens) {
     runIntoFlashPhaseB();
     EXPECT_TRUE(frameMatchesGolden("firmwareDemoLoRes"));
     ASSERT_TRUE(typeKeys(" "));
-    ASSERT_GE(runUntilText("PRESS A KEY TO START AGAIN.", 30), 0) << machineReport();
+    ASSERT_GE(runUntilText("OUR FIRMWARE HAS NO BASIC.", 30), 0) << machineReport();
     runIntoFlashPhaseB();
     EXPECT_TRUE(frameMatchesGolden("firmwareDemoHiRes"));
 }

@@ -85,22 +85,48 @@ void attachHardDisk(const std::string& path) {
     setHardDiskEnabled(true);
 }
 
+namespace {
+// A text byte as a character: inverse, flashing and MouseText as capitals and punctuation.
+char screenCharacter(uint8_t c) {
+    if (c < 0x80) {
+        c &= 0x3F;
+        if (c < 0x20) c = static_cast<uint8_t>(c + 0x40);
+    } else {
+        c &= 0x7F;
+    }
+    return static_cast<char>(c);
+}
+
+// The same under the alternate set that 80 columns use here: inverse small letters stay small,
+// and MouseText ($40-$5F) reads as "?".
+char alternateCharacter(uint8_t c) {
+    if (c >= 0x40 && c < 0x60) return '?';
+    if (c >= 0x60 && c < 0x80) return static_cast<char>(c);
+    return screenCharacter(c);
+}
+
+uint16_t textRowBase(int row) { return static_cast<uint16_t>(0x0400 + 0x80 * (row % 8) + 0x28 * (row / 8)); }
+}  // namespace
+
 std::string textPage() {
     const MemoryImage& m = memoryImage();
     std::string out;
     for (int row = 0; row < 24; ++row) {
-        const uint16_t base = static_cast<uint16_t>(0x0400 + 0x80 * (row % 8) + 0x28 * (row / 8));
-        for (int column = 0; column < 40; ++column) {
-            uint8_t c = m.mainRam[base + column];
-            if (c < 0x80) {
-                c &= 0x3F;   // inverse and flashing: capitals and punctuation only
-                if (c < 0x20) c = static_cast<uint8_t>(c + 0x40);
-            } else {
-                c &= 0x7F;
-            }
-            out.push_back(static_cast<char>(c));
+        for (int column = 0; column < 40; ++column) out += screenCharacter(m.mainRam[textRowBase(row) + column]);
+        out += '\n';
+    }
+    return out;
+}
+
+std::string textPage80() {
+    const MemoryImage& m = memoryImage();
+    std::string out;
+    for (int row = 0; row < 24; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            const uint8_t* bank = column % 2 ? m.mainRam : m.auxRam;
+            out += alternateCharacter(bank[textRowBase(row) + column / 2]);
         }
-        out.push_back('\n');
+        out += '\n';
     }
     return out;
 }
@@ -155,6 +181,15 @@ std::vector<uint8_t> textBootFloppy(const char* text) {
     const std::vector<uint8_t> code = showTextCode(0x0801, text);
     boot.insert(boot.end(), code.begin(), code.end());
     return floppyImage(SectorOrder::Dos, {boot});
+}
+
+bool keyReaches(char key, uint16_t address, int instructions) {
+    setKeyboardLatch(static_cast<uint16_t>((key == '\n' ? '\r' : key) | 0x80));
+    for (int i = 0; i < instructions; ++i) {
+        stepInstructions(1);
+        if (cpuGetPC() == address) return true;
+    }
+    return false;
 }
 
 bool typeKeys(const char* text, int framesPerKey) {

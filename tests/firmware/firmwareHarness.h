@@ -44,6 +44,9 @@ void attachHardDisk(const std::string& path);
 uint8_t ram(uint16_t address);
 // The Apple text page 1 as 24 lines of 40 characters.
 std::string textPage();
+// The 80-column text page 1 as 24 lines of 80 characters: even columns from auxiliary memory,
+// odd ones from main, decoded as the alternate set shows them (MouseText as "?").
+std::string textPage80();
 // Runs up to `frames` frames, stopping as soon as the text page contains `text`.
 // Returns the frames run, or -1 when the text never came.
 int runUntilText(const char* text, int frames);
@@ -55,6 +58,9 @@ std::vector<uint8_t> appleText(const char* text);
 // 6502 that writes `text` (normal video) to the start of text row 0 and then spins, placed at
 // `origin`: LDX #n; LDA text,X; STA $0400,X; DEX; BPL; BRA *; then the text.
 std::vector<uint8_t> showTextCode(uint16_t origin, const char* text);
+// Puts the key in the latch and runs up to `instructions` instructions, one at a time: true as
+// soon as the processor reaches `address` (BELL1, say).
+bool keyReaches(char key, uint16_t address, int instructions);
 // Types the characters into the keyboard latch, each once the Apple has taken the previous
 // one (strobe clear), running frames meanwhile; "\r" is Return. false if a key was never taken.
 bool typeKeys(const char* text, int framesPerKey = 30);

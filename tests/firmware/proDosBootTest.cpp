@@ -32,6 +32,8 @@ TEST(ProDosBoot, ReachesTheProgramSelectorOnOurRom) {
         ASSERT_GE(runUntilText("RETURN:SELECT", selectorFrames), 0) << machineReport();
         ASSERT_GE(runUntilText("QUIT.SYSTEM", selectorFrames), 0) << machineReport();
         EXPECT_NE(textPage().find("S6,D1:/PRODOS.2.4.3"), std::string::npos) << machineReport();
+        // MACHID: ProDOS found the //e image's 80-column firmware by its identification bytes.
+        EXPECT_EQ((ram(0xBF98) & 0x02) != 0, model == MachineModel::IIe) << std::hex << int{ram(0xBF98)};
     }
 }
 

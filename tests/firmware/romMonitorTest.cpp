@@ -2,6 +2,8 @@
 // message that stands in for BASIC, as the text screen shows them.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "bus/bus.h"
 #include "cpu/cpu.h"
 #include "platform/platform.h"
@@ -77,5 +79,56 @@ TEST(RomMonitor, ResetIsWarmUnlessOpenAppleIsHeld) {
         EXPECT_EQ(page.find("MARK") == std::string::npos, c.cold) << machineReport();
         EXPECT_EQ(page.find("TANDREL FREE ROM") != std::string::npos, c.cold) << machineReport();
         EXPECT_NE(page.find("*"), std::string::npos);
+    }
+}
+
+// A command the monitor does not know rings the bell and puts a "^" under it with a hint, on
+// the row after the line (after the rows it wrapped over too); the rest of the line is ignored.
+TEST(RomMonitor, AnUnknownCommandRingsTheBellUnderAMark) {
+    struct UnknownCase {
+        std::string line;
+        size_t column;   // of the mark
+    };
+    const UnknownCase cases[] = {
+        {"PRINT 2+2", 1},
+        {"300: 42 X 43", 9},
+        {std::string(44, ' ') + "Q", 5},
+    };
+    for (const UnknownCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        resetMachineOnOurFirmware(MachineModel::II);
+        ASSERT_GE(runUntilText("0801- BRK", promptFrames), 0) << machineReport();
+        ASSERT_TRUE(typeKeys(c.line.c_str()));
+        EXPECT_TRUE(keyReaches('\n', 0xFBDD, 200000)) << "BELL1 never rang\n" << machineReport();   // BELL1
+        runFrames(5);
+        const std::string mark = "\n" + std::string(c.column, ' ') + "^ ? LISTS THE COMMANDS";
+        EXPECT_NE(textPage().find(mark), std::string::npos) << machineReport();
+        EXPECT_EQ(memoryImage().mainRam[0x0302], 0x00) << "nothing stored after the mark";
+    }
+}
+
+// "?" or "H" (either case) lists the commands; the //e's list also has its 80 columns.
+TEST(RomMonitor, QuestionMarkOrHListsTheCommands) {
+    struct HelpCase {
+        const char* keys;
+        MachineModel model;
+        bool eightyColumns;
+    };
+    constexpr HelpCase cases[] = {
+        {"?\n", MachineModel::II, false},
+        {"H\n", MachineModel::II, false},
+        {"h\n", MachineModel::IIe, true},
+    };
+    for (const HelpCase& c : cases) {
+        SCOPED_TRACE(c.keys);
+        resetMachineOnOurFirmware(c.model);
+        ASSERT_GE(runUntilText("0801- BRK", promptFrames), 0) << machineReport();
+        ASSERT_TRUE(typeKeys(c.keys));
+        const std::string page = textPage();
+        for (const char* line : {"300.31F      SHOW $300 TO $31F", "6 CTRL-P     BOOT THE DISK IN SLOT 6",
+                                 "? OR H       THIS LIST", "THERE IS NO BASIC IN THIS ROM."}) {
+            EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << machineReport();
+        }
+        EXPECT_EQ(page.find("3 CTRL-P     80 COLUMNS") != std::string::npos, c.eightyColumns) << page;
     }
 }
