@@ -39,6 +39,31 @@ int openPlainFileForReading(const char* name, const char** reason, off_t* length
     return handle;
 }
 
+size_t nextNameCharacter(const char* text, bool& control) {
+    const auto* p = reinterpret_cast<const uint8_t*>(text);
+    control = p[0] < 0x20 || p[0] == 0x7F || (p[0] >= 0x80 && p[0] <= 0x9F);
+    // A well-formed UTF-8 character is taken whole: its continuation bytes ($80-$BF) are no
+    // controls of their own, and only U+0080-U+009F (written $C2 $80-$9F) is one.
+    size_t length = p[0] >= 0xC2 && p[0] <= 0xDF ? 2 : p[0] >= 0xE0 && p[0] <= 0xEF ? 3 : p[0] >= 0xF0 && p[0] <= 0xF4 ? 4 : 1;
+    const uint8_t low = p[0] == 0xE0 ? 0xA0 : p[0] == 0xF0 ? 0x90 : 0x80;   // no overlong forms
+    const uint8_t high = p[0] == 0xED ? 0x9F : p[0] == 0xF4 ? 0x8F : 0xBF;   // no surrogates, nothing past U+10FFFF
+    for (size_t i = 1; i < length; ++i) {
+        const bool fits = i == 1 ? p[i] >= low && p[i] <= high : p[i] >= 0x80 && p[i] <= 0xBF;
+        if (!fits) {
+            length = 1;   // a lone lead byte: one byte of its own (it is no control)
+            break;
+        }
+    }
+    if (length == 2 && p[0] == 0xC2 && p[1] <= 0x9F) control = true;
+    return length;
+}
+
+bool holdsControlCharacter(const char* name) {
+    bool control = false;
+    for (const char* p = name; *p != '\0' && !control;) p += nextNameCharacter(p, control);
+    return control;
+}
+
 bool keepFileName(char* field, size_t capacity, const char* name) {
     if (name == nullptr) return false;
     const size_t length = std::strlen(name);

@@ -25,6 +25,14 @@ void simulateWriteFailure(int error);
 // file system, a running program), not because the file is missing or broken.
 bool refusedForWriting(int error);
 
+// One character of a name from outside, at `text` (not at its end): its length in bytes, and in
+// `control` whether it is a control character, one that a terminal may act on instead of
+// showing: C0 (below $20), DEL, and C1, both as U+0080-U+009F in UTF-8 and as a byte $80-$9F
+// that is no part of a UTF-8 character. A letter beyond ASCII in UTF-8 is one character.
+size_t nextNameCharacter(const char* text, bool& control);
+// Whether `name` holds any such control character.
+bool holdsControlCharacter(const char* name);
+
 // Copies `name` with its NUL into the `capacity` bytes at `field` when it fits. A name too long
 // (or none) is refused whole, leaving the field as it was: a cut name would open another file.
 bool keepFileName(char* field, size_t capacity, const char* name);
