@@ -2,7 +2,12 @@
 // return at once instead of waiting for a writer; the type check then turns it away.
 #include "platform/files.h"
 
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +15,9 @@
 
 namespace {
 int simulatedWriteError = 0;
+bool openat2Absent = false;
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 }
 
 int openPlainFileForReading(const char* name, const char** reason, off_t* length) {
@@ -62,6 +70,45 @@ bool holdsControlCharacter(const char* name) {
     bool control = false;
     for (const char* p = name; *p != '\0' && !control;) p += nextNameCharacter(p, control);
     return control;
+}
+
+int openInFolder(int folder, const char* name, int flags) {
+    // One name only: a "/" or ".." could reach another folder whatever the resolution says.
+    if (name == nullptr || name[0] == '\0' || std::strchr(name, '/') != nullptr || std::strcmp(name, ".") == 0 ||
+        std::strcmp(name, "..") == 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    const int always = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+#ifdef SYS_openat2
+    if (!openat2Absent) {
+        open_how how{};
+        how.flags = static_cast<uint64_t>(flags | always);
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+        const long handle = syscall(SYS_openat2, folder, name, &how, sizeof how);
+        if (handle >= 0 || errno != ENOSYS) return static_cast<int>(handle);
+    }
+#endif
+    return openat(folder, name, flags | always | O_NOFOLLOW);
+}
+
+void simulateNoOpenat2(bool absent) { openat2Absent = absent; }
+
+int openFolderHolding(const char* name, int handle, char* fileName, size_t capacity) {
+    char resolved[PATH_MAX];
+    struct stat held {}, named {};
+    if (name == nullptr || realpath(name, resolved) == nullptr || fstat(handle, &held) != 0) return -1;
+    char* slash = std::strrchr(resolved, '/');
+    if (slash == nullptr || !keepFileName(fileName, capacity, slash + 1) || fileName[0] == '\0') return -1;
+    if (slash == resolved) slash[1] = '\0';   // a file at the root
+    else *slash = '\0';
+    const int folder = open(resolved, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return -1;
+    if (fstatat(folder, fileName, &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(named, held)) {
+        close(folder);
+        return -1;
+    }
+    return folder;
 }
 
 bool keepFileName(char* field, size_t capacity, const char* name) {
