@@ -697,6 +697,9 @@ int attachImage(int index, int handle, bool readOnly, bool wholeImageOnly) {
         }
     } else if (handle >= 0 && d.imageKind == ImageKind::TwoMg) {
         readTwoMgHeader(index);
+        // A kind that was given (a state image's record, say) is not believed over the file: with
+        // no 2MG header, its name and length decide, and the length checks below are theirs.
+        if (!files[index].twoMg.present) d.imageKind = imageKindFor(d.fileName, d.fileLength);
     }
     if (handle >= 0 && d.imageKind == ImageKind::TwoMg && files[index].twoMg.present && !files[index].twoMg.valid) {
         report(index, "Drive %d: %s is not a 140K 2MG disk image.", drive, d.fileName);
