@@ -112,7 +112,7 @@ bool initMachine(const char* romFileName) {
     const bool read = file >= 0 && readRomImage(file, layout, internalGot, systemGot, reason);
     if (file >= 0) close(file);
     if (!read) {
-        char shown[romFileNameSize];   // no control character reaches the terminal
+        char shown[4096];   // no control character reaches the terminal; the name may be longer than any we keep
         printableText(shown, sizeof shown, romFileName);
         std::fprintf(stderr, "%s: %s\n", shown, reason);
         consolePrint("\rSorry, I can't seem to open that file.\r\n");
