@@ -40,10 +40,13 @@ struct DriveFile {
     TwoMgHeader twoMg;
     uint8_t wozNoted;       // WozNote bits already reported for this image
     WozImage woz;
-    // Where the WOZ file really is, found when it was opened: a changed track goes into a new
-    // copy that takes this name, so a later change of folder or a link cannot misdirect it.
-    // Empty for an image that must not be written: that is what keeps it write-protected.
-    char wozPath[PATH_MAX];
+    // Where the WOZ file really is, found when it was opened: the folder that held the very
+    // file opened, and its name there. A changed track goes into a new copy made in that folder
+    // that takes this name, and the path is never looked up again, so a later change of folder
+    // or a link cannot misdirect it. -1 for an image that must not be written: that is what
+    // keeps it write-protected.
+    int wozFolder = -1;
+    char wozName[256];
     uint8_t fixedLength;    // reattached from a state image: written only within its length
 };
 
@@ -200,7 +203,7 @@ void updateProtection(int index) {
     // A WOZ image is written only through the path found for it at opening, and only one that
     // may be written is given a path.
     const bool locked = (d.imageKind == ImageKind::TwoMg && files[index].twoMg.locked) ||
-                        (isWoz(index) && files[index].wozPath[0] == '\0');
+                        (isWoz(index) && files[index].wozFolder < 0);
     d.writeProtected = (d.fileHandle < 0 || files[index].fileReadOnly || locked || !lengthFits(index)) ? 1 : 0;
 }
 
@@ -297,13 +300,13 @@ bool saveWozRing(int index) {
     std::snprintf(brief, sizeof brief, "track %s not written", where);
     // The name must still lead to the file we read: one put there since is not ours to replace.
     struct stat named{}, held{};
-    if (stat(file.wozPath, &named) != 0 || fstat(d.fileHandle, &held) != 0 || named.st_dev != held.st_dev ||
-        named.st_ino != held.st_ino) {
+    if (fstatat(file.wozFolder, file.wozName, &named, AT_SYMLINK_NOFOLLOW) != 0 || fstat(d.fileHandle, &held) != 0 ||
+        named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
         reportTrack(index, brief, "Drive %d: %s was replaced or removed since it was opened; track %s is not written.",
                     index + 1, d.fileName, where);
         return false;
     }
-    const WozWrite result = writeWozTrack(d.fileHandle, file.wozPath, file.woz, wozRingTrack, wozRing);
+    const WozWrite result = writeWozTrack(d.fileHandle, file.wozFolder, file.wozName, file.woz, wozRingTrack, wozRing);
     if (result != WozWrite::Ok) {
         const char* why = result == WozWrite::CannotReplace ? "no new copy of it can be made beside it"
                           : result == WozWrite::ReadFailed ? "it could not be read" : "the new copy could not be written";
@@ -312,7 +315,7 @@ bool saveWozRing(int index) {
         return false;
     }
     // The descriptor still reads the old file, which has lost its name: read the new one from now on.
-    const int handle = open(file.wozPath, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int handle = openInFolder(file.wozFolder, file.wozName, O_RDWR);
     if (handle < 0) {
         reportTrack(index, "written, now read-only",
                     "Drive %d: %s was written but cannot be opened again; nothing more is written to it.", index + 1,
@@ -424,6 +427,7 @@ void clearDrive(int index) {
     d.writeProtected = 1;
     d.trackDirty = 0;
     d.trackStale = 1;
+    if (files[index].wozFolder >= 0) close(files[index].wozFolder);
     files[index] = DriveFile{};
 }
 
@@ -679,8 +683,8 @@ int attachImage(int index, int handle, bool readOnly, bool wholeImageOnly) {
             else if (file.woz.sharedBlocks)
                 report(index, "Drive %d: %s has tracks that share blocks, so writing one would change another; "
                        "opened read-only.", drive, d.fileName);
-            else if (!readOnly && realpath(d.fileName, file.wozPath) == nullptr) {
-                file.wozPath[0] = '\0';   // a failed search may leave the part of the path it found
+            else if (!readOnly &&
+                     (file.wozFolder = openFolderHolding(d.fileName, handle, file.wozName, sizeof file.wozName)) < 0) {
                 report(index, "Drive %d: cannot tell where %s lies, to write it back safely; opened read-only.", drive,
                        d.fileName);
             }
@@ -693,6 +697,9 @@ int attachImage(int index, int handle, bool readOnly, bool wholeImageOnly) {
         }
     } else if (handle >= 0 && d.imageKind == ImageKind::TwoMg) {
         readTwoMgHeader(index);
+        // A kind that was given (a state image's record, say) is not believed over the file: with
+        // no 2MG header, its name and length decide, and the length checks below are theirs.
+        if (!files[index].twoMg.present) d.imageKind = imageKindFor(d.fileName, d.fileLength);
     }
     if (handle >= 0 && d.imageKind == ImageKind::TwoMg && files[index].twoMg.present && !files[index].twoMg.valid) {
         report(index, "Drive %d: %s is not a 140K 2MG disk image.", drive, d.fileName);

@@ -308,7 +308,8 @@ WozTrackLoad loadWozTrack(int handle, const WozImage& image, uint16_t quarterTra
     return load;
 }
 
-WozWrite writeWozTrack(int handle, const char* path, const WozImage& image, uint8_t track, const WozRing& ring) {
+WozWrite writeWozTrack(int handle, int folder, const char* name, const WozImage& image, uint8_t track,
+                       const WozRing& ring) {
     if (track >= image.trackCount) return WozWrite::WriteFailed;
     const WozTrack& t = image.tracks[track];
     const uint32_t bitBytes = (t.bitCount + 7) / 8;
@@ -319,7 +320,7 @@ WozWrite writeWozTrack(int handle, const char* path, const WozImage& image, uint
     if (uint64_t(t.bitsOffset) + bitBytes > fileLength) return WozWrite::ReadFailed;
     wozNibblesToBits(ring, t.bitCount, trackBits);
     FileReplacement replacement;
-    const int out = beginFileReplacementHandle(path, replacement);
+    const int out = beginFileReplacementInFolder(folder, name, replacement);
     if (out < 0) return WozWrite::CannotReplace;
     // Everything after the header goes across piece by piece, the track's bits in their place,
     // the CRC taken on the way; the header with that CRC goes in last.

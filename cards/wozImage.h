@@ -79,7 +79,9 @@ struct WozTrackLoad {
 WozTrackLoad loadWozTrack(int handle, const WozImage& image, uint16_t quarterTrack, WozRing& ring);
 
 enum class WozWrite : uint8_t { Ok, CannotReplace, ReadFailed, WriteFailed };
-// Writes `ring` back as the bits of TRKS entry `track` into a new copy of the file at `path`
-// (whose open descriptor is `handle`), with the CRC made anew, and gives the copy the file's
-// name only once it is whole on disk: on any failure the file is as it was.
-WozWrite writeWozTrack(int handle, const char* path, const WozImage& image, uint8_t track, const WozRing& ring);
+// Writes `ring` back as the bits of TRKS entry `track` into a new copy of the file called `name`
+// in the folder open at `folder` (the file's open descriptor is `handle`), with the CRC made
+// anew, and gives the copy the file's name only once it is whole on disk: on any failure the
+// file is as it was.
+WozWrite writeWozTrack(int handle, int folder, const char* name, const WozImage& image, uint8_t track,
+                       const WozRing& ring);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "bus/bus.h"
 #include "bus/devices.h"
@@ -213,86 +214,139 @@ void setFailure(StateImageReport& report, const char* name, const char* reason) 
     std::snprintf(report.failure, sizeof report.failure, "%s: %s", name, reason);
 }
 
-// The folders a state image may reattach disks from for writing: its own and the current one,
-// both with every link resolved. An empty string matches nothing.
+// The folders a state image may reattach disks from for writing, its own and the current one,
+// held open from before the drive records are read: a disk's trust is decided by what is in
+// these very folders, never by comparing paths that could change in between. -1: none.
 struct TrustedFolders {
-    char image[PATH_MAX];
-    char current[PATH_MAX];
+    int image;
+    int current;
 };
 
-// The folder part of a resolved path ("/" for a file at the root).
-void folderOf(const char* path, char (&folder)[PATH_MAX]) {
-    std::snprintf(folder, sizeof folder, "%s", path);
-    char* slash = std::strrchr(folder, '/');
-    if (slash == nullptr) folder[0] = '\0';
-    else if (slash == folder) slash[1] = '\0';
-    else *slash = '\0';
+// The state image's folder is the one found, with every link resolved, to hold the very file
+// that was read (`stateImage`, its descriptor).
+void findTrustedFolders(const char* imageName, int stateImage, TrustedFolders& folders) {
+    char ignored[256];
+    folders.image = openFolderHolding(imageName, stateImage, ignored, sizeof ignored);
+    folders.current = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-void findTrustedFolders(const char* imageName, TrustedFolders& folders) {
+void closeTrustedFolders(TrustedFolders& folders) {
+    for (int* folder : {&folders.image, &folders.current}) {
+        if (*folder >= 0) close(*folder);
+        *folder = -1;
+    }
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// How a drive's file is to be attached, and why when not for writing.
+struct DriveOpening {
+    int handle;             // diskNoHandle when refused
+    bool readOnly;
+    const char* refusal;    // nullptr when the file is attached
+    const char* protection; // why it is write-protected, nullptr when it is not for that reason
+};
+
+// Whether the file open at `opened` is the one called `fileName` right in a trusted folder;
+// if so, and it may be written, `writable` gets a descriptor for writing it. The decision is
+// made from that folder's descriptor and the file itself (its device and inode), never from a
+// path, so a folder of the path swapped for a link meanwhile cannot make an outside file look
+// trusted.
+bool inTrustedFolder(const struct stat& opened, const char* fileName, const TrustedFolders& folders, int& writable) {
+    writable = -1;
+    for (const int folder : {folders.image, folders.current}) {
+        if (folder < 0) continue;
+        int handle = openInFolder(folder, fileName, O_RDWR);
+        const bool refused = handle < 0 && refusedForWriting(errno);
+        if (refused) handle = openInFolder(folder, fileName, O_RDONLY);
+        if (handle < 0) continue;
+        struct stat found {};
+        if (fstat(handle, &found) == 0 && sameFile(found, opened)) {
+            if (refused) close(handle);
+            else writable = handle;
+            return true;
+        }
+        close(handle);
+    }
+    return false;
+}
+
+// Opens the file a drive record names: with every link resolved, a plain file with a disk
+// image's extension; for writing only when it lies in a trusted folder, has write permission
+// and no other link (a hard link in the folder could be the user's file from anywhere).
+DriveOpening openRecordedDisk(const char* name, const TrustedFolders& folders) {
+    DriveOpening opening{diskNoHandle, true, nullptr, nullptr};
     char resolved[PATH_MAX];
-    folders.image[0] = '\0';
-    if (imageName != nullptr && realpath(imageName, resolved) != nullptr) folderOf(resolved, folders.image);
-    if (realpath(".", folders.current) == nullptr) folders.current[0] = '\0';
+    if (holdsControlCharacter(name)) {
+        opening.refusal = "a name with control characters";
+        return opening;
+    }
+    if (realpath(name, resolved) == nullptr) {
+        opening.refusal = std::strerror(errno);
+        return opening;
+    }
+    if (!hasDiskImageExtension(resolved)) {
+        opening.refusal = "not a disk image's name";
+        return opening;
+    }
+    // What is attached is what this open found; only the trust below can add writing to it.
+    const int handle = open(resolved, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat opened {};
+    if (handle < 0 || fstat(handle, &opened) != 0) {
+        opening.refusal = std::strerror(errno);
+        if (handle >= 0) close(handle);
+        return opening;
+    }
+    if (!S_ISREG(opened.st_mode)) {
+        opening.refusal = "not a plain file";
+        close(handle);
+        return opening;
+    }
+    opening.handle = handle;
+    int writable = -1;
+    if (!inTrustedFolder(opened, std::strrchr(resolved, '/') + 1, folders, writable)) {
+        opening.protection = "outside this image's folder";
+    } else if (opened.st_nlink > 1) {
+        opening.protection = "it has other links, which may lead outside this image's folder";
+    } else if (writable >= 0 && (opened.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0) {
+        close(handle);
+        opening.handle = writable;
+        opening.readOnly = false;
+        writable = -1;
+    }
+    if (writable >= 0) close(writable);
+    return opening;
 }
 
-bool inTrustedFolder(const char* resolved, const TrustedFolders& folders) {
-    char folder[PATH_MAX];
-    folderOf(resolved, folder);
-    return folder[0] != '\0' &&
-           (std::strcmp(folder, folders.image) == 0 || std::strcmp(folder, folders.current) == 0);
-}
-
-// A drive record from the image. Its name is reattached only when, with every link resolved,
-// it is a plain file with a disk image's extension (the file selector's list for a drive) and a
-// whole image's length for its kind (the drive checks that, and never raises or extends such a
-// file). It may be written only when it lies in the state image's folder or the current one;
-// anywhere else it is reattached write-protected, so a shared image cannot write into the
-// user's other disks. Anything else leaves the drive empty. One report line says which.
+// A drive record from the image. Its name is reattached only as openRecordedDisk allows, and
+// only when its length is a whole image's for its kind (the drive checks that, and never raises
+// or extends such a file). Anything else leaves the drive empty. One report line says which.
 void reattachDrive(int drive, const uint8_t* record, const TrustedFolders& folders, StateImageReport& report) {
     char name[diskFileNameSize];
-    if (!diskRecordFileName(record, name) || name[0] == '\0') {
+    if (!diskRecordFileName(record, name)) {
+        // No terminator: whatever name was meant does not fit the field.
+        diskLoadDriveRecord(drive, record, diskNoHandle, false);
+        addLine(report, "Drive %d not reattached", drive, "", "Drive %d: not reattached: name too long.", drive);
+        return;
+    }
+    if (name[0] == '\0') {
         diskLoadDriveRecord(drive, record, diskNoHandle, false);
         addLine(report, "", drive, "", "Drive %d: no image.", drive);
         return;
     }
-    const char* refusal = nullptr;
-    char resolved[PATH_MAX];
-    struct stat info {};
-    if (realpath(name, resolved) == nullptr || stat(resolved, &info) != 0) refusal = std::strerror(errno);
-    else if (!S_ISREG(info.st_mode)) refusal = "not a plain file";
-    else if (!hasDiskImageExtension(resolved)) refusal = "not a disk image's name";
-    int handle = diskNoHandle;
-    bool trusted = false;
-    bool readOnly = true;
-    if (refusal == nullptr) {
-        trusted = inTrustedFolder(resolved, folders);
-        const bool writable = trusted && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-        // No link is followed now: the name was resolved once and is used as it was checked.
-        const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-        if (writable) handle = open(resolved, O_RDWR | flags);
-        readOnly = handle < 0;
-        if (handle < 0) handle = open(resolved, O_RDONLY | flags);
-        struct stat opened {};
-        if (handle < 0) {
-            refusal = std::strerror(errno);
-        } else if (fstat(handle, &opened) != 0 || opened.st_dev != info.st_dev || opened.st_ino != info.st_ino) {
-            refusal = "changed while it was opened";
-            close(handle);
-            handle = diskNoHandle;
-        }
-    }
-    if (refusal != nullptr) {
+    const DriveOpening opening = openRecordedDisk(name, folders);
+    if (opening.refusal != nullptr) {
         diskLoadDriveRecord(drive, record, diskNoHandle, false);
-        addLine(report, "Drive %d not reattached", drive, name, "Drive %d: %s not reattached: %s.", drive, name, refusal);
+        addLine(report, "Drive %d not reattached", drive, name, "Drive %d: %s not reattached: %s.", drive, name,
+                opening.refusal);
         return;
     }
-    if (diskLoadDriveRecord(drive, record, handle, readOnly) != 0) {
+    if (diskLoadDriveRecord(drive, record, opening.handle, opening.readOnly) != 0) {
         addLine(report, "Drive %d not reattached", drive, name, "Drive %d: %s not reattached: %s", drive, name,
                 driveMessage(drive)[0] != '\0' ? driveMessage(drive) : "not a disk image.");
-    } else if (!trusted) {
-        addLine(report, "Drive %d write-protected", drive, name,
-                "Drive %d: %s reattached write-protected (outside this image's folder).", drive, name);
+    } else if (opening.protection != nullptr) {
+        addLine(report, "Drive %d write-protected", drive, name, "Drive %d: %s reattached write-protected (%s).", drive,
+                name, opening.protection);
     } else {
         const bool protectedToo = diskDrive(drive).writeProtected != 0;
         addLine(report, protectedToo ? "Drive %d write-protected" : "Drive %d", drive, name, "Drive %d: %s reattached%s.",
@@ -304,12 +358,17 @@ void reattachDrive(int drive, const uint8_t* record, const TrustedFolders& folde
 // it is a plain file name, without any folder, of a plain file in the current folder: a shared
 // image must not have the next start load whatever host file it names.
 void adoptRomName(const uint8_t* field, StateImageReport& report) {
-    if (!nameTerminated(field)) return;
+    if (!nameTerminated(field)) {
+        addLine(report, "ROM name not kept", 0, "", "ROM name not remembered (name too long); keeping %s.", romFileName());
+        return;
+    }
     const char* name = reinterpret_cast<const char*>(field);
     if (name[0] == '\0' || std::strcmp(name, romFileName()) == 0) return;
     const char* refusal = nullptr;
     struct stat info {};
-    if (std::strchr(name, '/') != nullptr || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+    if (holdsControlCharacter(name))
+        refusal = "a name with control characters";
+    else if (std::strchr(name, '/') != nullptr || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
         refusal = "a name with a folder";
     else if (lstat(name, &info) != 0)
         refusal = std::strerror(errno);
@@ -473,14 +532,17 @@ int loadStateImage(const char* name, StateImageReport& report) {
     size_t length = 0;
     const bool whole = readAll(handle, staging, sizeof staging, 0, length);
     const int error = errno;
-    close(handle);
     if (!whole) {
+        close(handle);
         setFailure(report, shown, std::strerror(error));
         return stateImageNotOpened;
     }
     TrustedFolders folders;
-    findTrustedFolders(name, folders);
-    return loadStaged(length, shown, folders, report);
+    findTrustedFolders(name, handle, folders);
+    close(handle);
+    const int result = loadStaged(length, shown, folders, report);
+    closeTrustedFolders(folders);
+    return result;
 }
 
 int loadStateImage(const char* name) {

@@ -2,7 +2,12 @@
 // return at once instead of waiting for a writer; the type check then turns it away.
 #include "platform/files.h"
 
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +15,9 @@
 
 namespace {
 int simulatedWriteError = 0;
+bool openat2Absent = false;
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 }
 
 int openPlainFileForReading(const char* name, const char** reason, off_t* length) {
@@ -37,6 +45,70 @@ int openPlainFileForReading(const char* name, const char** reason, off_t* length
     }
     if (length != nullptr) *length = info.st_size;
     return handle;
+}
+
+size_t nextNameCharacter(const char* text, bool& control) {
+    const auto* p = reinterpret_cast<const uint8_t*>(text);
+    control = p[0] < 0x20 || p[0] == 0x7F || (p[0] >= 0x80 && p[0] <= 0x9F);
+    // A well-formed UTF-8 character is taken whole: its continuation bytes ($80-$BF) are no
+    // controls of their own, and only U+0080-U+009F (written $C2 $80-$9F) is one.
+    size_t length = p[0] >= 0xC2 && p[0] <= 0xDF ? 2 : p[0] >= 0xE0 && p[0] <= 0xEF ? 3 : p[0] >= 0xF0 && p[0] <= 0xF4 ? 4 : 1;
+    const uint8_t low = p[0] == 0xE0 ? 0xA0 : p[0] == 0xF0 ? 0x90 : 0x80;   // no overlong forms
+    const uint8_t high = p[0] == 0xED ? 0x9F : p[0] == 0xF4 ? 0x8F : 0xBF;   // no surrogates, nothing past U+10FFFF
+    for (size_t i = 1; i < length; ++i) {
+        const bool fits = i == 1 ? p[i] >= low && p[i] <= high : p[i] >= 0x80 && p[i] <= 0xBF;
+        if (!fits) {
+            length = 1;   // a lone lead byte: one byte of its own (it is no control)
+            break;
+        }
+    }
+    if (length == 2 && p[0] == 0xC2 && p[1] <= 0x9F) control = true;
+    return length;
+}
+
+bool holdsControlCharacter(const char* name) {
+    bool control = false;
+    for (const char* p = name; *p != '\0' && !control;) p += nextNameCharacter(p, control);
+    return control;
+}
+
+int openInFolder(int folder, const char* name, int flags) {
+    // One name only: a "/" or ".." could reach another folder whatever the resolution says.
+    if (name == nullptr || name[0] == '\0' || std::strchr(name, '/') != nullptr || std::strcmp(name, ".") == 0 ||
+        std::strcmp(name, "..") == 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    const int always = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+#ifdef SYS_openat2
+    if (!openat2Absent) {
+        open_how how{};
+        how.flags = static_cast<uint64_t>(flags | always);
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+        const long handle = syscall(SYS_openat2, folder, name, &how, sizeof how);
+        if (handle >= 0 || errno != ENOSYS) return static_cast<int>(handle);
+    }
+#endif
+    return openat(folder, name, flags | always | O_NOFOLLOW);
+}
+
+void simulateNoOpenat2(bool absent) { openat2Absent = absent; }
+
+int openFolderHolding(const char* name, int handle, char* fileName, size_t capacity) {
+    char resolved[PATH_MAX];
+    struct stat held {}, named {};
+    if (name == nullptr || realpath(name, resolved) == nullptr || fstat(handle, &held) != 0) return -1;
+    char* slash = std::strrchr(resolved, '/');
+    if (slash == nullptr || !keepFileName(fileName, capacity, slash + 1) || fileName[0] == '\0') return -1;
+    if (slash == resolved) slash[1] = '\0';   // a file at the root
+    else *slash = '\0';
+    const int folder = open(resolved, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return -1;
+    if (fstatat(folder, fileName, &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(named, held)) {
+        close(folder);
+        return -1;
+    }
+    return folder;
 }
 
 bool keepFileName(char* field, size_t capacity, const char* name) {

@@ -25,6 +25,27 @@ void simulateWriteFailure(int error);
 // file system, a running program), not because the file is missing or broken.
 bool refusedForWriting(int error);
 
+// One character of a name from outside, at `text` (not at its end): its length in bytes, and in
+// `control` whether it is a control character, one that a terminal may act on instead of
+// showing: C0 (below $20), DEL, and C1, both as U+0080-U+009F in UTF-8 and as a byte $80-$9F
+// that is no part of a UTF-8 character. A letter beyond ASCII in UTF-8 is one character.
+size_t nextNameCharacter(const char* text, bool& control);
+// Whether `name` holds any such control character.
+bool holdsControlCharacter(const char* name);
+
+// Opens `name`, a single name with no folder part, in the folder open at `folder` (a descriptor
+// of it, O_PATH will do), never following a link and never leaving that folder: with openat2
+// and RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS, or where the kernel has no openat2, with openat and
+// O_NOFOLLOW, which for one name is the same. Never blocks (O_NONBLOCK). -1 with errno.
+int openInFolder(int folder, const char* name, int flags);
+// For tests of kernels without openat2: while set, openInFolder takes the other way.
+void simulateNoOpenat2(bool absent);
+// A descriptor (O_PATH) of the folder that holds the file open at `handle`, found from `name`
+// with every link resolved; the folder must hold that very file (the same device and inode)
+// under the resolved name's last part, which `fileName` receives, so that what is found by
+// the name is checked against what was opened. -1 when that cannot be made sure of.
+int openFolderHolding(const char* name, int handle, char* fileName, size_t capacity);
+
 // Copies `name` with its NUL into the `capacity` bytes at `field` when it fits. A name too long
 // (or none) is refused whole, leaving the field as it was: a cut name would open another file.
 bool keepFileName(char* field, size_t capacity, const char* name);
@@ -32,23 +53,31 @@ bool keepFileName(char* field, size_t capacity, const char* name);
 // --- Replacing a file safely: the bytes go to a new file in the same folder, which takes the
 // old name only once it is completely written and on disk. A symbolic link is followed, so the
 // file it leads to is replaced and the link stays; a file without write permission, a folder or
-// a device is never replaced. No temporary file outlives a save, even a killed one: the new file
-// has no name until it is whole, and the next save of the same name clears the one thing a kill
-// can leave, the name "<target>.tandrel-new" it takes just before the rename.
+// a device is never replaced. A failed save leaves no temporary file. A killed one can leave at
+// most one, "<target>.tandrel-new": the new file has no name until it is whole and takes that
+// one just before the rename, so what a kill leaves there is a whole copy (only on a file system
+// without unnamed files is it named from the start, and may be cut short). The next save of the
+// same name removes it.
 constexpr size_t replacementPathSize = 4096 + 16;
 struct FileReplacement {
     std::FILE* file;                       // the stream form's stream, nullptr otherwise
     int handle;                            // the new file's descriptor, -1 when none
+    int folder;                            // the folder both names are in, -1 when none
     bool named;                            // the new file already has the temporary name
     off_t written;                         // bytes writeReplacement has appended
     const char* reason;                    // why the replacement failed, fit for a message
     char finalPath[replacementPathSize];   // the file replaced (a link's target)
     char tempPath[replacementPathSize];
+    char finalName[256];                   // the two names within `folder`
+    char tempName[256 + 16];
 };
 // The new file's descriptor (write to it with writeAll or writeReplacement), or -1 with nothing
 // created and `reason` set: the name is empty or too long, names something other than a plain
 // file or a file that may not be written, or no file can be made beside it.
 int beginFileReplacementHandle(const char* path, FileReplacement& replacement);
+// The same for the file called `name` (one name, no folder part, not followed if it is a link)
+// in the folder open at `folder`: for a file found once, whose path must not be looked up again.
+int beginFileReplacementInFolder(int folder, const char* name, FileReplacement& replacement);
 // The same as a stream, or nullptr.
 std::FILE* beginFileReplacement(const char* path, FileReplacement& replacement);
 // Appends the bytes after those appended before; false (with `reason`) when not all were written.

@@ -3,7 +3,8 @@
 // whole and on disk, and is then renamed over the old. Where the file system has no unnamed
 // files, a fixed name per target stands in; a later save of the same target clears a leftover.
 // It never writes through the old file, and never replaces anything but a plain file the user
-// may write.
+// may write. Everything after the target is found happens relative to a descriptor of its
+// folder, so a folder of the path swapped for a link meanwhile cannot send the file elsewhere.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,19 +69,25 @@ bool findTarget(const char* path, FileReplacement& replacement, struct stat& old
     return true;
 }
 
-// An unnamed file in the target's folder, when the file system and /proc allow linking it in.
-int openUnnamed(const char* finalPath, mode_t mode) {
-#ifdef O_TMPFILE
-    if (access("/proc/self/fd", X_OK) != 0) return -1;
+// A descriptor of the folder that holds `finalPath`, and where its own name starts in it.
+int openFolderOf(const char* finalPath, const char*& name) {
     char folder[replacementPathSize];
     std::snprintf(folder, sizeof folder, "%s", finalPath);
     char* slash = std::strrchr(folder, '/');
+    name = slash == nullptr ? finalPath : finalPath + (slash - folder) + 1;
     if (slash == nullptr) std::snprintf(folder, sizeof folder, ".");
     else if (slash == folder) slash[1] = '\0';
     else *slash = '\0';
-    return open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    return open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// An unnamed file in the target's folder, when the file system and /proc allow linking it in.
+int openUnnamed(int folder, mode_t mode) {
+#ifdef O_TMPFILE
+    if (access("/proc/self/fd", X_OK) != 0) return -1;
+    return openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
 #else
-    (void)finalPath;
+    (void)folder;
     (void)mode;
     errno = EOPNOTSUPP;
     return -1;
@@ -93,45 +100,67 @@ bool unnamedUnsupported(int error) { return error == EOPNOTSUPP || error == EISD
 bool linkUnnamed(FileReplacement& replacement) {
     char procPath[64];
     std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", replacement.handle);
-    if (unlink(replacement.tempPath) != 0 && errno != ENOENT) return false;
-    return linkat(AT_FDCWD, procPath, AT_FDCWD, replacement.tempPath, AT_SYMLINK_FOLLOW) == 0;
+    if (unlinkat(replacement.folder, replacement.tempName, 0) != 0 && errno != ENOENT) return false;
+    return linkat(AT_FDCWD, procPath, replacement.folder, replacement.tempName, AT_SYMLINK_FOLLOW) == 0;
 }
 
-}  // namespace
-
-namespace {
-bool startReplacement(const char* path, FileReplacement& replacement) {
+void clearReplacement(FileReplacement& replacement) {
     replacement.file = nullptr;
     replacement.handle = -1;
+    replacement.folder = -1;
     replacement.named = false;
     replacement.written = 0;
     replacement.reason = "";
     replacement.finalPath[0] = '\0';
     replacement.tempPath[0] = '\0';
+    replacement.finalName[0] = '\0';
+    replacement.tempName[0] = '\0';
     errno = 0;
-    if (path == nullptr || path[0] == '\0') return fail(replacement, std::strerror(ENOENT));
-    struct stat old {};
-    bool exists = false;
-    if (!findTarget(path, replacement, old, exists)) return false;
-    if (!copyPath(replacement.tempPath, replacement.finalPath, tempSuffix)) {
-        replacement.tempPath[0] = '\0';
+}
+
+// Lets go of the folder and the temporary name (removing the file under it when there is one).
+void dropTemporary(FileReplacement& replacement) {
+    if (replacement.named && replacement.folder >= 0) unlinkat(replacement.folder, replacement.tempName, 0);
+    if (replacement.folder >= 0) close(replacement.folder);
+    replacement.folder = -1;
+    replacement.tempPath[0] = '\0';
+    replacement.tempName[0] = '\0';
+}
+
+}  // namespace
+
+namespace {
+// The new file beside `replacement.finalName` in `replacement.folder`, which the replacement now
+// owns; on failure the folder is let go and nothing is left behind.
+bool startInFolder(FileReplacement& replacement, const struct stat& old, bool exists) {
+    if (std::snprintf(replacement.tempName, sizeof replacement.tempName, "%s%s", replacement.finalName, tempSuffix) >=
+            static_cast<int>(sizeof replacement.tempName) ||
+        !copyPath(replacement.tempPath, replacement.finalPath, tempSuffix)) {
+        dropTemporary(replacement);
         return fail(replacement, std::strerror(ENAMETOOLONG));
     }
     const mode_t mode = modeFor(old, exists);
-    int handle = openUnnamed(replacement.finalPath, mode);
+    int handle = openUnnamed(replacement.folder, mode);
     if (handle < 0 && !unnamedUnsupported(errno) && errno != 0) {
-        replacement.tempPath[0] = '\0';
+        const int error = errno;
+        dropTemporary(replacement);
+        errno = error;
         return failWithErrno(replacement, EIO);
     }
     if (handle < 0) {
         // A leftover of a save that was killed goes; a link planted under the name is not followed.
-        if (unlink(replacement.tempPath) != 0 && errno != ENOENT) {
-            replacement.tempPath[0] = '\0';
+        if (unlinkat(replacement.folder, replacement.tempName, 0) != 0 && errno != ENOENT) {
+            const int error = errno;
+            dropTemporary(replacement);
+            errno = error;
             return failWithErrno(replacement, EIO);
         }
-        handle = open(replacement.tempPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        handle = openat(replacement.folder, replacement.tempName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        mode);
         if (handle < 0) {
-            replacement.tempPath[0] = '\0';
+            const int error = errno;
+            dropTemporary(replacement);
+            errno = error;
             return failWithErrno(replacement, EIO);
         }
         replacement.named = true;
@@ -140,18 +169,55 @@ bool startReplacement(const char* path, FileReplacement& replacement) {
     if (fchmod(handle, mode) != 0) {   // the umask must not narrow the old file's mode
         const int error = errno;
         close(handle);
-        if (replacement.named) unlink(replacement.tempPath);
         replacement.handle = -1;
-        replacement.tempPath[0] = '\0';
+        dropTemporary(replacement);
         errno = error;
         return failWithErrno(replacement, EIO);
     }
     return true;
 }
+
+bool startReplacement(const char* path, FileReplacement& replacement) {
+    clearReplacement(replacement);
+    if (path == nullptr || path[0] == '\0') return fail(replacement, std::strerror(ENOENT));
+    struct stat old {};
+    bool exists = false;
+    if (!findTarget(path, replacement, old, exists)) return false;
+    const char* name = nullptr;
+    replacement.folder = openFolderOf(replacement.finalPath, name);
+    if (replacement.folder < 0) return failWithErrno(replacement, ENOENT);
+    if (!keepFileName(replacement.finalName, sizeof replacement.finalName, name)) {
+        dropTemporary(replacement);
+        return fail(replacement, std::strerror(ENAMETOOLONG));
+    }
+    return startInFolder(replacement, old, exists);
+}
+
+bool startReplacementInFolder(int folder, const char* name, FileReplacement& replacement) {
+    clearReplacement(replacement);
+    if (name == nullptr || name[0] == '\0' || std::strchr(name, '/') != nullptr)
+        return fail(replacement, std::strerror(ENOENT));
+    if (!keepFileName(replacement.finalName, sizeof replacement.finalName, name) ||
+        !copyPath(replacement.finalPath, name, ""))
+        return fail(replacement, std::strerror(ENAMETOOLONG));
+    // The name itself is not followed either: it must be the plain file, here, that may be written.
+    struct stat old {};
+    if (fstatat(folder, name, &old, AT_SYMLINK_NOFOLLOW) != 0) return failWithErrno(replacement, ENOENT);
+    if (!S_ISREG(old.st_mode)) return fail(replacement, "not a plain file");
+    if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(replacement, "the file is read-only");
+    if (faccessat(folder, name, W_OK, AT_SYMLINK_NOFOLLOW) != 0) return failWithErrno(replacement, EACCES);
+    replacement.folder = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (replacement.folder < 0) return failWithErrno(replacement, EMFILE);
+    return startInFolder(replacement, old, true);
+}
 }  // namespace
 
 int beginFileReplacementHandle(const char* path, FileReplacement& replacement) {
     return startReplacement(path, replacement) ? replacement.handle : -1;
+}
+
+int beginFileReplacementInFolder(int folder, const char* name, FileReplacement& replacement) {
+    return startReplacementInFolder(folder, name, replacement) ? replacement.handle : -1;
 }
 
 std::FILE* beginFileReplacement(const char* path, FileReplacement& replacement) {
@@ -161,8 +227,7 @@ std::FILE* beginFileReplacement(const char* path, FileReplacement& replacement) 
         failWithErrno(replacement, ENOMEM);
         close(replacement.handle);
         replacement.handle = -1;
-        if (replacement.named) unlink(replacement.tempPath);
-        replacement.tempPath[0] = '\0';
+        dropTemporary(replacement);
     }
     return replacement.file;
 }
@@ -193,9 +258,10 @@ bool finishFileReplacement(FileReplacement& replacement, bool writesSucceeded) {
     if (!closed && ok) ok = failWithErrno(replacement, EIO);
     replacement.file = nullptr;
     replacement.handle = -1;
-    if (ok && std::rename(replacement.tempPath, replacement.finalPath) != 0) ok = failWithErrno(replacement, EIO);
-    if (!ok && replacement.named) unlink(replacement.tempPath);
-    replacement.tempPath[0] = '\0';
+    if (ok && renameat(replacement.folder, replacement.tempName, replacement.folder, replacement.finalName) != 0)
+        ok = failWithErrno(replacement, EIO);
+    if (ok) replacement.named = false;   // the temporary name is the file's own now
+    dropTemporary(replacement);
     return ok;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
+#include "ui/menuScreen.h"
 
 namespace {
 constexpr uint32_t systemRomSize = 0x3000;   // $D000-$FFFF
@@ -111,7 +112,9 @@ bool initMachine(const char* romFileName) {
     const bool read = file >= 0 && readRomImage(file, layout, internalGot, systemGot, reason);
     if (file >= 0) close(file);
     if (!read) {
-        std::fprintf(stderr, "%s: %s\n", romFileName, reason);
+        char shown[4096];   // no control character reaches the terminal; the name may be longer than any we keep
+        printableText(shown, sizeof shown, romFileName);
+        std::fprintf(stderr, "%s: %s\n", shown, reason);
         consolePrint("\rSorry, I can't seem to open that file.\r\n");
         consolePrint("Press any key to continue... ");
         uint16_t key = 0;

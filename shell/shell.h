@@ -12,6 +12,7 @@ constexpr int exitBadOption = 2;            // a bad or missing value for one of
 constexpr int exitExpectationNotMet = 3;    // /until or {AWAIT} text never shown
 constexpr int exitOutputNotWritten = 4;     // /snap, /text, {SNAP}, {TEXT}, a screenshot, the settings
 constexpr int exitNoWindow = 5;             // no window and no /headless
+constexpr int exitImageUnusable = 6;        // headless: an image named on the command line could not be used
 
 // The whole program: start-up, optional main menu, run loop, shutdown. Returns the exit
 // status above.

@@ -3,6 +3,8 @@
 // every other option lives in the module that uses it and is changed through its setter.
 #include "shell/shell.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <iterator>
@@ -46,6 +48,9 @@ struct StartupState {
     bool romNamed;
     bool driveNamed[2];
     bool hardDiskNamed[2];
+    // A drive or hard disk the command line named that cannot be used: a headless run does not
+    // start without it (a name too long for its field is one too).
+    bool imageUnusable;
     // The first start-up problem, for the status row once the emulation shows, and how many
     // there were; all of them went to the terminal.
     int startupProblemCount;
@@ -158,6 +163,54 @@ template <typename Visit> void forEachArgument(int argc, char** argv, Visit visi
     }
 }
 
+// The letters an edit must change to turn `typed` (its first `length` bytes) into `known`,
+// letter case aside: how near a misspelt long option is to each of ours.
+size_t editDistance(const char* typed, size_t length, const char* known) {
+    constexpr size_t longest = 16;   // longer than any of our long names
+    size_t row[longest + 1];
+    const size_t knownLength = std::strlen(known);
+    if (length > longest || knownLength > longest) return longest;
+    for (size_t j = 0; j <= knownLength; ++j) row[j] = j;
+    for (size_t i = 1; i <= length; ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= knownLength; ++j) {
+            const size_t above = row[j];
+            const bool same = std::tolower(static_cast<unsigned char>(typed[i - 1])) ==
+                              std::tolower(static_cast<unsigned char>(known[j - 1]));
+            const size_t best = std::min({above + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+            row[j] = best;
+        }
+    }
+    return row[knownLength];
+}
+
+// The long option nearest to a "--name" we do not know, or nullptr when none is near enough
+// to be what was meant (at most two letters off, and fewer than half of them). `distance` 0:
+// the name is ours, written with a value it does not take.
+const Option* nearestLongOption(const char* argument, size_t& distance) {
+    const char* name = argument + 2;
+    const size_t length = std::strcspn(name, "=");
+    const Option* nearest = nullptr;
+    size_t nearestDistance = 3;
+    for (const Option& option : options) {
+        const size_t letters = editDistance(name, length, option.longName);
+        if (letters < nearestDistance && 2 * letters < std::strlen(option.longName)) {
+            nearest = &option;
+            nearestDistance = letters;
+        }
+    }
+    distance = nearestDistance;
+    return nearest;
+}
+
+// Whether an argument we do not know is written as a GNU long option ("--name"): such a
+// misspelling ends the run, where an unknown slash form is only warned of.
+bool looksLikeLongOption(const char* argument) {
+    return argument[0] == '-' && argument[1] == '-' && argument[2] != '\0' && argument[2] != '=';
+}
+
 // Calls `apply` for each recognised option with the name it consumed (or nullptr); an option
 // that wants a name and has none is left out.
 template <typename Apply> void forEachOption(int argc, char** argv, Apply apply) {
@@ -195,7 +248,8 @@ constexpr const char* usageText =
     "Ctrl+F12 reset, Alt+F4 quit.\n"
     "\n"
     "Exit status: 0 success, 1 no system ROM, 2 a bad value for an option, 3 an expectation\n"
-    "(/until, {AWAIT}) not met, 4 an output file not written, 5 no window could be opened.\n";
+    "(/until, {AWAIT}) not met, 4 an output file or a disk's changed track not written, 5 no window\n"
+    "could be opened, 6 (headless) an image named on the command line could not be used.\n";
 
 // Keeps a start-up problem for the status row: the first one's "<what>: <name>" and brief, and
 // how many there were; the terminal has each in full.
@@ -221,28 +275,48 @@ void showStartupProblems(uint64_t nowMs) {
 
 // Says on the terminal what is wrong with a file the user named, and on the status row.
 void tellStartupProblem(const char* what, const char* name, const char* brief, const char* detail) {
-    std::fprintf(stderr, "%s: %s: %s\n", what, name, detail);
+    char shownName[4096], shownDetail[512];   // no control character reaches the terminal
+    printableText(shownName, sizeof shownName, name);
+    printableText(shownDetail, sizeof shownDetail, detail);
+    std::fprintf(stderr, "%s: %s: %s\n", what, shownName, shownDetail);
     std::fflush(stderr);
     keepForStatusRow(what, name, brief);
 }
 
 // A name too long for its field is never cut (a cut name would open another file).
 void refusedName(const char* kind, const char* what, const char* name) {
-    std::printf("%s name too long, ignored: %s\n", kind, name);
+    char shown[4096];   // no control character reaches the terminal
+    printableText(shown, sizeof shown, name);
+    std::printf("%s name too long, ignored: %s\n", kind, shown);
     keepForStatusRow(what, name, "name too long");
 }
 
+// An empty name empties the drive, as asked; the terminal says so, as nothing else would.
+bool emptiedByName(const char* what, const char* name) {
+    if (name[0] != '\0') return false;
+    std::fprintf(stderr, "%s: emptied, as the command line asked (no image in it).\n", what);
+    return true;
+}
+
 void takeDriveName(int drive, const char* name) {
+    const char* what = drive == 1 ? "Drive 1" : "Drive 2";
     const bool taken = insertDiskImage(drive, name) != diskNameTooLong;
-    if (!taken) refusedName("Disk image", drive == 1 ? "Drive 1" : "Drive 2", name);
-    state.driveNamed[drive - 1] = taken;
+    if (!taken) {
+        refusedName("Disk image", what, name);
+        state.imageUnusable = true;
+    }
+    state.driveNamed[drive - 1] = taken && !emptiedByName(what, name);
 }
 
 void takeHardDiskName(int unit, const char* name) {
+    const char* what = unit == 0 ? "Hard disk 1" : "Hard disk 2";
     setHardDiskEnabled(true);
     const bool taken = setHardDiskFileName(unit, name);
-    if (!taken) refusedName("Hard-disk image", unit == 0 ? "Hard disk 1" : "Hard disk 2", name);
-    state.hardDiskNamed[unit] = taken;
+    if (!taken) {
+        refusedName("Hard-disk image", what, name);
+        state.imageUnusable = true;
+    }
+    state.hardDiskNamed[unit] = taken && !emptiedByName(what, name);
 }
 
 // Why a file named for a drive gives it no image: a word or two for the status row, and the
@@ -285,9 +359,11 @@ static_assert(appleCyclesPerSecond == emulatedCyclesPerSecond, "the processor an
 off_t largestDriveFile(const char* name) {
     uint8_t start[wozHeaderLength];
     size_t got = 0;
-    if (FILE* file = std::fopen(name, "rb")) {
-        got = std::fread(start, 1, sizeof start, file);
-        std::fclose(file);
+    // Only a plain file is looked into: the open of a FIFO would wait for a writer for ever.
+    const int handle = openPlainFileForReading(name, nullptr);
+    if (handle >= 0) {
+        readAll(handle, start, sizeof start, 0, got);
+        close(handle);
     }
     return off_t(looksLikeWoz(start, got) ? wozLargestFile : diskLargestImageFile);
 }
@@ -301,6 +377,7 @@ void reportDriveImage(int drive) {
         // A plain file of a fair size the drive refused: a header it cannot use, say.
         if (problem.brief == nullptr) problem = {"not opened", driveReason(drive, what, name)};
         tellStartupProblem(what, name, problem.brief, problem.detail);
+        state.imageUnusable = true;
         return;
     }
     struct stat info;
@@ -319,6 +396,7 @@ void reportHardDiskImage(int unit) {
     if (!hardDiskOpen(unit)) {
         tellStartupProblem(what, name, problem.brief != nullptr ? problem.brief : "not opened",
                            problem.detail != nullptr ? problem.detail : "it cannot be opened");
+        state.imageUnusable = true;
     } else if (problem.brief != nullptr) {
         // An empty file is a new hard disk: it works, but nothing on it boots yet.
         tellStartupProblem(what, name, problem.brief, "the file is empty; the Apple sees a new, unformatted disk");
@@ -424,7 +502,16 @@ void noteShutdownStep(ShutdownStep step) {
 
 void shutdownMachine() {
     state.shutdownStepCount = 0;
-    closeAllDrives();   // a track changed in memory goes back to its image file first
+    // A track changed in memory goes back to its image file first. One that cannot is lost with
+    // the run: the terminal says which track of which image, and the status says it too.
+    tellDiskMessages(platformWallMilliseconds());   // what the Apple's own last accesses met
+    if (const int drive = diskFlushTracks(); drive != 0) {
+        char text[200];
+        printableText(text, sizeof text, driveMessage(drive));
+        std::fprintf(stderr, "%s\n", text);
+        noteExitStatus(exitOutputNotWritten);
+    }
+    closeAllDrives();
     noteShutdownStep(ShutdownStep::CloseDrives);
     massStorageShutdown();
     noteShutdownStep(ShutdownStep::CloseHardDisks);
@@ -450,6 +537,27 @@ void shutdownMachine() {
 
 // What /snap and /text write: the screen as it stands when the run ends. Once per run: a run
 // that ends inside a menu writes them there, before the menus are closed.
+// Ends the program before the emulation starts: what start-up changed on the PC is given back,
+// and nothing is saved, since nothing ran.
+int abandonStart(int status) {
+    if (state.capsOffForRun == 0) platformSetKeyboardStatus(state.savedKeyboardStatus);
+    consoleSetCursor(CursorShape::Normal);
+    closeAllDrives();
+    massStorageShutdown();
+    platformShutdown();
+    state.sessionActive = false;
+    std::fflush(stdout);
+    return status;
+}
+
+// A headless run waiting for /until text with no frame limit ends only if the text comes.
+void warnOfEndlessWait() {
+    const CommandLineState& line = state.commandLine;
+    if (line.headless == 0 || line.untilText == nullptr || line.frames != 0) return;
+    std::fprintf(stderr, "Warning: /until without a /frames limit: nothing ends the run if \"%s\" never shows.\n",
+                 line.untilText);
+}
+
 void writeAutomationFiles() {
     if (state.automationFilesWritten) return;
     state.automationFilesWritten = true;
@@ -500,16 +608,18 @@ int tandrelMain(int argc, char** argv) {
     if (state.capsOffForRun == 0) platformSetKeyboardStatus(0x60);   // Caps Lock and Num Lock on
     massStorageInit();
     reportStartupImages();
+    if (state.imageUnusable && state.commandLine.headless != 0) {
+        // Nobody watches a headless run: one without the disk it was given would pass or fail
+        // for the wrong reason. The reasons went to the terminal above, and to the status row.
+        showStartupProblems(platformWallMilliseconds());
+        std::fprintf(stderr, "The run does not start: an image named on the command line could not be used.\n");
+        return abandonStart(exitImageUnusable);
+    }
     if (!findRomImage()) {
         std::printf("No BIOS ROMs found.\n");
-        if (state.capsOffForRun == 0) platformSetKeyboardStatus(state.savedKeyboardStatus);
-        consoleSetCursor(CursorShape::Normal);
-        closeAllDrives();
-        massStorageShutdown();
-        platformShutdown();
-        state.sessionActive = false;
-        return exitNoSystemRom;
+        return abandonStart(exitNoSystemRom);
     }
+    warnOfEndlessWait();
     initMachine(state.romName);
     setDebuggerGuard(false);
     // The processor is set up once, here: a state loaded or a program started from the
@@ -558,6 +668,20 @@ int checkCommandLine(int argc, char** argv) {
     int status = -1;
     forEachArgument(argc, argv, [&status](const ReadArgument& read) {
         if (status >= 0) return;   // the first answer or bad value ends the reading
+        if (read.problem == ArgumentProblem::Unknown && looksLikeLongOption(read.text)) {
+            // A CI job with a misspelt option would otherwise run on without it and pass.
+            const int shown = static_cast<int>(std::strcspn(read.text, "="));
+            size_t distance = 0;
+            const Option* nearest = nearestLongOption(read.text, distance);
+            if (nearest != nullptr && distance == 0)
+                std::fprintf(stderr, "%.*s takes no value (see --help)\n", shown, read.text);
+            else if (nearest != nullptr)
+                std::fprintf(stderr, "Unknown option %.*s (did you mean --%s?)\n", shown, read.text, nearest->longName);
+            else
+                std::fprintf(stderr, "Unknown option %.*s (see --help)\n", shown, read.text);
+            status = exitBadOption;
+            return;
+        }
         if (read.problem == ArgumentProblem::Unknown) {
             std::fprintf(stderr, "Unknown argument, ignored: %s\n", read.text);
             return;

@@ -4,6 +4,7 @@
 #include "ui/menuScreen.h"
 
 #include "display/display.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
 
@@ -132,12 +133,20 @@ int menuSafeText(const char* text, char* out, int capacity) {
 }
 
 void printableText(char* out, size_t capacity, const char* text) {
-    size_t i = 0;
-    for (; text[i] != '\0' && i + 1 < capacity; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        out[i] = (c < 0x20 || c == 0x7F) ? '?' : char(c);
+    size_t from = 0, to = 0;
+    while (text[from] != '\0' && to + 1 < capacity) {
+        bool control = false;
+        const size_t length = nextNameCharacter(text + from, control);
+        if (control) {
+            out[to++] = '?';   // never longer than what it replaces, so `out` may be `text`
+        } else if (to + length < capacity) {
+            for (size_t i = 0; i < length; ++i) out[to++] = text[from + i];
+        } else {
+            break;   // a letter that no longer fits whole is left out, not cut
+        }
+        from += length;
     }
-    if (capacity > 0) out[i] = '\0';
+    if (capacity > 0) out[to] = '\0';
 }
 
 void menuShowBottomLines(const char* const lines[], int count, bool ring) {

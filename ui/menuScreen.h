@@ -42,9 +42,9 @@ void menuRubOut();
 // that no control character moves the cursor or draws over another line. Cut to fit `out`;
 // returns the length written.
 int menuSafeText(const char* text, char* out, int capacity);
-// The same for the terminal and the window title, which show UTF-8: only the control bytes
-// (below $20, and $7F) become '?', so none moves the cursor about. Cut to fit `capacity`
-// bytes; `out` may be `text` itself.
+// The same for the terminal and the window title, which show UTF-8: only control characters
+// (C0, DEL and C1, as nextNameCharacter tells them) become '?', so none moves the cursor about
+// or starts an escape sequence. Cut to fit `capacity` bytes; `out` may be `text` itself.
 void printableText(char* out, size_t capacity, const char* text);
 // Lines a menu leaves on its bottom rows (what an operation came to), the last on the screen's
 // last row, each shown safely and short of the row's last cell (which would scroll), then the

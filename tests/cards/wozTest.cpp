@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "cards/diskII.h"
 #include "cards/diskIISwitches.h"
@@ -477,6 +478,30 @@ TEST_F(Woz, AnImageWithNoPlaceToWriteBackToIsWriteProtected) {
     ASSERT_EQ(diskLoadDriveRecord(1, record, handle, false), 0);
     EXPECT_TRUE(consoleHas("cannot tell where")) << driveMessage(1);
     EXPECT_EQ(diskDrive(1).writeProtected, 1);
+}
+
+// The image's folder swapped for a link to another folder after opening, which holds a file of
+// the same name: the changed track still goes into the folder the image was found in, never
+// through the link, and the other file is left as it was.
+TEST_F(Woz, AFolderSwappedForALinkAfterOpeningDoesNotMisdirectTheWriteBack) {
+    const std::vector<uint8_t> original = wozFromSectorImage(2, patternBytes(sectorImageLength, 53));
+    ASSERT_EQ(mkdir(dir.file("disks").c_str(), 0700), 0);
+    dir.write("disks/game.woz", original);
+    ScratchDir away;
+    ASSERT_TRUE(away.ok());
+    const std::string decoy = away.write("game.woz", original);
+    ASSERT_TRUE(mount(dir.file("disks/game.woz")));
+    ASSERT_EQ(diskDrive(1).writeProtected, 0);
+    writeSectorInPlace(0, 4, patternBytes(256, 54).data());
+    ASSERT_EQ(diskDrive(1).trackDirty, 1);
+    ASSERT_EQ(std::rename(dir.file("disks").c_str(), dir.file("moved").c_str()), 0);
+    ASSERT_EQ(symlink(away.root().c_str(), dir.file("disks").c_str()), 0);
+    diskAccess(motorOff);
+    EXPECT_EQ(readFile(decoy), original);
+    const std::vector<uint8_t> written = readFile(dir.file("moved/game.woz"));
+    EXPECT_EQ(written.size(), original.size());
+    EXPECT_NE(written, original) << driveMessage(1);
+    EXPECT_EQ(driveMessage(1)[0], '\0') << driveMessage(1);
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bus/bus.h"
@@ -517,7 +519,13 @@ struct CraftedDriveCase {
     const char* reportPart;   // part of drive 1's report line
     uint8_t headHalfTrack = 0;
     uint8_t kind = 0;   // the record's image kind; 0 lets the file's name and length decide
+    bool unterminated = false;   // the name field filled to its end, with no NUL
 };
+
+// A file of a 140K image's length in `home` under `name`, whose path comes back.
+NamedFile diskHere(const ShellTestDir& home, const std::string& name) {
+    return NamedFile{name, home.write(name, Bytes(143360, 0x5A))};
+}
 
 std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
@@ -606,11 +614,51 @@ const std::vector<CraftedDriveCase> craftedDriveCases = {
          return NamedFile{"tracks35.dsk", home.write("tracks35.dsk", Bytes(143360, 0x55))};
      },
      Reattach::Writable, false, "tracks35.dsk reattached.", 70},
+    // A second link in the image's folder may be the user's own disk from anywhere.
+    {"hardLinkHereIsWriteProtected",
+     [](const ShellTestDir& home, const ScratchDir& away) {
+         const std::string victim = away.write("precious.dsk", Bytes(143360, 0x11));
+         std::filesystem::create_hard_link(victim, home.file("linked.dsk"));
+         return NamedFile{"linked.dsk", victim};
+     },
+     Reattach::WriteProtected, false, "write-protected (it has other links"},
+    // The record's kind is not believed over the file: with no 2MG header, name and length decide.
+    {"twoMgKindOnAnOddLengthFileIsRefused",
+     [](const ShellTestDir& home, const ScratchDir&) {
+         return NamedFile{"odd.2mg", home.write("odd.2mg", Bytes(150001, 0x44))};
+     },
+     Reattach::None, false, "not a whole disk image", 0, uint8_t(ImageKind::TwoMg)},
+    {"twoMgKindOnAPlainImageTakesItsOwnKind",
+     [](const ShellTestDir& home, const ScratchDir&) { return diskHere(home, "plain.dsk"); },
+     Reattach::Writable, false, "plain.dsk reattached.", 0, uint8_t(ImageKind::TwoMg)},
+    // Control characters: C0, DEL, C1 as a byte and in UTF-8. Letters beyond ASCII are fine.
+    {"escapeInTheNameIsRefused", [](const ShellTestDir& home, const ScratchDir&) { return diskHere(home, "e\x1b[2J.dsk"); },
+     Reattach::None, false, "not reattached: a name with control characters."},
+    {"newlineInTheNameIsRefused", [](const ShellTestDir& home, const ScratchDir&) { return diskHere(home, "a\nb.dsk"); },
+     Reattach::None, false, "a name with control characters"},
+    {"deleteInTheNameIsRefused", [](const ShellTestDir& home, const ScratchDir&) { return diskHere(home, "d\x7f.dsk"); },
+     Reattach::None, false, "a name with control characters"},
+    {"c1ByteInTheNameIsRefused", [](const ShellTestDir& home, const ScratchDir&) { return diskHere(home, "c\x9b" "2J.dsk"); },
+     Reattach::None, false, "a name with control characters"},
+    {"c1InUtf8IsRefused", [](const ShellTestDir& home, const ScratchDir&) { return diskHere(home, "c\xc2\x9b" "2J.dsk"); },
+     Reattach::None, false, "a name with control characters"},
+    {"lettersBeyondAsciiAreWelcome",
+     [](const ShellTestDir& home, const ScratchDir&) {
+         const std::string name = "caf\xc3\xa9 \xe2\x82\xac\xc4\x80.nib";
+         return NamedFile{name, home.write(name, Bytes(232960, 0xFF))};
+     },
+     Reattach::Writable, true, "reattached."},
+    {"nameWithoutTerminatorIsTooLong", [](const ShellTestDir&, const ScratchDir&) { return NamedFile{"", ""}; },
+     Reattach::None, false, "Drive 1: not reattached: name too long.", 0, 0, true},
 };
 
+// Every case both ways a kernel may offer: with openat2, and without it.
 TEST(StateImage, CraftedDriveNamesReachOnlyWhatTheUserPutThere) {
+    for (const bool withoutOpenat2 : {false, true})
     for (const CraftedDriveCase& c : craftedDriveCases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(withoutOpenat2 ? "without openat2" : "with openat2");
+        simulateNoOpenat2(withoutOpenat2);
         ShellTestDir home;
         ScratchDir away;
         ASSERT_TRUE(home.ok() && away.ok());
@@ -618,6 +666,7 @@ TEST(StateImage, CraftedDriveNamesReachOnlyWhatTheUserPutThere) {
         const NamedFile named = c.make(home, away);
         ASSERT_LT(named.recordName.size(), size_t(diskFileNameSize));
         putText(image, drivesAt, named.recordName);
+        if (c.unterminated) std::memset(image.data() + drivesAt, 'n', diskFileNameSize);
         image[drivesAt + 96] = c.headHalfTrack;
         image[drivesAt + 86] = c.kind;
         writeBytes(home.file("crafted.pgx"), image);
@@ -642,6 +691,55 @@ TEST(StateImage, CraftedDriveNamesReachOnlyWhatTheUserPutThere) {
         }
         EXPECT_FALSE(home.exists("ghost.dsk"));
     }
+    simulateNoOpenat2(false);
+}
+
+// The disk a state image names lies in the image's own folder, while another thread keeps
+// swapping that folder for a link to a folder outside that holds a disk of the same name. Trust
+// is decided from what was opened, so whatever the timing, the outside disk is never attached
+// for writing. A fixed number of loads bounds the test, with openat2 and without.
+TEST(StateImage, AFolderSwappedForALinkNeverLetsAnOutsideDiskBeWritten) {
+    for (const bool withoutOpenat2 : {false, true}) {
+        SCOPED_TRACE(withoutOpenat2 ? "without openat2" : "with openat2");
+        simulateNoOpenat2(withoutOpenat2);
+        ShellTestDir home;
+        ScratchDir away;
+        ASSERT_TRUE(home.ok() && away.ok());
+        Bytes image = plainImage(home);
+        putText(image, drivesAt, "img/disk.nib");
+        image[drivesAt + 86] = 0;   // the kind from the file
+        ASSERT_EQ(mkdir(home.file("img").c_str(), 0700), 0);
+        home.write("img/disk.nib", Bytes(232960, 0xFF));
+        writeBytes(home.file("img/crafted.pgx"), image);
+        struct stat outside {};
+        ASSERT_EQ(stat(away.write("disk.nib", Bytes(232960, 0xFF)).c_str(), &outside), 0);
+
+        std::atomic<bool> done{false};
+        std::thread swapper([&done, &home, &away] {
+            const std::string folder = home.file("img"), parked = home.file("img.real");
+            while (!done) {
+                if (rename(folder.c_str(), parked.c_str()) != 0) continue;
+                symlink(away.root().c_str(), folder.c_str());
+                unlink(folder.c_str());
+                rename(parked.c_str(), folder.c_str());
+            }
+        });
+        int writableOutside = 0;
+        for (int load = 0; load < 5000; ++load) {
+            StateImageReport report;
+            if (loadStateImage(home.file("img/crafted.pgx").c_str(), report) != stateImageOk) continue;
+            const DiskDrive& drive = diskDrive(1);
+            struct stat held {};
+            if (drive.fileHandle >= 0 && drive.writeProtected == 0 && fstat(drive.fileHandle, &held) == 0 &&
+                held.st_dev == outside.st_dev && held.st_ino == outside.st_ino)
+                ++writableOutside;
+            closeAllDrives();
+        }
+        done = true;
+        swapper.join();
+        EXPECT_EQ(writableOutside, 0);
+    }
+    simulateNoOpenat2(false);
 }
 
 struct CraftedFieldCase {
@@ -691,6 +789,21 @@ const std::vector<CraftedFieldCase> craftedFieldCases = {
          putText(b, romNameAt, "dir.rom");
      },
      [](const StateImageReport&) { EXPECT_EQ(std::string(romFileName()), "current.rom"); }},
+    {"romNameWithAControlCharacterIsNotRemembered",
+     [](Bytes& b, const ShellTestDir& home) {
+         home.write("e\x1b[2J.rom", Bytes(12288, 0));
+         putText(b, romNameAt, "e\x1b[2J.rom");
+     },
+     [](const StateImageReport& report) {
+         EXPECT_EQ(std::string(romFileName()), "current.rom");
+         EXPECT_TRUE(reportHas(report, "not remembered (a name with control characters)"));
+     }},
+    {"romNameWithoutTerminatorIsTooLong",
+     [](Bytes& b, const ShellTestDir&) { std::memset(b.data() + romNameAt, 'r', 128); },
+     [](const StateImageReport& report) {
+         EXPECT_EQ(std::string(romFileName()), "current.rom");
+         EXPECT_TRUE(reportHas(report, "ROM name not remembered (name too long); keeping current.rom."));
+     }},
     {"romFileHereIsRemembered",
      [](Bytes& b, const ShellTestDir& home) {
          home.write("apple2ee.rom", Bytes(16128, 0));

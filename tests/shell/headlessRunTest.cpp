@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "bus/bus.h"
 #include "cpu/cpu.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "shell/desktop.h"
 #include "shell/shell.h"
@@ -43,6 +45,26 @@ std::vector<unsigned char> helloRom() {
         0x4C, 0x10, 0xD0,         // D01C JMP $D010
         0x00,                     // D01F
         0xC8, 0xC5, 0xCC, 0xCC, 0xCF, 0x00,   // D020 "HELLO"
+    };
+    std::copy(code.begin(), code.end(), rom.begin());
+    for (const size_t vector : {0x2FFA, 0x2FFC, 0x2FFE}) {
+        rom[vector] = 0x00;
+        rom[vector + 1] = 0xD0;
+    }
+    return rom;
+}
+
+// A ][ image whose reset code turns drive 1's motor on, reads once (which loads track 0) and
+// writes one nibble, then waits with the motor on: the changed track is still in memory when
+// the run ends.
+std::vector<unsigned char> trackWritingRom() {
+    std::vector<unsigned char> rom(0x3000, 0xEA);
+    const std::vector<unsigned char> code = {
+        0xAD, 0xE9, 0xC0,   // D000 LDA $C0E9   motor on
+        0xAD, 0xEC, 0xC0,   // D003 LDA $C0EC   read: the track comes in
+        0xA9, 0x96,         // D006 LDA #$96
+        0x8D, 0xEF, 0xC0,   // D008 STA $C0EF   write mode, the nibble stored
+        0x4C, 0x0B, 0xD0,   // D00B JMP $D00B
     };
     std::copy(code.begin(), code.end(), rom.begin());
     for (const size_t vector : {0x2FFA, 0x2FFC, 0x2FFE}) {
@@ -154,13 +176,24 @@ TEST_F(HeadlessRun, KeysAfterAPauseArriveLater) {
 
 enum class Stream : uint8_t { Out, Err };
 
+// What a case needs in its folder beside the ROM image and the card ROMs.
+enum class Setup : uint8_t {
+    None,
+    Fifo,            // a FIFO named "fifo.dsk", "fifo.rom" and "fifo.hdv"
+    GoodDisk,        // "good.dsk", a whole 140K image
+    DiskFillsUp,     // "good.dsk", the ROM changes its track 0 and no write succeeds
+};
+
 struct StatusCase {
     const char* name;
     std::vector<std::string> args;   // "@" starts a name in the test's folder
     int status;
     Stream stream;
     std::string firstLine;           // how the first line of that stream begins
+    Setup setup = Setup::None;
 };
+
+const std::string tooLongForADrive(300, 'n');
 
 const StatusCase statusCases[] = {
     {"help", {"--help"}, exitSuccess, Stream::Out, "Usage: tandrel [options]"},
@@ -199,8 +232,49 @@ const StatusCase statusCases[] = {
     {"awaitNotMetInAMenu", {"/headless", "/q", "/frames", "0", "/keys", "{F10}{AWAIT GOODBYE}X"},
      exitExpectationNotMet, Stream::Err, "Still waiting for the screen to show \"GOODBYE\""},
     {"untilFoundInAMenu", {"/headless", "/q", "/frames", "0", "/keys", "{F10}", "/until", "Resume emulation"},
-     exitSuccess, Stream::Err, ""},
+     exitSuccess, Stream::Err, "Warning: /until without a /frames limit"},
     {"menuWithoutKeysEndsTheRun", {"/headless", "/frames", "0"}, exitSuccess, Stream::Err, "A menu or the monitor"},
+    // A misspelt long option stops a CI job; an unknown slash form is still only warned of.
+    {"misspeltLongOption", {"/headless", "/q", "/frames", "1", "--untill", "NEVER"}, exitBadOption, Stream::Err,
+     "Unknown option --untill (did you mean --until?)"},
+    {"misspeltLongOptionWithValue", {"--frame=5", "--headless"}, exitBadOption, Stream::Err,
+     "Unknown option --frame (did you mean --frames?)"},
+    {"misspeltInCapitals", {"--HEADLES"}, exitBadOption, Stream::Err, "Unknown option --HEADLES (did you mean --headless?)"},
+    {"longOptionGivenAValueItTakesNot", {"--nosaveini=yes"}, exitBadOption, Stream::Err,
+     "--nosaveini takes no value (see --help)"},
+    {"unknownLongOptionNearNothing", {"--zzzzzzzz"}, exitBadOption, Stream::Err, "Unknown option --zzzzzzzz (see --help)"},
+    {"unknownSlashFormWarned", {"/headless", "/q", "/frames", "1", "/untill"}, exitSuccess, Stream::Err,
+     "Unknown argument, ignored: /untill"},
+    // A headless run does not start without a disk it was given.
+    {"missingDiskHeadless", {"/headless", "/q", "/frames", "1", "/d1", "@gone.dsk"}, exitImageUnusable, Stream::Err,
+     "Drive 1: "},
+    {"folderAsDiskHeadless", {"/headless", "/q", "/frames", "1", "--d2", "@."}, exitImageUnusable, Stream::Err,
+     "Drive 2: "},
+    {"diskNameTooLongHeadless", {"/headless", "/q", "/frames", "1", "/d1", tooLongForADrive}, exitImageUnusable,
+     Stream::Out, "Disk image name too long, ignored: nnn"},
+    {"missingHardDiskHeadless", {"/headless", "/q", "/frames", "1", "/h2", "@gone.hdv"}, exitImageUnusable,
+     Stream::Err, "Hard disk 2: "},
+    {"fifoAsDiskDoesNotHang", {"/headless", "/q", "/frames", "1", "/d1", "@fifo.dsk"}, exitImageUnusable, Stream::Err,
+     "Drive 1: ", Setup::Fifo},
+    {"fifoAsHardDiskDoesNotHang", {"/headless", "/q", "/frames", "1", "/h1", "@fifo.hdv"}, exitImageUnusable,
+     Stream::Err, "Hard disk 1: ", Setup::Fifo},
+    {"fifoAsRomDoesNotHang", {"/headless", "/q", "/frames", "1", "/rom", "@fifo.rom"}, exitSuccess, Stream::Err,
+     "ROM image: ", Setup::Fifo},
+    {"goodDiskHeadless", {"/headless", "/q", "/frames", "1", "/d1", "@good.dsk"}, exitSuccess, Stream::Out,
+     "Emulated 0.017 s", Setup::GoodDisk},
+    {"emptyingADriveIsSaid", {"/headless", "/q", "/frames", "1", "--d1", ""}, exitSuccess, Stream::Err,
+     "Drive 1: emptied, as the command line asked"},
+    {"untilWithoutAFrameLimitWarned", {"/headless", "/q", "/until", "HELLO"}, exitSuccess, Stream::Err,
+     "Warning: /until without a /frames limit: nothing ends the run if \"HELLO\" never shows."},
+    {"untilWithFramesZeroWarned", {"/headless", "/q", "/frames", "0", "/until", "HELLO"}, exitSuccess, Stream::Err,
+     "Warning: /until without a /frames limit"},
+    {"untilWithAFrameLimitNotWarned", {"/headless", "/q", "/frames", "3", "/until", "HELLO"}, exitSuccess, Stream::Err,
+     ""},
+    // The Apple's changed track that cannot go back at quit is named, and the run fails.
+    {"changedTrackLostAtQuit", {"/headless", "/q", "/frames", "2", "/nosaveini", "/d1", "@good.dsk"},
+     exitOutputNotWritten, Stream::Err, "Drive 1: track 0 of ", Setup::DiskFillsUp},
+    {"changedTrackWrittenAtQuit", {"/headless", "/q", "/frames", "2", "/nosaveini", "/d1", "@good.dsk"}, exitSuccess,
+     Stream::Err, "", Setup::GoodDisk},
 };
 
 TEST_F(HeadlessRun, ExitStatusAndFirstLine) {
@@ -209,19 +283,28 @@ TEST_F(HeadlessRun, ExitStatusAndFirstLine) {
         ShellTestDir own;
         ASSERT_TRUE(own.ok());
         SetUp();
-        own.write("apple.rom", helloRom());
+        own.write("apple.rom", c.setup == Setup::DiskFillsUp ? trackWritingRom() : helloRom());
         writeCardRoms(own);
+        if (c.setup == Setup::Fifo) {
+            for (const char* fifo : {"fifo.dsk", "fifo.rom", "fifo.hdv"}) ASSERT_EQ(mkfifo(own.file(fifo).c_str(), 0600), 0);
+        }
+        if (c.setup == Setup::GoodDisk || c.setup == Setup::DiskFillsUp) own.write("good.dsk", std::vector<unsigned char>(143360, 0));
+        simulateWriteFailure(c.setup == Setup::DiskFillsUp ? ENOSPC : 0);
         std::vector<std::string> args;
         for (const std::string& arg : c.args) {
             const size_t at = arg.find('@');
             args.push_back(at == std::string::npos ? arg : arg.substr(0, at) + own.file(arg.substr(at + 1)));
         }
         const RunResult run = runTandrel(args);
+        simulateWriteFailure(0);
         EXPECT_EQ(run.status, c.status) << run.said << run.warned;
         const std::string& stream = c.stream == Stream::Out ? run.said : run.warned;
         EXPECT_EQ(firstLine(stream).substr(0, c.firstLine.size()), c.firstLine) << stream;
-        // An answer or a bad value ends the program before it has touched anything.
-        if (c.status == exitBadOption || c.firstLine.rfind("Usage", 0) == 0) {
+        if (c.firstLine.empty()) {
+            EXPECT_EQ(run.warned, "");
+        }
+        // An answer, a bad value or an unusable image ends the program before it has touched anything.
+        if (c.status == exitBadOption || c.status == exitImageUnusable || c.firstLine.rfind("Usage", 0) == 0) {
             EXPECT_FALSE(own.exists("tandrel.ini"));
         }
     }
@@ -369,29 +452,34 @@ struct NamedImageCase {
     enum { Missing, Folder, Empty, Huge, Short, Good, ProtectedWoz, GoodWoz, LongDamagedWoz } make;
     const char* terminal;   // what standard error says after "<what>: <path>: ", or "" for nothing
     const char* row;        // the status row, or "" for none
+    int status;             // a headless run does not start without an image it cannot use
 };
 
 const NamedImageCase namedImageCases[] = {
     {"missingDisk", "/d1", "gone.dsk", NamedImageCase::Missing, "Drive 1: %s: No such file or directory",
-     "Drive 1: gone.dsk missing"},
-    {"folderAsDisk", "/d2", "folder.dsk", NamedImageCase::Folder, "Drive 2: %s: it is a folder", "Drive 2: folder.dsk a folder"},
-    {"emptyDisk", "/d1", "empty.dsk", NamedImageCase::Empty, "Drive 1: %s: the file is empty", "Drive 1: empty.dsk empty"},
-    {"hugeDisk", "/d1", "huge.dsk", NamedImageCase::Huge, "Drive 1: %s: it is far too large", "Drive 1: huge.dsk too large"},
+     "Drive 1: gone.dsk missing", exitImageUnusable},
+    {"folderAsDisk", "/d2", "folder.dsk", NamedImageCase::Folder, "Drive 2: %s: it is a folder",
+     "Drive 2: folder.dsk a folder", exitImageUnusable},
+    {"emptyDisk", "/d1", "empty.dsk", NamedImageCase::Empty, "Drive 1: %s: the file is empty",
+     "Drive 1: empty.dsk empty", exitSuccess},
+    {"hugeDisk", "/d1", "huge.dsk", NamedImageCase::Huge, "Drive 1: %s: it is far too large",
+     "Drive 1: huge.dsk too large", exitImageUnusable},
     {"missingHardDisk", "/h1", "gone.hdv", NamedImageCase::Missing, "Hard disk 1: %s: No such file",
-     "Hard disk 1: gone.hdv missing"},
+     "Hard disk 1: gone.hdv missing", exitImageUnusable},
     {"folderAsHardDisk", "/h2", "folder.hdv", NamedImageCase::Folder, "Hard disk 2: %s: it is a folder",
-     "Hard disk 2: folder.hdv a folder"},
+     "Hard disk 2: folder.hdv a folder", exitImageUnusable},
     {"emptyHardDisk", "/h1", "new.hdv", NamedImageCase::Empty, "Hard disk 1: %s: the file is empty; the Apple sees a new",
-     "Hard disk 1: new.hdv empty"},
+     "Hard disk 1: new.hdv empty", exitSuccess},
     {"shortDiskIsReadOnly", "/d2", "short.dsk", NamedImageCase::Short, "Drive 2: %s: is not a whole disk image",
-     "Drive 2: short.dsk read-only"},
-    {"goodDiskSaysNothing", "/d1", "good.dsk", NamedImageCase::Good, "", ""},
+     "Drive 2: short.dsk read-only", exitSuccess},
+    {"goodDiskSaysNothing", "/d1", "good.dsk", NamedImageCase::Good, "", "", exitSuccess},
     {"protectedWozIsReadOnly", "/d1", "locked.woz", NamedImageCase::ProtectedWoz,
-     "Drive 1: %s: is marked write-protected in its WOZ header; opened read-only", "Drive 1: locked.woz read-only"},
-    {"goodWozSaysNothing", "/d2", "good.woz", NamedImageCase::GoodWoz, "", ""},
+     "Drive 1: %s: is marked write-protected in its WOZ header; opened read-only", "Drive 1: locked.woz read-only",
+     exitSuccess},
+    {"goodWozSaysNothing", "/d2", "good.woz", NamedImageCase::GoodWoz, "", "", exitSuccess},
     // Longer than any other kind may be, but not too long for a WOZ image: the drive's reason.
     {"longWozToldWhyTheDriveRefusedIt", "/d1", "long.woz", NamedImageCase::LongDamagedWoz,
-     "Drive 1: %s: has a bad CRC", "Drive 1: long.woz not opened"},
+     "Drive 1: %s: has a bad CRC", "Drive 1: long.woz not opened", exitImageUnusable},
 };
 
 TEST_F(HeadlessRun, NamedImagesThatCannotBeUsedAreToldWithTheReason) {
@@ -423,7 +511,7 @@ TEST_F(HeadlessRun, NamedImagesThatCannotBeUsedAreToldWithTheReason) {
         }
         }
         const RunResult run = runTandrel({"/headless", "/q", "/frames", "2", "/nosaveini", c.option, path});
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, c.status);
         if (c.terminal[0] == '\0') {
             EXPECT_EQ(run.warned.find("Drive"), std::string::npos) << run.warned;
         } else {
@@ -466,7 +554,7 @@ TEST_F(HeadlessRun, SeveralUnusableNamesAreAllAccountedFor) {
         std::vector<std::string> args = {"/headless", "/q", "/frames", "2", "/nosaveini"};
         for (size_t i = 0; i < c.args.size(); ++i) args.push_back(i % 2 == 0 ? c.args[i] : own.file(c.args[i]));
         const RunResult run = runTandrel(args);
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, exitImageUnusable);   // every case names an image that cannot be used
         size_t from = 0;
         for (const std::string& line : c.terminal) {
             from = run.warned.find(line, from);

@@ -288,8 +288,8 @@ TEST(MainMenu, SaveAndLoadImageSayWhatHappened) {
     EXPECT_EQ(std::string(mainMenuNoticeLine(1)), "Drive 1: no image.");
     EXPECT_EQ(std::string(mainMenuNoticeLine(2)), "Drive 2: no image.");
 
-    // A name the image holds may carry any byte: none reaches the screen or the terminal as a
-    // control byte.
+    // A name the image holds may carry any byte: such a name is refused, and none reaches the
+    // screen or the terminal as a control byte.
     dir.write("E\x1b[2J.DSK", 143360);
     ASSERT_TRUE(setDriveFileName(1, "E\x1b[2J.DSK"));
     ASSERT_EQ(openDrive(1), 0);
@@ -299,8 +299,8 @@ TEST(MainMenu, SaveAndLoadImageSayWhatHappened) {
     chooseGoodToLoad();
     runMainMenu();
     const std::string terminal = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::string(mainMenuNoticeLine(1)), "Drive 1: E?[2J.DSK reattached.");
-    EXPECT_NE(terminal.find("Drive 1: E?[2J.DSK reattached."), std::string::npos) << terminal;
+    EXPECT_EQ(std::string(mainMenuNoticeLine(1)), "Drive 1: E?[2J.DSK not reattached: a name with control characters.");
+    EXPECT_NE(terminal.find("Drive 1: E?[2J.DSK not reattached: a name with control characters."), std::string::npos) << terminal;
     EXPECT_EQ(terminal.find('\x1b'), std::string::npos);
 
     // The lines stay on the bottom rows while the menu is open; a question asked afterwards is
@@ -314,6 +314,6 @@ TEST(MainMenu, SaveAndLoadImageSayWhatHappened) {
     ASSERT_EQ(consoleRows, 25);
     EXPECT_EQ(consoleRow(19).rfind("Quit to DOS: Are you sure? (y/n)", 0), 0u) << screen;
     EXPECT_EQ(consoleRow(22).rfind("Loaded " + good + ".", 0), 0u) << screen;
-    EXPECT_EQ(consoleRow(23).rfind("Drive 1: E?[2J.DSK reattached.", 0), 0u) << screen;
+    EXPECT_EQ(consoleRow(23).rfind("Drive 1: E?[2J.DSK not reattached: a name with control characters.", 0), 0u) << screen;
     EXPECT_EQ(consoleRow(24).rfind("Drive 2: no image.", 0), 0u) << screen;
 }

@@ -86,3 +86,39 @@ TEST(MenuScreen, LeavingHandsBackTheGraphicsScreen) {
     EXPECT_EQ(consoleCursorShape(), CursorShape::Hidden);
     EXPECT_EQ(consoleRow(0), "");
 }
+
+// What the terminal and the window title get of a name from outside: every control character
+// (C0, DEL, C1 as a byte and in UTF-8) as one '?', every letter beyond ASCII as it is.
+TEST(MenuScreen, PrintableTextReplacesEveryControlCharacter) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"plain", "disk.dsk", "disk.dsk"},
+        {"escapeSequence", "e\x1b[2J.dsk", "e?[2J.dsk"},
+        {"newlineAndTab", "a\nb\tc", "a?b?c"},
+        {"delete", "d\x7f", "d?"},
+        {"c1Byte", "c\x9b" "2J", "c?2J"},
+        {"c1InUtf8IsOneMark", "c\xc2\x9b" "2J", "c?2J"},
+        {"nextLineInUtf8", "a\xc2\x85" "b", "a?b"},
+        {"lettersBeyondAscii", "caf\xc3\xa9 \xe2\x82\xac \xc4\x80", "caf\xc3\xa9 \xe2\x82\xac \xc4\x80"},
+        {"noBreakSpaceIsNoControl", "a\xc2\xa0" "b", "a\xc2\xa0" "b"},
+        {"loneLeadByteKept", "a\xc3" "b", "a\xc3" "b"},
+        {"leadByteAtTheEnd", "a\xe2\x82", "a\xe2?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char out[64];
+        printableText(out, sizeof out, c.text);
+        EXPECT_EQ(std::string(out), c.shown);
+        char same[64];
+        std::snprintf(same, sizeof same, "%s", c.text);
+        printableText(same, sizeof same, same);   // in place, as callers do
+        EXPECT_EQ(std::string(same), c.shown);
+    }
+    char cut[5];
+    printableText(cut, sizeof cut, "ab\xe2\x82\xac" "cd");   // a letter that does not fit whole is left out
+    EXPECT_EQ(std::string(cut), "ab");
+}
