@@ -341,7 +341,10 @@ void keepArtifacts(const TestCase& test, const PreparedRun& run, const RunnerOpt
     result.artifacts = target;
 }
 
+// What must be the same on every run of a case. A run stopped on its timeout got as far as the
+// host let it, so only that it timed out counts.
 std::string signature(const CaseResult& result) {
+    if (result.outcome == Outcome::TimedOut) return outcomeName(result.outcome);
     std::ostringstream text;
     text << outcomeName(result.outcome) << '|' << result.reason << '|' << result.end << '|' << result.cycles << '|'
          << result.output << '|' << result.exitCode.value_or(-1);
@@ -439,14 +442,12 @@ std::vector<CaseResult> runCases(const std::vector<TestCase>& cases, const Runne
         const TestCase& test = cases[item.job.caseIndex];
         CaseResult result;
         result.seconds = std::chrono::duration<double>(Clock::now() - item.started).count();
+        judge(test, item.run, options, status, result);
         if (timedOut) {
+            char limit[32];
+            std::snprintf(limit, sizeof limit, "%g", test.timeout.value_or(options.timeout));
             result.outcome = Outcome::TimedOut;
-            result.reason = "timed out after " + std::to_string(static_cast<int>(test.timeout.value_or(options.timeout))) + " s";
-            judge(test, item.run, options, status, result);
-            result.outcome = Outcome::TimedOut;
-            result.reason = "timed out after " + std::to_string(static_cast<int>(test.timeout.value_or(options.timeout))) + " s";
-        } else {
-            judge(test, item.run, options, status, result);
+            result.reason = std::string("timed out after ") + limit + " s of wall time";
         }
         if (item.job.attempt == 0) keepArtifacts(test, item.run, options, result);
         attempts[item.job.caseIndex].push_back(result);
