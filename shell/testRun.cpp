@@ -149,7 +149,7 @@ void drainCard() {
         switch (event.kind) {
         case TestCardEventKind::Print:
             if (log != nullptr) std::fprintf(log, "print %02X\n", unsigned{event.value});
-            else std::fputc(event.value, stdout);
+            else std::fputc((event.value & 0x7F) == 0x0D ? '\n' : event.value & 0x7F, stdout);   // Apple text
             break;
         case TestCardEventKind::Checkpoint:
             if (log != nullptr) std::fprintf(log, "checkpoint %u %llu\n", unsigned{event.value}, at);
