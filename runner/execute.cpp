@@ -59,10 +59,6 @@ bool copyFile(const std::string& from, const std::string& to) {
     return good;
 }
 
-bool linkOrCopy(const std::string& from, const std::string& to) {
-    return symlink(from.c_str(), to.c_str()) == 0 || copyFile(from, to);
-}
-
 std::string hexAddress(uint16_t address) {
     char text[8];
     std::snprintf(text, sizeof text, "%04X", unsigned{address});
@@ -136,14 +132,16 @@ bool prepareRun(const TestCase& test, const RunnerOptions& options, const std::s
     }
     const bool iie = test.model == "iie" || test.model == "iie-enhanced";
     const std::string rom = !test.rom.empty() ? test.rom : options.firmware + (iie ? "/tandrel2e.rom" : "/apple.rom");
-    if (!linkOrCopy(rom, folder + "/apple.rom")) {
+    // Copies, not links: whatever the run writes under these names (a {SNAP apple.rom}) must not
+    // reach the firmware or the user's ROM.
+    if (!copyFile(rom, folder + "/apple.rom")) {
         problem = "cannot use the ROM image " + rom;
         return false;
     }
     for (const char* name : firmwareFiles) {
         const std::string from = std::string(name) == "disk.rom" && !test.diskRom.empty() ? test.diskRom
                                                                                           : options.firmware + "/" + name;
-        if (!linkOrCopy(from, folder + "/" + name)) {
+        if (!copyFile(from, folder + "/" + name)) {
             problem = "cannot use the slot ROM " + from;
             return false;
         }
@@ -319,17 +317,17 @@ std::string safeName(const std::string& id) {
 // The artefacts of a case: its screenshots always, and on failure what reopens and explains it.
 void keepArtifacts(const TestCase& test, const PreparedRun& run, const RunnerOptions& options, CaseResult& result) {
     const bool failed = result.outcome != Outcome::Passed;
-    if (options.artifacts.empty() || (!failed && result.screenshots.empty())) return;
+    if (options.artifacts.empty() || (!failed && result.screenshots.empty() && test.keyFiles.empty())) return;
     const std::string target = options.artifacts + "/" + safeName(test.id);
     std::error_code error;
     fs::create_directories(target, error);
     auto keep = [&](const std::string& name) {
         std::error_code ignored;
         if (fs::exists(run.folder + "/" + name, ignored))
-            fs::copy_file(fs::canonical(run.folder + "/" + name, ignored), target + "/" + name,
-                          fs::copy_options::overwrite_existing, ignored);
+            fs::copy_file(run.folder + "/" + name, target + "/" + name, fs::copy_options::overwrite_existing, ignored);
     };
     for (const std::string& shot : result.screenshots) keep(shot);
+    for (const std::string& file : test.keyFiles) keep(file);
     if (failed) {
         for (const char* name : {"screen.png", "screen.txt", "failure.pgx", "trace.txt", "result.log", "stdout.txt",
                                  "stderr.txt", "tandrel.prn", "disk.log", "apple.rom", "disk.rom", "parallel.rom",
@@ -363,7 +361,8 @@ struct Running {
     PreparedRun run;
     Clock::time_point started;
     Clock::time_point deadline;
-    bool terminated;   // SIGTERM sent on the timeout
+    bool terminated;   // SIGTERM sent
+    bool timedOut;     // on its timeout, not on an interruption
 };
 
 pid_t startProcess(const PreparedRun& run, const sigset_t& mask) {
@@ -424,11 +423,13 @@ std::vector<CaseResult> runCases(const std::vector<TestCase>& cases, const Runne
         return results;
     }
 
-    // SIGCHLD held, so that a child's end wakes the wait below and is never missed.
+    // SIGCHLD held, so that a child's end wakes the wait below and is never missed; SIGINT and
+    // SIGTERM too, so that an interrupted run stops its processes and leaves no folder behind.
     sigset_t childSignal, previous;
     sigemptyset(&childSignal);
-    sigaddset(&childSignal, SIGCHLD);
+    for (int signal : {SIGCHLD, SIGINT, SIGTERM, SIGHUP}) sigaddset(&childSignal, signal);
     sigprocmask(SIG_BLOCK, &childSignal, &previous);
+    bool interrupted = false;
 
     std::vector<Job> waiting;
     for (int attempt = 0; attempt < repeat; ++attempt)
@@ -459,7 +460,7 @@ std::vector<CaseResult> runCases(const std::vector<TestCase>& cases, const Runne
     };
 
     while (!waiting.empty() || !running.empty()) {
-        while (!waiting.empty() && running.size() < jobs) {
+        while (!interrupted && !waiting.empty() && running.size() < jobs) {
             const Job job = waiting.back();
             waiting.pop_back();
             const TestCase& test = cases[job.caseIndex];
@@ -480,14 +481,23 @@ std::vector<CaseResult> runCases(const std::vector<TestCase>& cases, const Runne
             item.deadline = item.started + std::chrono::microseconds(static_cast<int64_t>(seconds * 1e6));
             running.push_back(std::move(item));
         }
-        if (running.empty()) continue;
+        if (running.empty()) break;   // only after an interruption: nothing more starts
         // Wait for a child's end, or the nearest deadline.
         Clock::time_point nearest = running.front().deadline;
         for (const Running& item : running) nearest = std::min(nearest, item.deadline);
         const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(nearest - Clock::now()).count();
         if (left > 0) {
             timespec wait{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
-            sigtimedwait(&childSignal, nullptr, &wait);
+            const int signal = sigtimedwait(&childSignal, nullptr, &wait);
+            if ((signal == SIGINT || signal == SIGTERM || signal == SIGHUP) && !interrupted) {
+                interrupted = true;
+                std::fprintf(stderr, "\nInterrupted: the cases still running are stopped, no more are started\n");
+                for (Running& item : running) {
+                    kill(item.pid, SIGTERM);
+                    item.terminated = true;
+                    item.deadline = Clock::now() + std::chrono::milliseconds(static_cast<int>(terminateGraceSeconds * 1000));
+                }
+            }
         }
         const Clock::time_point now = Clock::now();
         for (size_t i = 0; i < running.size();) {
@@ -495,7 +505,7 @@ std::vector<CaseResult> runCases(const std::vector<TestCase>& cases, const Runne
             int status = 0;
             const pid_t ended = waitpid(item.pid, &status, WNOHANG);
             if (ended == item.pid) {
-                finish(item, status, item.terminated);
+                finish(item, status, item.timedOut);
                 running.erase(running.begin() + static_cast<long>(i));
                 continue;
             }
@@ -504,6 +514,7 @@ std::vector<CaseResult> runCases(const std::vector<TestCase>& cases, const Runne
                 if (!item.terminated) {
                     kill(item.pid, SIGTERM);
                     item.terminated = true;
+                    item.timedOut = true;
                     item.deadline = now + std::chrono::milliseconds(static_cast<int>(terminateGraceSeconds * 1000));
                 } else {
                     kill(item.pid, SIGKILL);
@@ -520,6 +531,10 @@ std::vector<CaseResult> runCases(const std::vector<TestCase>& cases, const Runne
 
     for (size_t i = 0; i < cases.size(); ++i) {
         std::vector<CaseResult>& tries = attempts[i];
+        if (tries.empty()) {
+            results[i].reason = "not run: the run was interrupted";
+            continue;
+        }
         results[i] = tries.front();
         for (const CaseResult& other : tries) {
             if (signature(other) != signature(tries.front())) {

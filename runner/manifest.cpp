@@ -179,6 +179,33 @@ bool takeSha1(Reader& reader, const toml::node& node, const std::string& key, st
     return true;
 }
 
+// What in a keys text could reach a file outside the run's own folder, or nullptr. {SNAP} and
+// {TEXT} write where they are told, so they take plain names (written in the run's folder), and
+// the main menu (F10) can load, save and insert any file the user may reach, so a case may not
+// open it.
+const char* unsafeKeys(const std::string& keys, std::vector<std::string>& files) {
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] != '{') continue;
+        if (i + 1 < keys.size() && keys[i + 1] == '{') {
+            ++i;
+            continue;
+        }
+        const size_t close = keys.find('}', i);
+        if (close == std::string::npos) return nullptr;   // the emulator's own check refuses it
+        std::string inner = keys.substr(i + 1, close - i - 1);
+        std::string upper = inner;
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        if ((upper.rfind("SNAP ", 0) == 0 || upper.rfind("TEXT ", 0) == 0) && inner.find('/') != std::string::npos)
+            return "{SNAP} and {TEXT} take a plain file name here (it is written in the run's own folder)";
+        if (upper.rfind("SNAP ", 0) == 0 || upper.rfind("TEXT ", 0) == 0) files.push_back(inner.substr(5));
+        const size_t dash = upper.rfind('-');
+        if (upper.substr(dash == std::string::npos ? 0 : dash + 1) == "F10")
+            return "a case may not open the main menu ({F10}): it can reach any file";
+        i = close;
+    }
+    return nullptr;
+}
+
 int driveIndex(const std::string& key) {
     for (int i = 0; i < runnerDriveCount; ++i)
         if (key == runnerDriveKeys[i]) return i;
@@ -215,8 +242,9 @@ void readCase(Reader& reader, const toml::table& table, TestCase& base, std::vec
         } else if (drive >= 0) {
             takeDrive(reader, node, key, base.drives[drive]);
         } else if (key == "keys") {
-            if (takeString(reader, node, key, base.keys) && !typedTextIsValid(base.keys.c_str()))
-                reader.error(node, key, "an unknown {name} or too much text");
+            if (!takeString(reader, node, key, base.keys)) continue;
+            if (!typedTextIsValid(base.keys.c_str())) reader.error(node, key, "an unknown {name} or too much text");
+            else if (const char* why = unsafeKeys(base.keys, base.keyFiles)) reader.error(node, key, why);
         } else if (key == "until") {
             if (takeString(reader, node, key, base.until) && base.until.empty()) reader.error(node, key, "an empty text");
         } else if (key == "until_pc") {

@@ -40,6 +40,7 @@ struct TestCase {
     std::optional<int64_t> seed;
     std::string drives[runnerDriveCount];   // "", runnerDemoDisk or a file
     std::string keys;
+    std::vector<std::string> keyFiles;   // what its {SNAP} and {TEXT} write, plain names
     std::string until;
     std::optional<uint16_t> untilPc;
     std::optional<MemoryBytes> untilMemory;

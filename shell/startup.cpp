@@ -172,6 +172,7 @@ template <typename Apply> void forEachOption(int argc, char** argv, Apply apply)
 
 constexpr const char* usageText =
     "Usage: tandrel [options]\n"
+    "       tandrel test [options] PATH...   run test cases (see tandrel test --help)\n"
     "An emulator of the Apple ][, ][ Plus and //e. Options in any letter case; each slash form\n"
     "also answers to the long form shown beside it (--frames=N works too).\n"
     "\n"

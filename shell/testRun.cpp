@@ -237,7 +237,7 @@ bool readTestControl(const char* path, const char*& why, char (&line)[96]) {
             break;
         }
         text[length] = '\0';
-        std::snprintf(line, sizeof line, "%s", text);
+        std::snprintf(line, sizeof line, "%.*s", int(sizeof line - 1), text);
         if (!takeControlLine(control, text)) {
             why = "a line not understood";
             good = false;

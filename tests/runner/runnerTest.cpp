@@ -101,6 +101,9 @@ const BadManifest badManifests[] = {
     {"[[case]]\nd1 = \"escape.dsk\"\n", 2, "d1", "outside the case file's folder"},   // a link out
     {"[[case]]\nrom = \"sub\"\n", 2, "rom", "not a plain file"},
     {"[[case]]\nkeys = \"{NOPE}\"\n", 2, "keys", "unknown {name}"},
+    {"[[case]]\nkeys = \"{SNAP /tmp/x.png}\"\n", 2, "keys", "plain file name"},
+    {"[[case]]\nkeys = \"A{{TEXT ok}{text ../x.txt}\"\n", 2, "keys", "plain file name"},
+    {"[[case]]\nkeys = \"{WAIT 5}{alt-F10}\"\n", 2, "keys", "main menu"},
     {"[[case]]\n\nframes = -1\n", 3, "frames", "whole number"},
     {"[[case]]\nuntil_pc = \"$1G00\"\n", 2, "until_pc", "address"},
     {"[[case]]\nuntil_memory = { address = 0xBFFF, bytes = [1, 2] }\n", 2, "until_memory", "past $BFFF"},
