@@ -231,7 +231,7 @@ void judge(const TestCase& test, const PreparedRun& run, const RunnerOptions& op
         } else if (word == "memory") {
             std::string address, bytes;
             words >> address >> bytes;
-            memory[static_cast<uint16_t>(std::stoul(address, nullptr, 16))] = bytes;
+            memory[static_cast<uint16_t>(std::strtoul(address.c_str(), nullptr, 16))] = bytes;
         } else if (word == "end") {
             words >> result.end >> result.cycles;
         }

@@ -4,6 +4,7 @@
 #include "runner/runnerInternal.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -216,9 +217,9 @@ int mergeJunit(const std::string& out, const std::vector<std::string>& inputs) {
             const std::string name = attribute(tag, "name");
             if (!suites.count(name)) order.push_back(name);
             Suite& suite = suites[name];
-            suite.counts.tests += std::stoul("0" + attribute(tag, "tests"));
-            suite.counts.failures += std::stoul("0" + attribute(tag, "failures"));
-            suite.counts.errors += std::stoul("0" + attribute(tag, "errors"));
+            suite.counts.tests += std::strtoul(attribute(tag, "tests").c_str(), nullptr, 10);
+            suite.counts.failures += std::strtoul(attribute(tag, "failures").c_str(), nullptr, 10);
+            suite.counts.errors += std::strtoul(attribute(tag, "errors").c_str(), nullptr, 10);
             suite.counts.seconds += std::atof(attribute(tag, "time").c_str());
             suite.body += text.substr(tagEnd + 1, close - tagEnd - 1);
             at = close;

@@ -72,6 +72,18 @@ bool firmwareIsThere(const std::string& folder) {
     return true;
 }
 
+// The options whose value is kept as it is written.
+struct NamedText {
+    const char* name;
+    std::string RunnerOptions::*field;
+};
+constexpr NamedText textOptions[] = {
+    {"--filter", &RunnerOptions::filter},       {"--junit", &RunnerOptions::junit},
+    {"--tap", &RunnerOptions::tap},             {"--json", &RunnerOptions::json},
+    {"--summary", &RunnerOptions::summary},     {"--artifacts", &RunnerOptions::artifacts},
+    {"--firmware", &RunnerOptions::firmware},   {"--emulator", &RunnerOptions::emulator},
+};
+
 bool bad(const char* option, const char* value, const char* what) {
     std::fprintf(stderr, "tandrel test: bad value for %s: \"%s\" is %s\n", option, value, what);
     return false;
@@ -82,10 +94,9 @@ bool readOptions(int argc, char** argv, RunnerOptions& options, std::vector<std:
                  std::vector<std::string>& merge) {
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        const bool takesValue = option == "-j" || option == "--jobs" || option == "--repeat" || option == "--filter" ||
-                                option == "--shard" || option == "--junit" || option == "--tap" || option == "--json" ||
-                                option == "--summary" || option == "--artifacts" || option == "--testcard" ||
-                                option == "--timeout" || option == "--firmware" || option == "--emulator";
+        bool takesValue = option == "-j" || option == "--jobs" || option == "--repeat" || option == "--shard" ||
+                          option == "--testcard" || option == "--timeout";
+        for (const NamedText& text : textOptions) takesValue = takesValue || option == text.name;
         if (option == "--help" || option == "-h") {
             help = true;
             return true;
@@ -139,22 +150,9 @@ bool readOptions(int argc, char** argv, RunnerOptions& options, std::vector<std:
             }
             options.shardIndex = index - 1;
             options.shardCount = count;
-        } else if (option == "--filter") {
-            options.filter = value;
-        } else if (option == "--junit") {
-            options.junit = value;
-        } else if (option == "--tap") {
-            options.tap = value;
-        } else if (option == "--json") {
-            options.json = value;
-        } else if (option == "--summary") {
-            options.summary = value;
-        } else if (option == "--artifacts") {
-            options.artifacts = value;
-        } else if (option == "--firmware") {
-            options.firmware = value;
-        } else if (option == "--emulator") {
-            options.emulator = value;
+        } else {
+            for (const NamedText& text : textOptions)
+                if (option == text.name) options.*text.field = value;
         }
     }
     return true;
