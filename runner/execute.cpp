@@ -81,32 +81,35 @@ int cardSlot(const TestCase& test, const RunnerOptions& options) {
     return 0;
 }
 
-bool diskLogSupported(const std::string& emulator) {
-    // Another build may have the disk log; ask this one's usage text once.
-    static int known = -1;
-    if (known >= 0) return known == 1;
-    std::string command;
-    int pipeEnds[2];
-    known = 0;
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(pipeEnds[1], 1);
-        const int quiet = open("/dev/null", O_WRONLY);
-        if (quiet >= 0) dup2(quiet, 2);
-        char* const argv[] = {const_cast<char*>(emulator.c_str()), const_cast<char*>("--help"), nullptr};
-        execv(emulator.c_str(), argv);
-        _exit(127);
+// Whether the emulator takes `option`, by its usage text, asked once: options that other builds
+// have (the disk log, exact timing, a seed) are passed only to one that knows them.
+bool emulatorHasOption(const std::string& emulator, const std::string& option) {
+    static std::string usage;
+    static std::string askedOf;   // the emulator the usage text is of
+    if (askedOf != emulator) {
+        askedOf = emulator;
+        usage.clear();
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) return false;
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(ends[1], 1);
+            const int quiet = open("/dev/null", O_WRONLY);
+            if (quiet >= 0) dup2(quiet, 2);
+            char* const argv[] = {const_cast<char*>(emulator.c_str()), const_cast<char*>("--help"), nullptr};
+            execv(emulator.c_str(), argv);
+            _exit(127);
+        }
+        close(ends[1]);
+        char buffer[4096];
+        ssize_t got = 0;
+        while (child > 0 && (got = read(ends[0], buffer, sizeof buffer)) > 0) usage.append(buffer, static_cast<size_t>(got));
+        close(ends[0]);
+        int status = 0;
+        if (child > 0) waitpid(child, &status, 0);
     }
-    close(pipeEnds[1]);
-    char buffer[4096];
-    ssize_t got = 0;
-    while (child > 0 && (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) command.append(buffer, static_cast<size_t>(got));
-    close(pipeEnds[0]);
-    int status = 0;
-    if (child > 0) waitpid(child, &status, 0);
-    known = command.find("--disklog") != std::string::npos ? 1 : 0;
-    return known == 1;
+    const size_t at = usage.find(option);
+    return at != std::string::npos && (at + option.size() == usage.size() || !std::isalnum(static_cast<unsigned char>(usage[at + option.size()])));
 }
 
 }  // namespace
@@ -164,9 +167,20 @@ bool prepareRun(const TestCase& test, const RunnerOptions& options, const std::s
     if (!test.keys.empty()) a.insert(a.end(), {"--keys", test.keys});
     if (!test.until.empty()) a.insert(a.end(), {"--until", test.until});
     if (!test.expectScreen.empty() || !options.artifacts.empty()) a.insert(a.end(), {"--snap", "screen.png"});
+    // A case that asks for what this emulator cannot do is not run as if it had not asked.
+    struct Wanted {
+        bool asked;
+        const char* option;
+    };
+    for (const Wanted& wanted : {Wanted{!test.timing.empty(), "--timing"}, Wanted{test.seed.has_value(), "--seed"}}) {
+        if (wanted.asked && !emulatorHasOption(options.emulator, wanted.option)) {
+            problem = std::string("the case asks for ") + wanted.option + ", which this emulator does not have";
+            return false;
+        }
+    }
     if (!test.timing.empty()) a.insert(a.end(), {"--timing", test.timing});
     if (test.seed) a.insert(a.end(), {"--seed", std::to_string(*test.seed)});
-    if (!options.artifacts.empty() && diskLogSupported(options.emulator)) {
+    if (!options.artifacts.empty() && emulatorHasOption(options.emulator, "--disklog")) {
         a.insert(a.end(), {"--disklog", "disk.log"});
         run.diskLog = true;
     }

@@ -325,6 +325,30 @@ TEST(Runner, TheTestCardsOutputCheckpointsAndExitCodeAreReported) {
     EXPECT_NE(xml.find("<system-out>HELLO FROM THE APPLE\ncheckpoint 1 at cycle "), std::string::npos);
 }
 
+// Options of other builds are passed on only to an emulator whose usage text has them; a case
+// that asks for one from an emulator without it is an error, not a pass on other terms.
+TEST(Runner, TimingAndSeedArePassedOnOnlyToAnEmulatorThatHasThem) {
+    ScratchDir dir;
+    auto fakeEmulator = [&dir](const std::string& name, const std::string& usage) {
+        const std::string path = dir.file(name);
+        writeText(path, "#!/bin/sh\nif [ \"$1\" = --help ]; then echo '" + usage + "'; exit 0; fi\n"
+                        "echo \"$@\" >> \"$TANDREL_FAKE_ARGUMENTS\"\nprintf 'start 0\\nend budget 5\\n' > result.log\n");
+        fs::permissions(path, fs::perms::owner_all);
+        return path;
+    };
+    setenv("TANDREL_FAKE_ARGUMENTS", dir.file("arguments").c_str(), 1);
+    writeText(dir.file("t.toml"), "[[case]]\nname = \"exact\"\ntiming = \"exact\"\nseed = 7\nexpect_budget = true\n");
+    EXPECT_EQ(runTests({"--json", dir.file("old.json"), dir.file("t.toml")}, fakeEmulator("old", "--frames N")),
+              runnerSomeFailed);
+    const nlohmann::json old = nlohmann::json::parse(readText(dir.file("old.json")));
+    EXPECT_EQ(old["cases"][0]["outcome"], "error");
+    EXPECT_EQ(old["cases"][0]["reason"], "the case asks for --timing, which this emulator does not have");
+    EXPECT_FALSE(dir.exists("arguments"));   // nothing was started
+    EXPECT_EQ(runTests({dir.file("t.toml")}, fakeEmulator("new", "--timing exact|classic --seed N")), runnerAllPassed);
+    EXPECT_NE(dir.readText("arguments").find(" --timing exact --seed 7"), std::string::npos) << dir.readText("arguments");
+    unsetenv("TANDREL_FAKE_ARGUMENTS");
+}
+
 TEST(Runner, ListPrintsTheChosenCasesAndRunsNone) {
     ScratchDir dir;
     writeText(dir.file("l.toml"), "[[case]]\nname = \"a\"\nmodel = [\"ii\", \"iie\"]\n");
