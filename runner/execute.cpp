@@ -283,6 +283,8 @@ void judge(const TestCase& test, const PreparedRun& run, const RunnerOptions& op
         bool found = false;
         const std::string reference = readWhole(test.expectScreenText, found);
         if (options.rebaseline) {
+            // A run that failed otherwise would make a wrong reference: it is left as it was.
+            if (result.outcome != Outcome::Passed) return;
             if (!writeReference(test.expectScreenText, screen)) fail(Outcome::Error, "cannot write " + test.expectScreenText);
             result.rebaselined = true;
         } else if (!found) {
@@ -294,6 +296,7 @@ void judge(const TestCase& test, const PreparedRun& run, const RunnerOptions& op
     if (!test.expectScreen.empty()) {
         const std::string picture = readWhole(folder + "screen.png");
         if (options.rebaseline) {
+            if (result.outcome != Outcome::Passed) return;
             if (!writeReference(test.expectScreen, picture)) fail(Outcome::Error, "cannot write " + test.expectScreen);
             result.rebaselined = true;
         } else {
@@ -329,10 +332,11 @@ std::string safeName(const std::string& id) {
 }
 
 // The artefacts of a case: its screenshots always, and on failure what reopens and explains it.
-void keepArtifacts(const TestCase& test, const PreparedRun& run, const RunnerOptions& options, CaseResult& result) {
+void keepArtifacts(const TestCase& test, const std::string& folderName, const PreparedRun& run,
+                   const RunnerOptions& options, CaseResult& result) {
     const bool failed = result.outcome != Outcome::Passed;
     if (options.artifacts.empty() || (!failed && result.screenshots.empty() && test.keyFiles.empty())) return;
-    const std::string target = options.artifacts + "/" + safeName(test.id);
+    const std::string target = options.artifacts + "/" + folderName;
     std::error_code error;
     fs::create_directories(target, error);
     auto keep = [&](const std::string& name) {
@@ -445,6 +449,16 @@ std::vector<CaseResult> runCases(const std::vector<TestCase>& cases, const Runne
     sigprocmask(SIG_BLOCK, &childSignal, &previous);
     bool interrupted = false;
 
+    // Each case's artefacts folder by its id; ids that differ only where a file name cannot
+    // follow them ("a b" and "a_b") get a number after the second.
+    std::vector<std::string> artifactFolders;
+    std::map<std::string, int> folderUses;
+    for (const TestCase& test : cases) {
+        const std::string name = safeName(test.id);
+        const int uses = folderUses[name]++;
+        artifactFolders.push_back(uses == 0 ? name : name + "-" + std::to_string(uses + 1));
+    }
+
     std::vector<Job> waiting;
     for (int attempt = 0; attempt < repeat; ++attempt)
         for (size_t i = 0; i < cases.size(); ++i) waiting.push_back({i, attempt});
@@ -464,7 +478,7 @@ std::vector<CaseResult> runCases(const std::vector<TestCase>& cases, const Runne
             result.outcome = Outcome::TimedOut;
             result.reason = std::string("timed out after ") + limit + " s of wall time";
         }
-        if (item.job.attempt == 0) keepArtifacts(test, item.run, options, result);
+        if (item.job.attempt == 0) keepArtifacts(test, artifactFolders[item.job.caseIndex], item.run, options, result);
         attempts[item.job.caseIndex].push_back(result);
         std::error_code ignored;
         fs::remove_all(item.run.folder, ignored);

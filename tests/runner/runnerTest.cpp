@@ -379,6 +379,11 @@ TEST(Runner, RebaselineWritesTheReferencesThatThenPass) {
                                   "expect_screen = \"ref/first.png\"\nexpect_screen_text = \"ref/first.txt\"\n");
     fs::create_directory(dir.file("ref"));
     EXPECT_EQ(runTests({dir.file("r.toml")}), runnerSomeFailed);   // no reference yet
+    // A run that fails otherwise writes none.
+    writeText(dir.file("short.toml"), "[[case]]\nd1 = \"demo\"\nuntil = \"PRESS A KEY\"\nframes = 2\n"
+                                      "expect_screen = \"ref/short.png\"\n");
+    EXPECT_EQ(runTests({"--rebaseline", dir.file("short.toml")}), runnerSomeFailed);
+    EXPECT_FALSE(dir.exists("ref/short.png"));
     EXPECT_EQ(runTests({"--rebaseline", dir.file("r.toml")}), runnerAllPassed);
     EXPECT_NE(readText(dir.file("ref/first.txt")).find("TANDREL DEMONSTRATION DISK"), std::string::npos);
     EXPECT_EQ(runTests({dir.file("r.toml")}), runnerAllPassed);
