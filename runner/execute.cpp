@@ -263,8 +263,12 @@ void judge(const TestCase& test, const PreparedRun& run, const RunnerOptions& op
         return;
     }
     if (result.end == "budget" && !test.expectBudget) {
+        // Typing that waited in vain for its {AWAIT} text is the likelier story: the emulator said which.
+        const std::string said = readWhole(folder + "stderr.txt");
+        const size_t waiting = said.find("Still waiting for the screen to show");
         fail(Outcome::Failed, "the budget of " + std::to_string(test.frames) + " frames ran out" +
-                                  (test.until.empty() ? "" : " before the screen showed \"" + test.until + "\""));
+                                  (test.until.empty() ? "" : " before the screen showed \"" + test.until + "\"") +
+                                  (waiting == std::string::npos ? "" : "; " + said.substr(waiting, said.find('\n', waiting) - waiting)));
     }
     if (result.end == "signal") fail(Outcome::Error, "the emulator was stopped from outside");
     if (result.exitCode || test.expectExit) {

@@ -218,7 +218,8 @@ TEST(Runner, PassingFailingAndTimedOutCasesInJunitTapAndJson) {
               "expect_text = \"TANDREL DEMONSTRATION DISK\"\nexpect_disk_sha1 = \"" + sha + "\"\n"
               "[[case]]\nname = \"wrong text\"\nd1 = \"boot.dsk\"\nuntil = \"PRESS A KEY\"\nframes = 600\n"
               "expect_text = \"<NOT & THERE>\"\n"
-              "[[case]]\nname = \"budget\"\nd1 = \"boot.dsk\"\nuntil = \"NEVER SHOWN\"\nframes = 60\n"
+              "[[case]]\nname = \"budget\"\nd1 = \"boot.dsk\"\nkeys = \"{AWAIT NOR THIS}X\"\nuntil = \"NEVER SHOWN\"\n"
+              "frames = 60\n"
               "[[case]]\nname = \"budget expected\"\nframes = 60\nexpect_budget = true\n"
               "[[case]]\nname = \"hangs\"\nmodel = \"iie-enhanced\"\nd1 = \"boot.dsk\"\nuntil = \"NEVER\"\n"
               "frames = 4000000000\ntimeout = 0.2\n");
@@ -251,6 +252,8 @@ TEST(Runner, PassingFailingAndTimedOutCasesInJunitTapAndJson) {
         }
         if (one["id"] == "cases/budget[iiplus]") {
             EXPECT_EQ(one["end"], "budget");
+            EXPECT_EQ(one["reason"], "the budget of 60 frames ran out before the screen showed \"NEVER SHOWN\"; "
+                                     "Still waiting for the screen to show \"NOR THIS\" when the run ended");
         }
     }
 
@@ -270,6 +273,7 @@ TEST(Runner, PassingFailingAndTimedOutCasesInJunitTapAndJson) {
     for (const char* name : {"screen.png", "screen.txt", "failure.pgx", "trace.txt", "d1-boot.dsk"})
         EXPECT_TRUE(fs::exists(dir.file(std::string("art/cases_wrong_text_iiplus_/") + name))) << name;
     EXPECT_FALSE(fs::exists(dir.file("art/cases_passes_iiplus_")));
+    EXPECT_EQ(readText(dir.file("art/cases_wrong_text_iiplus_/failure.pgx")).substr(0, 4), "TNDR");
     const std::string trace = readText(dir.file("art/cases_budget_iiplus_/trace.txt"));
     EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 201);
 
