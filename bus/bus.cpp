@@ -9,6 +9,7 @@
 #include "cards/floppyCard.h"
 #include "cards/massStorage.h"
 #include "cards/printer.h"
+#include "cards/testCard.h"
 #include "cpu/cpu.h"
 #include "display/display.h"
 
@@ -292,6 +293,9 @@ uint8_t readLanguageCardGroup(uint8_t offset) {
     return latch7();
 }
 uint8_t readNothing(uint8_t) { return emptyRegister; }
+// Slots 2 to 4 hold no card but the test card, when one was asked for.
+bool testCardAt(uint8_t offset) { return testCardSlot() == (offset >> 4) - 8; }
+uint8_t readFreeSlot(uint8_t offset) { return testCardAt(offset) ? testCardRead(offset & 0x0F) : emptyRegister; }
 uint8_t readFloppyCard(uint8_t offset) { return floppyCardRead(0xC000 | offset); }
 uint8_t readDiskII(uint8_t offset) { return diskAccess(0xC000 | offset); }
 uint8_t readMassStorage(uint8_t offset) { return hardDisk ? massStorageRead(0xC000 | offset) : emptyRegister; }
@@ -300,8 +304,8 @@ using IoRead = uint8_t (*)(uint8_t offset);
 constexpr IoRead ioReadGroups[16] = {
     readLatchGroup,        readStrobeGroup, readLatchGroup, readSpeakerGroup,   // C00x C01x C02x C03x
     readLatchGroup,        readDisplayGroup, readGamePortGroup, readTimerGroup, // C04x C05x C06x C07x
-    readLanguageCardGroup, readNothing,     readNothing,    readNothing,        // C08x C09x C0Ax C0Bx
-    readNothing,           readFloppyCard,  readDiskII,     readMassStorage,    // C0Cx C0Dx C0Ex C0Fx
+    readLanguageCardGroup, readNothing,     readFreeSlot,   readFreeSlot,       // C08x C09x C0Ax C0Bx
+    readFreeSlot,          readFloppyCard,  readDiskII,     readMassStorage,    // C0Cx C0Dx C0Ex C0Fx
 };
 
 // --- I/O page writes.
@@ -318,6 +322,9 @@ void writePaddlesIou(uint8_t offset, uint8_t) {
     else if (offset == 0x7F) setIouFlag(switchOn);
 }
 void writeLanguageCard(uint8_t offset, uint8_t) { touchLanguageCard(offset); }
+void writeFreeSlot(uint8_t offset, uint8_t value) {
+    if (testCardAt(offset)) testCardWrite(offset & 0x0F, value);
+}
 void writePrinter(uint8_t offset, uint8_t value) { printerWrite(0xC000 | offset, value); }
 void writeFloppyCard(uint8_t offset, uint8_t value) { floppyCardWrite(0xC000 | offset, value); }
 void writeDiskII(uint8_t offset, uint8_t value) { diskWrite(0xC000 | offset, value); }
@@ -329,8 +336,8 @@ using IoWrite = void (*)(uint8_t offset, uint8_t value);
 constexpr IoWrite ioWriteGroups[16] = {
     writeIieSwitches,  clearStrobe,     ignoreWrite,  writeSpeaker,       // C00x C01x C02x C03x
     ignoreWrite,       writeDisplay,    ignoreWrite,  writePaddlesIou,    // C04x C05x C06x C07x
-    writeLanguageCard, writePrinter,    ignoreWrite,  ignoreWrite,        // C08x C09x C0Ax C0Bx
-    ignoreWrite,       writeFloppyCard, writeDiskII,  writeMassStorage,   // C0Cx C0Dx C0Ex C0Fx
+    writeLanguageCard, writePrinter,    writeFreeSlot, writeFreeSlot,     // C08x C09x C0Ax C0Bx
+    writeFreeSlot,     writeFloppyCard, writeDiskII,  writeMassStorage,   // C0Cx C0Dx C0Ex C0Fx
 };
 
 // Kept out of line so the RAM paths of busRead and busWrite stay a few instructions.

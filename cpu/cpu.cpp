@@ -30,6 +30,18 @@ constexpr uint16_t irqVector = 0xFFFE;
 constexpr uint16_t lastDrawnLine = 191;
 constexpr uint8_t flashMask = 0x12;
 
+struct History {
+    CpuHistoryEntry* ring;
+    uint32_t size;
+    uint64_t count;
+};
+History history;
+
+void recordHistory(uint16_t pc) {
+    CpuHistoryEntry& entry = history.ring[history.count++ % history.size];
+    entry = {cpu.cycles, pc, cpu.a, cpu.x, cpu.y, cpu.s, cpuCore::packStatus()};
+}
+
 uint16_t readVector(uint16_t address) {
     const uint8_t low = busRead(address);
     return static_cast<uint16_t>(busRead(static_cast<uint16_t>(address + 1)) << 8 | low);
@@ -144,6 +156,7 @@ template <bool plain> void runSlice() {
                 pc = cpu.pc;
             }
         } else {
+            if (history.ring != nullptr) recordHistory(pc);
             pc = cpuCore::runOneInstruction(pc);
             if (cpu.requests & cpuRequestBrkBit) {
                 presentFrame();
@@ -182,7 +195,7 @@ void cpuReset() {
 }
 
 void cpuRunSlice() {
-    if (cpu.breakpointArmed == 0 && cpu.trace == 0 && cpu.delay == 0) {
+    if (cpu.breakpointArmed == 0 && cpu.trace == 0 && cpu.delay == 0 && history.ring == nullptr) {
         runSlice<true>();
     } else {
         runSlice<false>();
@@ -217,6 +230,10 @@ void cpuSetBreakpoint(uint16_t address) {
     cpu.breakpoint = address;
     cpu.breakpointArmed = 1;
 }
+void cpuSetHistory(CpuHistoryEntry* ring, uint32_t size) {
+    history = {size != 0 ? ring : nullptr, size, 0};
+}
+uint64_t cpuHistoryCount() { return history.count; }
 void cpuClearBreakpoint() { cpu.breakpointArmed = 0; }
 void cpuSetTrace(bool on) { cpu.trace = on ? 1 : 0; }
 uint16_t cpuGetPC() { return cpu.pc; }

@@ -94,6 +94,19 @@ uint16_t cpuGetDelay();
 void cpuSetDelay(uint16_t delay);   // a larger value becomes cpuLargestDelay
 uint8_t cpuGetRequests();
 
+// The instructions run last, for a test run's record of how a failure came about: each
+// instruction's address and the registers before it ran. Off unless a ring is given, and then
+// free of cost: while it is on, slices take the checked path, which runs the very same steps.
+struct CpuHistoryEntry {
+    uint32_t cycles;
+    uint16_t pc;
+    uint8_t a, x, y, s, p;
+};
+// nullptr (or size 0) turns it off; the ring is the caller's and must outlive its use.
+void cpuSetHistory(CpuHistoryEntry* ring, uint32_t size);
+// Instructions recorded since the ring was set; the newest is at (count - 1) % size.
+uint64_t cpuHistoryCount();
+
 // The 25-byte section of a machine-state image. Results: 0 success, negative on failure.
 constexpr int cpuStateSectionSize = 25;
 int cpuSaveState(std::FILE* file);

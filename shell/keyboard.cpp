@@ -16,6 +16,7 @@
 #include "platform/keyWords.h"
 #include "platform/platform.h"
 #include "shell/desktop.h"
+#include "shell/testRun.h"
 #include "ui/ui.h"
 
 namespace {
@@ -444,7 +445,7 @@ void runLoop() {
         cyclesRun += ran;
         // A slice that made no progress still counts as a frame, so /frames always ends.
         emulated += ran == 0 ? cpuCyclesPerFrame : ran;
-        if ((cpuGetRequests() & cpuRequestDebuggerMask) != 0) runMonitor();
+        if ((cpuGetRequests() & cpuRequestDebuggerMask) != 0 && !testRunStopsAtBreakpoint()) runMonitor();
         // While the monitor steps, the next slice is one instruction and the monitor opens
         // again: keys typed meanwhile are the monitor's, not the Apple's.
         if (cpuState().trace == 0) pollKeyboard();
@@ -454,6 +455,7 @@ void runLoop() {
         if (platformQuitRequested()) requestQuit();   // window closed, SIGTERM, SIGHUP or SIGINT
         if (frameLimit != 0 && emulated >= limit) requestQuit();
         if (untilTextShown()) requestQuit();
+        if (testRunAfterSlice()) requestQuit();
     }
 }
 

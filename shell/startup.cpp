@@ -25,6 +25,7 @@
 #include "platform/platform.h"
 #include "shell/desktop.h"
 #include "shell/machine.h"
+#include "shell/testRun.h"
 #include "ui/menuScreen.h"
 #include "ui/ui.h"
 
@@ -76,7 +77,8 @@ constexpr uint16_t statusColours = static_cast<uint16_t>(statusBackground << 8 |
 
 enum class OptionKind : uint8_t {
     NoSaveIni, NoHardDisk, Green, White, Amber, Color, Rom, Drive1, Drive2, HardDisk1, HardDisk2,
-    QuickStart, NoSpeaker, NoCapsLock, Headless, Frames, Keys, Snap, SnapFrame, Text, Until, Help, Version,
+    QuickStart, NoSpeaker, NoCapsLock, Headless, Frames, Keys, Snap, SnapFrame, Text, Until, TestCard, TestControl,
+    Help, Version,
 };
 
 struct Option {
@@ -111,6 +113,8 @@ constexpr Option options[] = {
     {"/snapframe", "snapframe", OptionKind::SnapFrame, true, true},
     {"/text", "text", OptionKind::Text, true, true},
     {"/until", "until", OptionKind::Until, true, true},
+    {"/testcard", "testcard", OptionKind::TestCard, true, true},
+    {"/testcontrol", "testcontrol", OptionKind::TestControl, true, true},
     {"/?", "help", OptionKind::Help, false, true},
     {"-h", "help", OptionKind::Help, false, true},
     {"--version", "version", OptionKind::Version, false, true},   // no slash form
@@ -221,6 +225,7 @@ template <typename Apply> void forEachOption(int argc, char** argv, Apply apply)
 
 constexpr const char* usageText =
     "Usage: tandrel [options]\n"
+    "       tandrel test [options] PATH...   run test cases (see tandrel test --help)\n"
     "An emulator of the Apple ][, ][ Plus and //e. Options in any letter case; each slash form\n"
     "also answers to the long form shown beside it (--frames=N works too).\n"
     "\n"
@@ -241,6 +246,9 @@ constexpr const char* usageText =
     "  /snapframe FILE.png --snapframe FILE.png\n"
     "                                    at the end, write the classic 320 x 200 frame\n"
     "  /text FILE.txt  --text FILE.txt   at the end, write the screen as text\n"
+    "  /testcard N     --testcard N      the test card in slot N (2 to 4); see the README\n"
+    "  /testcontrol FILE --testcontrol FILE\n"
+    "                                    what `tandrel test` asks of a run (its own file)\n"
     "  /? -h           --help            this text\n"
     "                  --version         the version\n"
     "\n"
@@ -464,6 +472,13 @@ void applyOption(OptionKind kind, const char* name) {
     case OptionKind::SnapFrame: state.commandLine.snapFramePath = name; break;
     case OptionKind::Text: state.commandLine.textPath = name; break;
     case OptionKind::Until: state.commandLine.untilText = name[0] != '\0' ? name : nullptr; break;
+    case OptionKind::TestCard: takeTestCardSlot(name); break;   // checked before anything started
+    case OptionKind::TestControl: {
+        const char* why = "";
+        char line[96];
+        if (!readTestControl(name, why, line)) noteExitStatus(exitBadOption);   // changed since it was checked
+        break;
+    }
     case OptionKind::Help:
     case OptionKind::Version: break;   // answered by checkCommandLine before anything starts
     }
@@ -479,6 +494,16 @@ const char* badValue(OptionKind kind, const char* name) {
     case OptionKind::SnapFrame:
     case OptionKind::Text: return name[0] != '\0' ? nullptr : "an empty file name";
     case OptionKind::Until: return name[0] != '\0' ? nullptr : "an empty text";
+    case OptionKind::TestCard: return takeTestCardSlot(name) ? nullptr : "not a slot from 2 to 4";
+    case OptionKind::TestControl: {
+        static char problem[160];
+        const char* why = "";
+        char line[96];
+        if (readTestControl(name, why, line)) return nullptr;
+        std::snprintf(problem, sizeof problem, "%s%s%s%s", why, line[0] != '\0' ? " (\"" : "", line,
+                      line[0] != '\0' ? "\")" : "");
+        return problem;
+    }
     default: return nullptr;
     }
 }
@@ -574,6 +599,7 @@ void resetShell() {
     std::strcpy(state.romName, defaultRomName);
     resetShellKeyboard();
     resetDesktop();
+    resetTestRun();
     setFastDiskLoading(true);
 }
 
@@ -626,6 +652,7 @@ int tandrelMain(int argc, char** argv) {
     // first main menu must not be thrown away by a reset when the run loop begins.
     cpuSetVariant(1);
     cpuReset();
+    startTestRun();
     updateWindowTitle();
     if (state.commandLine.quickStart == 0) runMainMenu();
     if (platformQuitRequested()) requestQuit();   // ended from outside while the menu was up
@@ -646,6 +673,7 @@ int tandrelMain(int argc, char** argv) {
     const uint64_t wallMs = platformWallMilliseconds() - wallStart;
     reportUnmetExpectations();
     writeAutomationFiles();
+    finishTestRun();
     shutdownMachine();
     platformShutdown();
     state.sessionActive = false;

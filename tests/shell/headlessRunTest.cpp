@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -621,6 +622,98 @@ TEST_F(HeadlessRun, NoSystemRomEndsWithTheMessage) {
               "Parallel port : ROM not available\n"
               "Mass storage devices : ROM not available\n"
               "No BIOS ROMs found.\n");
+}
+
+// A ROM for the test card in slot 2: it prints "OK", marks checkpoint 5, stores $2A at $0300,
+// ends with exit code 7 and waits at $D01A.
+std::vector<unsigned char> testCardRom() {
+    std::vector<unsigned char> rom(0x3000, 0xEA);
+    const std::vector<unsigned char> code = {
+        0xA9, 0xCF, 0x8D, 0xA1, 0xC0,   // D000 LDA #"O"  STA $C0A1
+        0xA9, 0xCB, 0x8D, 0xA1, 0xC0,   // D005 LDA #"K"  STA $C0A1
+        0xA9, 0x05, 0x8D, 0xA2, 0xC0,   // D00A LDA #5    STA $C0A2
+        0xA9, 0x2A, 0x8D, 0x00, 0x03,   // D00F LDA #$2A  STA $0300
+        0xA9, 0x07, 0x8D, 0xA0, 0xC0,   // D014 LDA #7    STA $C0A0
+        0x4C, 0x19, 0xD0,               // D019 JMP $D019
+    };
+    std::copy(code.begin(), code.end(), rom.begin());
+    for (const size_t vector : {0x2FFA, 0x2FFC, 0x2FFE}) {
+        rom[vector] = 0x00;
+        rom[vector + 1] = 0xD0;
+    }
+    return rom;
+}
+
+// Under `tandrel test` the card's events, the memory asked for and the run's end go to the log
+// the control file names; the run's own status stays 0, the runner judges.
+TEST_F(HeadlessRun, TestControlLogsTheCardAndTheEnd) {
+    dir.write("apple.rom", testCardRom());
+    writeCardRoms(dir);
+    const std::string control = "# for the test\nlog r.log\ntestcard 2\ndump 0300 2\ntrace t.txt\n";
+    dir.write("control.txt", std::vector<unsigned char>(control.begin(), control.end()));
+    const RunResult run = runTandrel({"--headless", "--q", "--nosaveini", "--frames", "30", "--testcontrol", "control.txt"});
+    EXPECT_EQ(run.status, 0) << run.warned;
+    const std::string log = dir.readText("r.log");
+    EXPECT_EQ(log.substr(0, log.find("checkpoint")), "start 2\nprint CF\nprint CB\n") << log;
+    EXPECT_NE(log.find("\nexit 7 "), std::string::npos) << log;
+    EXPECT_NE(log.find("\nmemory 0300 2A00\nend exit "), std::string::npos) << log;
+    const std::string trace = dir.readText("t.txt");
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 201);
+    EXPECT_NE(trace.find("D019:  4C19D0"), std::string::npos) << trace.substr(0, 400);
+    // Keeping the trace takes the processor's checked path: the same steps, to the cycle.
+    resetShell();
+    const std::string untraced = "log r.log\ntestcard 2\ndump 0300 2\n";
+    dir.write("control.txt", std::vector<unsigned char>(untraced.begin(), untraced.end()));
+    EXPECT_EQ(runTandrel({"--headless", "--q", "--nosaveini", "--frames", "30", "--testcontrol", "control.txt"}).status, 0);
+    EXPECT_EQ(dir.readText("r.log"), log);
+}
+
+TEST_F(HeadlessRun, TestControlStopsAtAnAddressOrOnMemory) {
+    struct Row {
+        const char* line;
+        const char* end;
+    };
+    for (const Row& row : {Row{"until_pc D00F", "end until_pc "}, Row{"until_memory 0300 2A", "end until_memory "}}) {
+        resetShell();
+        dir.write("apple.rom", testCardRom());
+        const std::string control = std::string("log r.log\n") + row.line + "\n";
+        dir.write("control.txt", std::vector<unsigned char>(control.begin(), control.end()));
+        const RunResult run = runTandrel({"--headless", "--q", "--nosaveini", "--frames", "30", "--testcontrol", "control.txt"});
+        EXPECT_EQ(run.status, 0) << run.warned;
+        EXPECT_NE(dir.readText("r.log").find(row.end), std::string::npos) << row.line << ": " << dir.readText("r.log");
+    }
+}
+
+// Without a control file the card speaks on the terminal, and an exit code other than 0 is a
+// failed expectation.
+TEST_F(HeadlessRun, TestCardAloneReportsOnTheTerminal) {
+    dir.write("apple.rom", testCardRom());
+    writeCardRoms(dir);
+    const RunResult run = runTandrel({"--headless", "--q", "--nosaveini", "--frames", "30", "--testcard", "2"});
+    EXPECT_EQ(run.status, exitExpectationNotMet);
+    EXPECT_EQ(run.said.substr(0, 2), "OK") << run.said;
+    EXPECT_NE(run.said.find("Test card checkpoint 5 at cycle "), std::string::npos) << run.said;
+    EXPECT_NE(run.warned.find("The test card ended the run with exit code 7"), std::string::npos) << run.warned;
+}
+
+TEST_F(HeadlessRun, BadTestOptionsEndWithStatusTwo) {
+    dir.write("apple.rom", testCardRom());
+    const char* badLines[] = {"bogus 1", "until_pc 10000", "until_pc", "until_memory C000 01", "until_memory 0300 1",
+                              "dump 0300 0", "dump BFFF 2", "testcard 5", "log"};
+    for (const char* line : badLines) {
+        resetShell();
+        const std::string control = std::string(line) + "\n";
+        dir.write("control.txt", std::vector<unsigned char>(control.begin(), control.end()));
+        const RunResult run = runTandrel({"--headless", "--q", "--nosaveini", "--frames", "3", "--testcontrol", "control.txt"});
+        EXPECT_EQ(run.status, exitBadOption) << line;
+        EXPECT_NE(run.warned.find(std::string("(\"") + line + "\")"), std::string::npos) << run.warned;
+    }
+    for (const char* slot : {"1", "5", "0", "22", "x"}) {
+        resetShell();
+        EXPECT_EQ(runTandrel({"--headless", "--q", "--testcard", slot}).status, exitBadOption) << slot;
+    }
+    resetShell();
+    EXPECT_EQ(runTandrel({"--headless", "--q", "--testcontrol", "missing.txt"}).status, exitBadOption);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "bus/devices.h"
 #include "cards/diskII.h"
 #include "cards/printer.h"
+#include "cards/testCard.h"
 #include "cpu/cpu.h"
 #include "display/display.h"
 #include "platform/platform.h"
@@ -32,6 +33,7 @@ void powerOn(MachineModel model) {
     setLanguageCardDisabled(false);
     setHardDiskEnabled(false);
     resetDevices();
+    resetTestCard();
     setMachineModel(model);
     clearMemory();
     resetSoftSwitches();
