@@ -126,6 +126,7 @@ bool initMachine(const char* romFileName) {
     std::memcpy(memory.systemRom, systemBytes, systemGot);
 
     setMachineModel(layout.model);
+    selectModelProcessor();
     clearMemory();
     resetSoftSwitches();
     initDisplay();

@@ -71,7 +71,7 @@ constexpr uint16_t statusColours = static_cast<uint16_t>(statusBackground << 8 |
 
 enum class OptionKind : uint8_t {
     NoSaveIni, NoHardDisk, Green, White, Amber, Color, Rom, Drive1, Drive2, HardDisk1, HardDisk2,
-    QuickStart, NoSpeaker, NoCapsLock, Headless, Frames, Keys, Snap, SnapFrame, Text, Until, Help, Version,
+    QuickStart, NoSpeaker, NoCapsLock, Headless, Frames, Keys, Snap, SnapFrame, Text, Until, Timing, Help, Version,
 };
 
 struct Option {
@@ -106,6 +106,7 @@ constexpr Option options[] = {
     {"/snapframe", "snapframe", OptionKind::SnapFrame, true, true},
     {"/text", "text", OptionKind::Text, true, true},
     {"/until", "until", OptionKind::Until, true, true},
+    {"/timing", "timing", OptionKind::Timing, true, true},
     {"/?", "help", OptionKind::Help, false, true},
     {"-h", "help", OptionKind::Help, false, true},
     {"--version", "version", OptionKind::Version, false, true},   // no slash form
@@ -188,6 +189,8 @@ constexpr const char* usageText =
     "  /snapframe FILE.png --snapframe FILE.png\n"
     "                                    at the end, write the classic 320 x 200 frame\n"
     "  /text FILE.txt  --text FILE.txt   at the end, write the screen as text\n"
+    "  /timing exact|classic --timing exact|classic\n"
+    "                                    the Apple's own clock (the default) or the fixed one\n"
     "  /? -h           --help            this text\n"
     "                  --version         the version\n"
     "\n"
@@ -335,6 +338,13 @@ void reportStartupImages() {
         if (state.hardDiskNamed[unit]) reportHardDiskImage(unit);
 }
 
+bool parseTiming(const char* text, CpuTiming& timing) {
+    if (strcasecmp(text, "exact") == 0) timing = CpuTiming::exact;
+    else if (strcasecmp(text, "classic") == 0) timing = CpuTiming::classic;
+    else return false;
+    return true;
+}
+
 bool parseFrameCount(const char* text, uint32_t& frames) {
     uint64_t value = 0;
     if (*text == '\0') return false;
@@ -386,6 +396,11 @@ void applyOption(OptionKind kind, const char* name) {
     case OptionKind::SnapFrame: state.commandLine.snapFramePath = name; break;
     case OptionKind::Text: state.commandLine.textPath = name; break;
     case OptionKind::Until: state.commandLine.untilText = name[0] != '\0' ? name : nullptr; break;
+    case OptionKind::Timing: {
+        CpuTiming timing = CpuTiming::exact;
+        if (parseTiming(name, timing)) setMachineTiming(timing);
+        break;
+    }
     case OptionKind::Help:
     case OptionKind::Version: break;   // answered by checkCommandLine before anything starts
     }
@@ -394,7 +409,9 @@ void applyOption(OptionKind kind, const char* name) {
 // What is wrong with the value of one of our options, or nullptr when it is good.
 const char* badValue(OptionKind kind, const char* name) {
     uint32_t frames = 0;
+    CpuTiming timing = CpuTiming::exact;
     switch (kind) {
+    case OptionKind::Timing: return parseTiming(name, timing) ? nullptr : "neither exact nor classic";
     case OptionKind::Frames: return parseFrameCount(name, frames) ? nullptr : "not a whole number of frames";
     case OptionKind::Keys: return typedTextIsValid(name) ? nullptr : "an unknown {name} or too much text";
     case OptionKind::Snap:
@@ -492,6 +509,7 @@ int tandrelMain(int argc, char** argv) {
     state.savedKeyboardStatus = platformKeyboardStatus();
     consoleSetCursor(CursorShape::Hidden);
     loadSlotRoms();
+    setMachineTiming(CpuTiming::exact);   // the default, unless the settings or the command line say classic
     readSettingsFile();
     diskInit();
     state.commandLine.quickStart = 0;
@@ -514,7 +532,7 @@ int tandrelMain(int argc, char** argv) {
     setDebuggerGuard(false);
     // The processor is set up once, here: a state loaded or a program started from the
     // first main menu must not be thrown away by a reset when the run loop begins.
-    cpuSetVariant(1);
+    selectModelProcessor();
     cpuReset();
     updateWindowTitle();
     if (state.commandLine.quickStart == 0) runMainMenu();

@@ -37,7 +37,7 @@ void powerOn(MachineModel model) {
     resetSoftSwitches();
     initDisplay();
     cpuReset();
-    cpuSetVariant(1);
+    setMachineTiming(CpuTiming::classic);   // the fixed rules, and the 65C02 with them
     cpuSetDelay(0);
 }
 
