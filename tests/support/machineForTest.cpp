@@ -2,7 +2,9 @@
 // Resets only the modules whose state a test can see through the bus and the processor.
 #include "support/machineForTest.h"
 
+#include <cstdio>
 #include <cstring>
+#include <gtest/gtest.h>
 #include "bus/bus.h"
 #include "bus/devices.h"
 #include "cards/diskII.h"
@@ -139,6 +141,30 @@ void stepInstructions(int count) {
         }
     }
     cpuSetTrace(false);
+}
+
+void placeClock(uint16_t line, uint32_t cycle) {
+    // Far from zero, so a test's clock never stands where a fresh machine's does by chance.
+    constexpr uint32_t frameBase = 1000 * cpuExactCyclesPerFrame;
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    uint8_t section[cpuStateSectionSize];
+    ASSERT_EQ(cpuSaveState(file), 0);
+    std::rewind(file);
+    ASSERT_EQ(std::fread(section, 1, sizeof section, file), sizeof section);
+    const uint32_t lineStart = frameBase + line * cpuCyclesPerLine;
+    const uint32_t cycles = lineStart + cycle;
+    for (int i = 0; i < 4; ++i) {
+        section[8 + i] = static_cast<uint8_t>(cycles >> (8 * i));
+        section[12 + i] = static_cast<uint8_t>(lineStart >> (8 * i));
+    }
+    section[23] = static_cast<uint8_t>(line & 0xFF);
+    section[24] = static_cast<uint8_t>(line >> 8);
+    std::rewind(file);
+    ASSERT_EQ(std::fwrite(section, 1, sizeof section, file), sizeof section);
+    std::rewind(file);
+    ASSERT_EQ(cpuLoadState(file), 0);
+    std::fclose(file);
 }
 
 std::string firmwarePath(const char* name) { return std::string(TANDREL_FIRMWARE_DIR) + "/" + name; }

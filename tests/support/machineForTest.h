@@ -56,6 +56,11 @@ int runFrames(int frames);
 // its slice untraced, so it shares its step with the instruction after it).
 void stepInstructions(int count);
 
+// Puts the processor's clock at cycle `cycle` of scan line `line`, as a device sees it at an
+// access made then (an access past the line's 65th cycle counts in the next line); the
+// registers and requests stay. For tests of what the bus and the display see cycle by cycle.
+void placeClock(uint16_t line, uint32_t cycle);
+
 // Where the build put firmware/<name> (our assembled ROMs and disks), and its bytes: empty
 // when it was not built.
 std::string firmwarePath(const char* name);

@@ -258,6 +258,24 @@ TEST(BiosMenu, MaximumRamToggles) {
     EXPECT_TRUE(consoleShows("[M] - Maximum ][/][+ RAM [64K]")) << consoleText();
 }
 
+// T swaps the machine's clock, and the processor of the model follows: the test ROM is no
+// enhanced //e's, so exact timing runs the NMOS 6502 on it.
+TEST(BiosMenu, TimingKeySwapsExactAndClassic) {
+    resetForMenuTest();
+    pushKeys("t");
+    runBiosMenu();
+    EXPECT_EQ(cpuGetTiming(), CpuTiming::exact);
+    EXPECT_EQ(cpuGetVariant(), 0);
+    EXPECT_EQ(cpuFrameCycles(), cpuExactCyclesPerFrame);
+    EXPECT_TRUE(consoleShows("[T] - Timing [Exact: the Apple's own clock]")) << consoleText();
+    pushKeys("T");
+    runBiosMenu();
+    EXPECT_EQ(cpuGetTiming(), CpuTiming::classic);
+    EXPECT_EQ(cpuGetVariant(), 1);
+    EXPECT_EQ(cpuFrameCycles(), cpuCyclesPerFrame);
+    EXPECT_TRUE(consoleShows("[T] - Timing [Classic: fixed cycle counts]")) << consoleText();
+}
+
 // A model key or a chosen file brings the machine up from that ROM: memory cleared, model by
 // length, the name kept. A file that cannot be opened, or a cancelled choice, changes nothing.
 TEST(BiosMenu, InitialisesTheMachineFromTheChosenRom) {
