@@ -152,4 +152,31 @@ TEST(ScanChanges, SwitchesInVerticalBlankingAreNotKept) {
     for (int line = 0; line < visibleLines; ++line) ASSERT_EQ(frameRow(line), text[line]) << line;
 }
 
+// The same split made by a program that counts cycles: it waits for the display's first line
+// with $C019, then spends exactly 65 cycles a line, switching graphics on and text again at
+// fixed cycles. It needs the processor that makes each access at its own cycle; until that
+// processor is in, this stays disabled, and its golden is made with GOLDEN_UPDATE=1 when it is
+// enabled (look at the picture: a band of hi-res columns over text, sharp-edged on every line).
+TEST(ScanChanges, DISABLED_CycleCountedProgramSplitMatchesGolden) {
+    resetForScanChanges(CpuTiming::exact);
+    std::vector<uint8_t> code = {
+        0xAD, 0x19, 0xC0, 0x30, 0xFB,   // 0300 LDA $C019, BMI: wait for vertical blanking
+        0xAD, 0x19, 0xC0, 0x10, 0xFB,   // 0305 LDA $C019, BPL: wait for line 0
+        0xA2, 0xC0,                     // 030A LDX #192
+    };
+    const size_t lineLoop = code.size();
+    for (int i = 0; i < 6; ++i) code.push_back(0xEA);    // NOP x 6: 12 cycles
+    code.insert(code.end(), {0x8D, 0x50, 0xC0});         // STA $C050: graphics
+    for (int i = 0; i < 8; ++i) code.push_back(0xEA);    // 16 cycles
+    code.insert(code.end(), {0x8D, 0x51, 0xC0});         // STA $C051: text
+    for (int i = 0; i < 12; ++i) code.push_back(0xEA);   // 24 cycles
+    code.push_back(0xCA);                                // DEX
+    code.insert(code.end(), {0xD0, static_cast<uint8_t>(lineLoop - (code.size() + 2))});   // BNE: 65 cycles a line
+    code.insert(code.end(), {0x4C, 0x00, 0x03});         // JMP $0300
+    loadMainRam(0x0300, code.data(), code.size());
+    setTestResetVector(0x0300);
+    runFrames(3);
+    EXPECT_TRUE(frameMatchesGolden("cycleCountedSplit"));
+}
+
 }  // namespace
