@@ -27,6 +27,8 @@ inline bool exactRules() { return cpuGetTiming() == CpuTiming::exact; }
 // selected by an access to its $C3xx, let go by an access to $CFFF.
 uint8_t lcPreWrite = 0;
 bool internalC8Rom = false;
+// Slot-ROM pages that nothing answers for, which exact timing reads as the floating bus.
+bool slotPageFloats[16];
 
 // One entry per 256-byte page. A null read page is the I/O page. A null write page sends the
 // write to the slow path, which stores at writeTargets (null: dropped) with the line marks.
@@ -140,6 +142,10 @@ void rebuildSlotRom() {
         writePages[page] = nullptr;
         writeTargets[page] = nullptr;
         writeIsAux[page] = false;
+    }
+    for (uint16_t page = 0xC1; page < 0xD0; ++page) {
+        slotPageFloats[page & 0x0F] = exactRules() && readPages[page] == emptySlot.bytes;
+        if (slotPageFloats[page & 0x0F]) readPages[page] = nullptr;
     }
     if (switching) {
         if (!switches.intCxRom && !switches.slotC3Rom && !internalC8Rom) readPages[internalC3Page] = nullptr;
@@ -337,7 +343,10 @@ uint8_t readLanguageCardGroup(uint8_t offset) {
 uint8_t readNothing(uint8_t) { return exactRules() ? floating() : emptyRegister; }
 uint8_t readFloppyCard(uint8_t offset) { return floppyCardRead(0xC000 | offset); }
 uint8_t readDiskII(uint8_t offset) { return diskAccess(0xC000 | offset); }
-uint8_t readMassStorage(uint8_t offset) { return hardDisk ? massStorageRead(0xC000 | offset) : emptyRegister; }
+uint8_t readMassStorage(uint8_t offset) {
+    if (hardDisk) return massStorageRead(0xC000 | offset);
+    return readNothing(offset);
+}
 
 using IoRead = uint8_t (*)(uint8_t offset);
 constexpr IoRead ioReadGroups[16] = {
@@ -389,11 +398,14 @@ void noteExpansionAccess(uint16_t address) {
 }
 
 // Kept out of line so the RAM paths of busRead and busWrite stay a few instructions.
-// $C000-$C00F never come here: busRead answers them itself. Slot-ROM pages come here only
-// when an access to them switches the $C800 ROM; they then hold the internal ROM.
+// $C000-$C00F never come here: busRead answers them itself. Slot-ROM pages come here only in
+// exact timing: empty ones, which float, and those whose access switches the $C800 ROM, which
+// then hold the internal ROM.
 [[gnu::noinline]] uint8_t readIo(uint16_t address) {
     if ((address >> 8) != ioPage) {
-        const uint8_t value = memory.systemRom[internalRomOffset + (address - 0xC100)];
+        const bool floats = slotPageFloats[(address >> 8) & 0x0F];
+        const uint8_t value = floats ? (guard ? emptySlot.bytes[0] : floating())
+                                     : memory.systemRom[internalRomOffset + (address - 0xC100)];
         noteExpansionAccess(address);
         return value;
     }

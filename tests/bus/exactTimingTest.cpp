@@ -184,7 +184,8 @@ TEST(ExactTiming, LanguageCardWriteEnableSequences) {
     }
 }
 
-// --- The //e's $C800-$CFFF: the internal ROM holds $C8 at $C800 and $CF at $CFFF here.
+// --- The //e's $C800-$CFFF: the internal ROM holds $C8 at $C800 and $CF at $CFFF here. With
+// nothing selected nobody answers there: the floating bus, which holds $77 here.
 void resetIieWithMarkedInternalRom(CpuTiming timing) {
     std::vector<uint8_t> rom(0x3F00, 0);
     for (uint32_t page = 0xC1; page < 0xD0; ++page) {
@@ -193,7 +194,10 @@ void resetIieWithMarkedInternalRom(CpuTiming timing) {
     resetMachineForTest(MachineModel::IIe, rom.data(), rom.size());
     setMachineTiming(timing);
     resetSoftSwitches();   // power-on selection: nothing at $C800
+    for (uint16_t address = 0x0400; address < 0x2000; ++address) loadMainRam(address, {0x77});
 }
+
+constexpr uint8_t nothing = 0x77;
 
 TEST(ExactTiming, IieExpansionRomSwitching) {
     struct Case {
@@ -202,16 +206,16 @@ TEST(ExactTiming, IieExpansionRomSwitching) {
         uint8_t exactByte;                                 // what $C800 reads afterwards
     };
     const Case cases[] = {
-        {"nothingAfterReset", {}, 0xFF},
-        {"slotC3RomOnLeavesItOut", {{false, 0xC300}}, 0xFF},
+        {"nothingAfterReset", {}, nothing},
+        {"slotC3RomOnLeavesItOut", {{false, 0xC300}}, nothing},
         {"internalC3SelectsIt", {{true, 0xC00A}, {false, 0xC3FF}}, 0xC8},
         {"aWriteToC3SelectsItToo", {{true, 0xC00A}, {true, 0xC355}}, 0xC8},
-        {"cfffLetsItGo", {{true, 0xC00A}, {false, 0xC300}, {false, 0xCFFF}}, 0xFF},
-        {"aWriteToCfffLetsItGo", {{true, 0xC00A}, {false, 0xC300}, {true, 0xCFFF}}, 0xFF},
+        {"cfffLetsItGo", {{true, 0xC00A}, {false, 0xC300}, {false, 0xCFFF}}, nothing},
+        {"aWriteToCfffLetsItGo", {{true, 0xC00A}, {false, 0xC300}, {true, 0xCFFF}}, nothing},
         {"otherCfBytesKeepIt", {{true, 0xC00A}, {false, 0xC300}, {false, 0xCFFE}}, 0xC8},
         {"slotC3RomBackOnKeepsTheSelection", {{true, 0xC00A}, {false, 0xC300}, {true, 0xC00B}}, 0xC8},
         {"intCxRomShowsItAlways", {{true, 0xC007}}, 0xC8},
-        {"intCxRomThenCfffAndOff", {{true, 0xC007}, {false, 0xCFFF}, {true, 0xC006}}, 0xFF},
+        {"intCxRomThenCfffAndOff", {{true, 0xC007}, {false, 0xCFFF}, {true, 0xC006}}, nothing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,7 +225,7 @@ TEST(ExactTiming, IieExpansionRomSwitching) {
             else busRead(address);
         }
         EXPECT_EQ(busRead(0xC800), c.exactByte);
-        EXPECT_EQ(busRead(0xCFFE), c.exactByte == 0xFF ? 0xFF : 0xCF);
+        EXPECT_EQ(busRead(0xCFFE), c.exactByte == nothing ? nothing : 0xCF);
         // Classic shows the internal ROM there whatever happens.
         resetIieWithMarkedInternalRom(CpuTiming::classic);
         for (const auto& [write, address] : c.accesses) {
@@ -237,11 +241,27 @@ TEST(ExactTiming, ExpansionReadsShowTheRomAndTheDebuggerSelectsNothing) {
     busWrite(0xC00A, 0);
     EXPECT_EQ(busRead(0xC301), 0xC3);   // the slow path still answers with the ROM byte
     EXPECT_EQ(busRead(0xCFFF), 0xCF);   // and the byte that lets it go is read first
-    EXPECT_EQ(busRead(0xC800), 0xFF);
+    EXPECT_EQ(busRead(0xC800), nothing);
     setDebuggerGuard(true);
     EXPECT_EQ(busRead(0xC3FF), 0xC3);
     setDebuggerGuard(false);
-    EXPECT_EQ(busRead(0xC800), 0xFF);
+    EXPECT_EQ(busRead(0xC800), nothing);
+}
+
+// Empty slots' ROM space floats in exact timing and reads $FF in classic.
+TEST(ExactTiming, EmptySlotSpaceFloats) {
+    for (const CpuTiming timing : {CpuTiming::exact, CpuTiming::classic}) {
+        SCOPED_TRACE(timing == CpuTiming::exact ? "exact" : "classic");
+        resetIieWithMarkedInternalRom(timing);
+        const uint8_t wanted = timing == CpuTiming::exact ? nothing : 0xFF;
+        EXPECT_EQ(busRead(0xC200), wanted);
+        EXPECT_EQ(busRead(0xC4FF), wanted);
+        EXPECT_EQ(busRead(0xC705), wanted);   // no hard disk
+        EXPECT_EQ(busRead(0xC0F0), timing == CpuTiming::exact ? nothing : 0xA0);
+        setDebuggerGuard(true);
+        EXPECT_EQ(busRead(0xC200), 0xFF);     // the debugger's look reads no scanner
+        setDebuggerGuard(false);
+    }
 }
 
 // --- $C010 on the //e: the strobe cleared, bit 7 whether any key is down.
