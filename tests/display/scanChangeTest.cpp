@@ -75,6 +75,17 @@ std::vector<std::vector<uint8_t>> wholeModeRows(uint16_t flags) {
     return rows;
 }
 
+// The frame's rows in whole text and in whole hi-res, then a fresh machine in exact timing.
+struct ReferenceRows {
+    std::vector<std::vector<uint8_t>> text, hires;
+};
+ReferenceRows referenceRowsThenReset() {
+    resetForScanChanges(CpuTiming::exact);
+    ReferenceRows rows{wholeModeRows(videoHires), wholeModeRows(fullHires)};
+    resetForScanChanges(CpuTiming::exact);
+    return rows;
+}
+
 TEST(ScanChanges, MidLineSwitchMatchesGolden) {
     resetForScanChanges(CpuTiming::exact);
     drawSplitFrame();
@@ -83,10 +94,7 @@ TEST(ScanChanges, MidLineSwitchMatchesGolden) {
 }
 
 TEST(ScanChanges, PiecesAreTheWholeModesColumns) {
-    resetForScanChanges(CpuTiming::exact);
-    const auto text = wholeModeRows(videoHires);
-    const auto hires = wholeModeRows(fullHires);
-    resetForScanChanges(CpuTiming::exact);
+    const auto [text, hires] = referenceRowsThenReset();
     drawSplitFrame();
     // Cycle 35's switch shows from column 11 (the fetch of cycle 36), cycle 50's from column 26.
     const std::vector<uint8_t> line = frameRow(40);
@@ -104,10 +112,7 @@ TEST(ScanChanges, PiecesAreTheWholeModesColumns) {
 // An instruction's access past the line's last cycle belongs to the next line: the line drawn
 // now keeps its mode, the next one starts in the new one.
 TEST(ScanChanges, SwitchPastTheLinesEndChangesTheNextLine) {
-    resetForScanChanges(CpuTiming::exact);
-    const auto text = wholeModeRows(videoHires);
-    const auto hires = wholeModeRows(fullHires);
-    resetForScanChanges(CpuTiming::exact);
+    const auto [text, hires] = referenceRowsThenReset();
     renderAllLines();
     placeClock(10, 65 + 3);   // cycle 3 of line 11
     busRead(0xC050);
@@ -141,9 +146,7 @@ TEST(ScanChanges, UnchangedFramesDrawNothing) {
 
 // Changes in vertical blanking are not kept, however many there are.
 TEST(ScanChanges, SwitchesInVerticalBlankingAreNotKept) {
-    resetForScanChanges(CpuTiming::exact);
-    const auto text = wholeModeRows(videoHires);
-    resetForScanChanges(CpuTiming::exact);
+    const auto text = referenceRowsThenReset().text;
     for (int i = 0; i < 1000; ++i) {
         placeClock(static_cast<uint16_t>(200 + i % 50), static_cast<uint32_t>(i % 65));
         busRead(i % 2 ? 0xC051 : 0xC050);

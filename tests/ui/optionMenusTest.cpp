@@ -261,19 +261,21 @@ TEST(BiosMenu, MaximumRamToggles) {
 // T swaps the machine's clock, and the processor of the model follows: the test ROM is no
 // enhanced //e's, so exact timing runs the NMOS 6502 on it.
 TEST(BiosMenu, TimingKeySwapsExactAndClassic) {
+    struct Step { const char* key; CpuTiming timing; uint16_t variant; uint32_t frameCycles; const char* line; };
+    const Step steps[] = {
+        {"t", CpuTiming::exact, 0, cpuExactCyclesPerFrame, "[T] - Timing [Exact: the Apple's own clock]"},
+        {"T", CpuTiming::classic, 1, cpuCyclesPerFrame, "[T] - Timing [Classic: fixed cycle counts]"},
+    };
     resetForMenuTest();
-    pushKeys("t");
-    runBiosMenu();
-    EXPECT_EQ(cpuGetTiming(), CpuTiming::exact);
-    EXPECT_EQ(cpuGetVariant(), 0);
-    EXPECT_EQ(cpuFrameCycles(), cpuExactCyclesPerFrame);
-    EXPECT_TRUE(consoleShows("[T] - Timing [Exact: the Apple's own clock]")) << consoleText();
-    pushKeys("T");
-    runBiosMenu();
-    EXPECT_EQ(cpuGetTiming(), CpuTiming::classic);
-    EXPECT_EQ(cpuGetVariant(), 1);
-    EXPECT_EQ(cpuFrameCycles(), cpuCyclesPerFrame);
-    EXPECT_TRUE(consoleShows("[T] - Timing [Classic: fixed cycle counts]")) << consoleText();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.key);
+        pushKeys(step.key);
+        runBiosMenu();
+        EXPECT_EQ(cpuGetTiming(), step.timing);
+        EXPECT_EQ(cpuGetVariant(), step.variant);
+        EXPECT_EQ(cpuFrameCycles(), step.frameCycles);
+        EXPECT_TRUE(consoleShows(step.line)) << consoleText();
+    }
 }
 
 // A model key or a chosen file brings the machine up from that ROM: memory cleared, model by
