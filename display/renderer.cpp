@@ -490,7 +490,7 @@ void clearLineSignatures() {
 const DisplayState& displayState() { return display; }
 
 namespace {
-void drawLine(uint16_t line, LineOut out, bool keepSignature);
+[[gnu::always_inline]] inline void drawLine(uint16_t line, const LineOut* piece);
 
 // A line with switches changed in it is drawn in pieces: the columns before each change with
 // the modes before it, the rest with the modes after. It is drawn again next frame whatever
@@ -504,7 +504,7 @@ void drawChangedLine(uint16_t line) {
     int mine = 0;
     while (mine < scan.count && scan.changes[mine].line == line) ++mine;
     if (scan.count == 0) {
-        drawLine(line, LineOut{lineStart(line), fullLineStart(line)}, true);
+        drawLine(line, nullptr);
         return;
     }
     const ShownModes after = currentModes();
@@ -517,7 +517,8 @@ void drawChangedLine(uint16_t line) {
         const int to = piece < mine ? scan.changes[piece].column : 40;
         if (from >= to) continue;
         useModes(piece < mine ? scan.changes[piece].before : end);
-        drawLine(line, LineOut{scratch.frame, scratch.full}, false);
+        const LineOut scratchOut{scratch.frame, scratch.full};
+        drawLine(line, &scratchOut);
         std::memcpy(frameOut + 7 * from, scratch.frame + 7 * from, size_t(7 * (to - from)));
         std::memcpy(fullOut + 14 * from, scratch.full + 14 * from, size_t(14 * (to - from)));
     }
@@ -535,13 +536,14 @@ void renderScanLine(uint16_t line) {
         drawChangedLine(line);
         return;
     }
-    drawLine(line, LineOut{lineStart(line), fullLineStart(line)}, true);
+    drawLine(line, nullptr);
 }
 
 namespace {
-// The line in the modes in force; with keepSignature it is skipped when its signature says it
-// is drawn already.
-void drawLine(uint16_t line, LineOut out, bool keepSignature) {
+// The line in the modes in force: into its own place in the frame and the picture, skipped when
+// its signature says it is drawn already, or whole into `piece`, the scratch of a pieced line.
+// Kept inline, so the line that is drawn already costs what it always did.
+[[gnu::always_inline]] inline void drawLine(uint16_t line, const LineOut* piece) {
     const LineMode mode = line >= mixedSplitLine ? display.bottomMode : display.topMode;
     const MemoryImage& memory = memoryImage();
     const bool hires = mode == LineMode::HiRes || mode == LineMode::DoubleHiRes;
@@ -552,12 +554,13 @@ void drawLine(uint16_t line, LineOut out, bool keepSignature) {
     const bool fromAux = mode == LineMode::Text80 || mode == LineMode::DoubleLoRes || mode == LineMode::DoubleHiRes;
     display.floatingBusByte = fromAux ? *auxSource : *mainSource;
 
-    if (keepSignature) {
+    if (piece == nullptr) {
         const uint16_t signature = display.pageWord | modeTags[static_cast<int>(mode)];
         if (display.lineSignatures[line] == signature) return;
         display.lineSignatures[line] = signature;
         display.frameDirty = true;
     }
+    const LineOut out = piece != nullptr ? *piece : LineOut{lineStart(line), fullLineStart(line)};
 
     switch (mode) {
     case LineMode::Text40: drawText40(out, mainSource, line); break;
