@@ -398,20 +398,19 @@ void noteExpansionAccess(uint16_t address) {
 }
 
 // Kept out of line so the RAM paths of busRead and busWrite stay a few instructions.
-// $C000-$C00F never come here: busRead answers them itself. Slot-ROM pages come here only in
-// exact timing: empty ones, which float, and those whose access switches the $C800 ROM, which
-// then hold the internal ROM.
-[[gnu::noinline]] uint8_t readIo(uint16_t address) {
-    if ((address >> 8) != ioPage) {
-        const bool floats = slotPageFloats[(address >> 8) & 0x0F];
-        const uint8_t value = floats ? (guard ? emptySlot.bytes[0] : floating())
-                                     : memory.systemRom[internalRomOffset + (address - 0xC100)];
-        noteExpansionAccess(address);
-        return value;
-    }
+// $C000-$C00F never come here: busRead answers them itself.
+[[gnu::noinline]] uint8_t readIo(uint8_t offset) {
     if (guard) return guardedRead;
-    const uint8_t offset = static_cast<uint8_t>(address & 0xFF);
     return ioReadGroups[offset >> 4](offset);
+}
+
+// Slot-ROM pages come here only in exact timing: empty ones, which float, and those whose
+// access switches the $C800 ROM, which then hold the internal ROM.
+[[gnu::noinline]] uint8_t readSlotSpace(uint16_t address) {
+    if (slotPageFloats[(address >> 8) & 0x0F]) return guard ? emptySlot.bytes[0] : floating();
+    const uint8_t value = memory.systemRom[internalRomOffset + (address - 0xC100)];
+    noteExpansionAccess(address);
+    return value;
 }
 
 [[gnu::noinline]] void writeSlow(uint16_t address, uint8_t value) {
@@ -437,9 +436,11 @@ uint8_t busRead(uint16_t address) {
     if (page != nullptr) [[likely]]
         return page[address & 0xFF];
     // $C000-$C00F, the keyboard poll of every idle loop: the latch's low byte with no side
-    // effect, even while the debugger guards the switches, answered without a call.
-    if ((address & 0xFFF0) == 0xC000) return static_cast<uint8_t>(keyboardLatch() & 0xFF);
-    return readIo(address);
+    // effect, even while the debugger guards the switches, answered without a call. Only
+    // $C000-$CFFF have no read page, so one compare finds them.
+    if (address < 0xC010) return static_cast<uint8_t>(keyboardLatch() & 0xFF);
+    if (address < 0xC100) return readIo(static_cast<uint8_t>(address & 0xFF));
+    return readSlotSpace(address);
 }
 
 void busWrite(uint16_t address, uint8_t value) {
