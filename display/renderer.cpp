@@ -709,7 +709,10 @@ ScanPosition scanPosition() {
     const CpuState& c = cpuState();
     const uint32_t into = c.cycles - c.lineStart;
     const uint32_t lines = c.linesPerFrame != 0 ? c.linesPerFrame : cpuLinesPerFrame;
-    const uint32_t line = (c.scanLine + into / cpuCyclesPerLine) % lines;
+    // A line past the frame's last (the timing changed mid-frame) is the last: the frame ends
+    // at its boundary.
+    const uint32_t current = c.scanLine < lines ? c.scanLine : lines - 1;
+    const uint32_t line = (current + into / cpuCyclesPerLine) % lines;
     return {static_cast<uint16_t>(line), static_cast<uint8_t>(into % cpuCyclesPerLine)};
 }
 

@@ -123,6 +123,8 @@ constexpr VblCase vblCases[] = {
     {"accessPastTheLastDisplayedLine", 191, 65, 0x00},
     {"lastLineOfTheFrame", 261, 64, 0x00},
     {"accessPastTheFramesEnd", 261, 66, 0x80},
+    {"classicLineAfterASwitchOfTiming", 265, 10, 0x00},   // the frame's last line until it ends
+    {"itsNextLineIsTheNextFramesFirst", 265, 70, 0x80},
 };
 
 TEST(ExactTiming, VblBarFollowsTheScanner) {
