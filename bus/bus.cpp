@@ -30,7 +30,8 @@ bool internalC8Rom = false;
 // Slot-ROM pages that nothing answers for, which exact timing reads as the floating bus.
 bool slotPageFloats[16];
 
-// One entry per 256-byte page. A null read page is the I/O page. A null write page sends the
+// One entry per 256-byte page. A null read page is the I/O page, or in exact timing a slot-ROM
+// page whose reads do more than read (the floating bus, the $C800 switching). A null write page sends the
 // write to the slow path, which stores at writeTargets (null: dropped) with the line marks.
 const uint8_t* readPages[256];
 uint8_t* writePages[256];
