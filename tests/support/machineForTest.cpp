@@ -3,8 +3,8 @@
 #include "support/machineForTest.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <gtest/gtest.h>
 #include "bus/bus.h"
 #include "bus/devices.h"
 #include "cards/diskII.h"
@@ -146,12 +146,13 @@ void stepInstructions(int count) {
 void placeClock(uint16_t line, uint32_t cycle) {
     // Far from zero, so a test's clock never stands where a fresh machine's does by chance.
     constexpr uint32_t frameBase = 1000 * cpuExactCyclesPerFrame;
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
     uint8_t section[cpuStateSectionSize];
-    ASSERT_EQ(cpuSaveState(file), 0);
+    std::FILE* file = std::tmpfile();
+    // The fuzz targets share this file and have no test framework: a clock that cannot be
+    // placed ends the program rather than let a test go on from the wrong cycle.
+    if (file == nullptr || cpuSaveState(file) != 0) std::abort();
     std::rewind(file);
-    ASSERT_EQ(std::fread(section, 1, sizeof section, file), sizeof section);
+    if (std::fread(section, 1, sizeof section, file) != sizeof section) std::abort();
     const uint32_t lineStart = frameBase + line * cpuCyclesPerLine;
     const uint32_t cycles = lineStart + cycle;
     for (int i = 0; i < 4; ++i) {
@@ -161,9 +162,9 @@ void placeClock(uint16_t line, uint32_t cycle) {
     section[23] = static_cast<uint8_t>(line & 0xFF);
     section[24] = static_cast<uint8_t>(line >> 8);
     std::rewind(file);
-    ASSERT_EQ(std::fwrite(section, 1, sizeof section, file), sizeof section);
+    if (std::fwrite(section, 1, sizeof section, file) != sizeof section) std::abort();
     std::rewind(file);
-    ASSERT_EQ(cpuLoadState(file), 0);
+    if (cpuLoadState(file) != 0) std::abort();
     std::fclose(file);
 }
 
