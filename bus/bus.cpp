@@ -21,8 +21,18 @@ bool lcDisabled = false;
 bool hardDisk = false;
 MachineModel model = MachineModel::II;
 inline bool isIIe() { return model == MachineModel::IIe; }   // the //e map
+inline bool exactRules() { return cpuGetTiming() == CpuTiming::exact; }
 
-// One entry per 256-byte page. A null read page is the I/O page. A null write page sends the
+// The memory rules of exact timing. The language card's pre-write latch: set by an odd read,
+// so that a second one enables writing. Whether the //e's internal ROM answers $C800-$CFFF:
+// selected by an access to its $C3xx, let go by an access to $CFFF.
+uint8_t lcPreWrite = 0;
+bool internalC8Rom = false;
+// Slot-ROM pages that nothing answers for, which exact timing reads as the floating bus.
+bool slotPageFloats[16];
+
+// One entry per 256-byte page. A null read page is the I/O page, or in exact timing a slot-ROM
+// page whose reads do more than read (the floating bus, the $C800 switching). A null write page sends the
 // write to the slow path, which stores at writeTargets (null: dropped) with the line marks.
 const uint8_t* readPages[256];
 uint8_t* writePages[256];
@@ -32,6 +42,11 @@ bool writeIsAux[256];
 constexpr uint16_t ramEnd = 0xC000;
 constexpr uint16_t ioPage = 0xC0;
 constexpr uint16_t languageCardStart = 0xD000;
+constexpr uint16_t internalC3Page = 0xC3;
+constexpr uint16_t expansionLastPage = 0xCF;
+constexpr uint16_t expansionDeselect = 0xCFFF;
+constexpr uint16_t enhancedIdAddress = 0xFBC0;
+constexpr uint8_t enhancedIdByte = 0xE0;
 constexpr uint8_t emptyRegister = 0xA0;     // what an empty slot's registers read
 constexpr uint8_t guardedRead = 0x0D;        // any switch read while the debugger looks at memory
 
@@ -103,11 +118,16 @@ void rebuildLanguageCard() {
     }
 }
 
+// In exact timing the //e's $C800-$CFFF answer only while the internal ROM is selected; the
+// page whose access selects it ($C3xx) and the one that lets it go ($CFFF) then take the slow
+// path, which notes the access. Classic keeps the internal ROM there on both maps.
 void rebuildSlotRom() {
     const uint8_t* internal = memory.systemRom + internalRomOffset;
+    const bool switching = isIIe() && exactRules();
+    const bool expansionInternal = !switching || switches.intCxRom || internalC8Rom;
     for (uint16_t page = 0xC1; page < 0xD0; ++page) {
         const uint8_t* internalPage = internal + (page - 0xC1) * 256;
-        const uint8_t* source = internalPage;   // $C800-$CFFF on both maps
+        const uint8_t* source = page >= 0xC8 && !expansionInternal ? emptySlot.bytes : internalPage;
         if (!(isIIe() && switches.intCxRom)) {
             switch (page) {
             case 0xC1: source = memory.parallelRom; break;
@@ -125,6 +145,14 @@ void rebuildSlotRom() {
         writeTargets[page] = nullptr;
         writeIsAux[page] = false;
     }
+    for (uint16_t page = 0xC1; page < 0xD0; ++page) {
+        slotPageFloats[page & 0x0F] = exactRules() && readPages[page] == emptySlot.bytes;
+        if (slotPageFloats[page & 0x0F]) readPages[page] = nullptr;
+    }
+    if (switching) {
+        if (!switches.intCxRom && !switches.slotC3Rom && !internalC8Rom) readPages[internalC3Page] = nullptr;
+        if (internalC8Rom) readPages[expansionLastPage] = nullptr;
+    }
     readPages[ioPage] = nullptr;
     writePages[ioPage] = nullptr;
     writeTargets[ioPage] = nullptr;
@@ -138,7 +166,9 @@ void rebuild(uint8_t parts) {
 }
 
 uint8_t latch7() { return static_cast<uint8_t>(keyboardLatch() & 0x7F); }
-uint8_t floating() { return displayState().floatingBusByte; }
+// The byte nobody answers for: in exact timing the one the video scanner reads in this very
+// cycle, in classic the one byte of the line drawn last.
+uint8_t floating() { return exactRules() ? scannerByte() : displayState().floatingBusByte; }
 
 // A changed byte of a shown page tells the display which lines to redraw.
 void markShownWrite(uint16_t address, bool aux) {
@@ -219,12 +249,27 @@ void touchDisplaySwitch(uint8_t offset) {
     recomputeDisplayMode();
 }
 
+// Write enable after an access. Classic: one access of an odd address. Exact: two reads of odd
+// addresses (any two), while an even address disables writing and clears the latch, and a
+// write to an odd one clears the latch and leaves writing as it was.
+uint8_t languageCardWriteEnable(uint8_t offset, bool isRead) {
+    const bool odd = offset & 1;
+    if (!exactRules()) return odd ? switchOn : switchOff;
+    if (!odd) {
+        lcPreWrite = 0;
+        return switchOff;
+    }
+    const uint8_t enable = isRead && lcPreWrite ? switchOn : switches.lcWriteEnable;
+    lcPreWrite = isRead ? 1 : 0;
+    return enable;
+}
+
 // --- $C080-$C08F, by read or write, on both models, card present or not.
-void touchLanguageCard(uint8_t offset) {
+void touchLanguageCard(uint8_t offset, bool isRead) {
     const uint8_t mode = offset & 3;
     const uint8_t bank2 = (offset & 8) ? switchOff : switchOn;
     const uint8_t readRam = (mode == 0 || mode == 3) ? switchOn : switchOff;
-    const uint8_t writeRam = (mode & 1) ? switchOn : switchOff;   // one access of an odd address
+    const uint8_t writeRam = languageCardWriteEnable(offset, isRead);
     if (bank2 == switches.lcBank2 && readRam == switches.lcReadRam && writeRam == switches.lcWriteEnable) return;
     switches.lcBank2 = bank2;
     switches.lcReadRam = readRam;
@@ -244,7 +289,10 @@ uint8_t iieStatus(uint8_t offset) {
     case 0x16: return switches.altZeroPage;
     case 0x17: return switches.slotC3Rom;
     case 0x18: return switches.store80;
-    case 0x19: return cpuState().scanLine < 192 ? switchOn : switchOff;   // not in vertical blanking
+    case 0x19: {   // not in vertical blanking: in exact timing as the scanner is in this very cycle
+        const uint16_t line = exactRules() ? scanPosition().line : cpuState().scanLine;
+        return line < visibleLines ? switchOn : switchOff;
+    }
     case 0x1A: return (flags & videoGraphics) ? switchOff : switchOn;
     case 0x1B: return (flags & videoMixed) ? switchOn : switchOff;
     case 0x1C: return (flags & videoPage2) ? switchOn : switchOff;
@@ -257,6 +305,8 @@ uint8_t iieStatus(uint8_t offset) {
 uint8_t readStrobeGroup(uint8_t offset) {
     if (offset == 0x10 || !isIIe()) {   // the ][ has no status reads: every one is a strobe
         clearKeyStrobe();
+        // The //e's $C010 tells in bit 7 whether any key is down (exact timing only).
+        if (offset == 0x10 && isIIe() && exactRules()) return static_cast<uint8_t>(latch7() | (anyKeyHeld() ? 0x80 : 0));
         return latch7();
     }
     return static_cast<uint8_t>(latch7() | iieStatus(offset));
@@ -289,16 +339,19 @@ uint8_t readTimerGroup(uint8_t offset) {
     return floating();
 }
 uint8_t readLanguageCardGroup(uint8_t offset) {
-    touchLanguageCard(offset);
+    touchLanguageCard(offset, true);
     return latch7();
 }
-uint8_t readNothing(uint8_t) { return emptyRegister; }
+uint8_t readNothing(uint8_t) { return exactRules() ? floating() : emptyRegister; }
 // Slots 2 to 4 hold no card but the test card, when one was asked for.
 bool testCardAt(uint8_t offset) { return testCardSlot() == (offset >> 4) - 8; }
-uint8_t readFreeSlot(uint8_t offset) { return testCardAt(offset) ? testCardRead(offset & 0x0F) : emptyRegister; }
+uint8_t readFreeSlot(uint8_t offset) { return testCardAt(offset) ? testCardRead(offset & 0x0F) : readNothing(offset); }
 uint8_t readFloppyCard(uint8_t offset) { return floppyCardRead(0xC000 | offset); }
 uint8_t readDiskII(uint8_t offset) { return diskAccess(0xC000 | offset); }
-uint8_t readMassStorage(uint8_t offset) { return hardDisk ? massStorageRead(0xC000 | offset) : emptyRegister; }
+uint8_t readMassStorage(uint8_t offset) {
+    if (hardDisk) return massStorageRead(0xC000 | offset);
+    return readNothing(offset);
+}
 
 using IoRead = uint8_t (*)(uint8_t offset);
 constexpr IoRead ioReadGroups[16] = {
@@ -321,7 +374,7 @@ void writePaddlesIou(uint8_t offset, uint8_t) {
     else if (offset == 0x7E) setIouFlag(switchOff);
     else if (offset == 0x7F) setIouFlag(switchOn);
 }
-void writeLanguageCard(uint8_t offset, uint8_t) { touchLanguageCard(offset); }
+void writeLanguageCard(uint8_t offset, uint8_t) { touchLanguageCard(offset, false); }
 void writeFreeSlot(uint8_t offset, uint8_t value) {
     if (testCardAt(offset)) testCardWrite(offset & 0x0F, value);
 }
@@ -340,11 +393,32 @@ constexpr IoWrite ioWriteGroups[16] = {
     writeFreeSlot,     writeFloppyCard, writeDiskII,  writeMassStorage,   // C0Cx C0Dx C0Ex C0Fx
 };
 
+// An access to $C3xx selects the //e's internal $C800 ROM, one to $CFFF lets it go; only the
+// exact-timing map sends these here (the debugger's look selects nothing).
+void noteExpansionAccess(uint16_t address) {
+    if (guard || !isIIe() || !exactRules()) return;
+    bool wanted = internalC8Rom;
+    if (address == expansionDeselect) wanted = false;
+    else if ((address >> 8) == internalC3Page && !switches.slotC3Rom) wanted = true;
+    if (wanted == internalC8Rom) return;
+    internalC8Rom = wanted;
+    rebuildSlotRom();
+}
+
 // Kept out of line so the RAM paths of busRead and busWrite stay a few instructions.
 // $C000-$C00F never come here: busRead answers them itself.
 [[gnu::noinline]] uint8_t readIo(uint8_t offset) {
     if (guard) return guardedRead;
     return ioReadGroups[offset >> 4](offset);
+}
+
+// Slot-ROM pages come here only in exact timing: empty ones, which float, and those whose
+// access switches the $C800 ROM, which then hold the internal ROM.
+[[gnu::noinline]] uint8_t readSlotSpace(uint16_t address) {
+    if (slotPageFloats[(address >> 8) & 0x0F]) return guard ? emptySlot.bytes[0] : floating();
+    const uint8_t value = memory.systemRom[internalRomOffset + (address - 0xC100)];
+    noteExpansionAccess(address);
+    return value;
 }
 
 [[gnu::noinline]] void writeSlow(uint16_t address, uint8_t value) {
@@ -354,7 +428,10 @@ constexpr IoWrite ioWriteGroups[16] = {
         return;
     }
     uint8_t* target = writeTargets[page];
-    if (target == nullptr) return;   // ROM, slot space, a write-protected language card
+    if (target == nullptr) {   // ROM, slot space, a write-protected language card
+        if (page == internalC3Page || address == expansionDeselect) noteExpansionAccess(address);
+        return;
+    }
     uint8_t& cell = target[address & 0xFF];
     if (cell == value) return;       // rewriting a shown byte unchanged redraws nothing
     cell = value;
@@ -367,9 +444,11 @@ uint8_t busRead(uint16_t address) {
     if (page != nullptr) [[likely]]
         return page[address & 0xFF];
     // $C000-$C00F, the keyboard poll of every idle loop: the latch's low byte with no side
-    // effect, even while the debugger guards the switches, answered without a call.
-    if ((address & 0xF0) == 0) return static_cast<uint8_t>(keyboardLatch() & 0xFF);
-    return readIo(static_cast<uint8_t>(address & 0xFF));
+    // effect, even while the debugger guards the switches, answered without a call. Only
+    // $C000-$CFFF have no read page, so one compare finds them.
+    if (address < 0xC010) return static_cast<uint8_t>(keyboardLatch() & 0xFF);
+    if (address < 0xC100) return readIo(static_cast<uint8_t>(address & 0xFF));
+    return readSlotSpace(address);
 }
 
 void busWrite(uint16_t address, uint8_t value) {
@@ -406,6 +485,8 @@ void resetSoftSwitches() {
     switches.store80 = switchOff;
     switches.slotC3Rom = switchOn;
     switches.annunciator3 = switchOn;
+    lcPreWrite = 0;
+    internalC8Rom = false;
     refreshMemoryMap();
 }
 
@@ -427,6 +508,9 @@ void setSoftSwitches(const SoftSwitches& updated) {
     switches.lcBank2 = flag(updated.lcBank2);
     switches.annunciator3 = flag(updated.annunciator3);
     switches.videoFlags = updated.videoFlags & (videoHires | videoPage2 | videoGraphics | videoMixed);
+    // Neither latch is in an image: the $C800 ROM stays as classic timing always showed it.
+    lcPreWrite = 0;
+    internalC8Rom = true;
     refreshMemoryMap();
     recomputeDisplayMode();   // the shown page and modes follow 80STORE and the video flags
 }
@@ -445,6 +529,22 @@ void setMachineModel(MachineModel updated) {
 
 void refreshMemoryMap() {
     rebuild(mapLowRam | mapLanguageCard | mapSlotRom);
+}
+
+void setMachineTiming(CpuTiming timing) {
+    cpuSetTiming(timing);
+    lcPreWrite = 0;
+    internalC8Rom = true;   // what a running program saw at $C800 stays until it lets go of it
+    clearScanChanges();
+    selectModelProcessor();
+    refreshMemoryMap();
+}
+
+bool enhancedIIeRom() { return isIIe() && memory.systemRom[enhancedIdAddress - languageCardStart] == enhancedIdByte; }
+
+void selectModelProcessor() {
+    const bool nmos = cpuGetTiming() == CpuTiming::exact && !enhancedIIeRom();
+    cpuSetVariant(nmos ? 0 : 1);
 }
 
 void setDebuggerGuard(bool on) { guard = on; }

@@ -3,6 +3,7 @@
 // shown video pages and dropped writes take the slow path.
 #pragma once
 #include <cstdint>
+#include "cpu/cpu.h"   // CpuTiming
 
 // Which Apple this is: the ][ memory map or the //e one. The ROM image's length chooses it.
 enum class MachineModel : uint16_t { II = 0, IIe = 1 };
@@ -64,6 +65,18 @@ void setVideoFlags(uint16_t flags);
 // Rebuilds every page table from the switches, the model and the options. setMachineModel
 // calls it; so does everything above that changes what the tables depend on.
 void refreshMemoryMap();
+
+// The clock the whole machine keeps. Exact timing gives each model its own processor and the
+// memory rules real software checks (the language card's two-read write enable, the //e's
+// $C800 switching, $C010's any-key-down bit); classic keeps the fixed rules for every model.
+// Start-up, the machine menu and the settings set it through here.
+void setMachineTiming(CpuTiming timing);
+// The processor of the model and ROM in use: in exact timing an NMOS 6502 on the ][, the
+// ][ Plus and the unenhanced //e and a 65C02 on the enhanced //e; in classic a 65C02 for all.
+// Whatever changes the model, the ROM or the timing calls it.
+void selectModelProcessor();
+// The enhanced //e's ROM is told by its ID byte at $FBC0.
+bool enhancedIIeRom();
 
 void setDebuggerGuard(bool on);
 bool debuggerGuard();

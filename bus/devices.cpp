@@ -58,6 +58,8 @@ void clearKeyStrobe() {
     if (latch != quitLatch) latch &= 0x7F;   // the quit latch must survive the program's strobe
 }
 
+bool anyKeyHeld() { return platformAnyKeyHeld(); }
+
 uint8_t readButton(uint8_t button) {
     if (button == 2) {
         const bool shiftHeld = platformKeyboardStatus() & 0x03;   // right or left Shift

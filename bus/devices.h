@@ -6,6 +6,8 @@
 // One click, as the speaker type says; nothing while the sound is off.
 void toggleSpeaker();
 void clearKeyStrobe();
+// Whether any key of the keyboard is held down now (the //e's $C010 bit 7 in exact timing).
+bool anyKeyHeld();
 // Button 0, 1 or 2: $80 pressed, $00 released.
 uint8_t readButton(uint8_t button);
 void triggerPaddles();

@@ -103,6 +103,24 @@ void setCharset(uint16_t charset);          // 0 to 10; other values are ignored
 uint8_t textOffsetToLine(uint16_t pageOffset);
 uint8_t hiresOffsetToLine(uint16_t pageOffset);
 
+// The video scanner, as exact timing follows it. Where it is in the processor's cycle now: the
+// line (0 to the frame's last) and the cycle within that line (0 to 64), an instruction's
+// access past the line's end counting in the next line.
+struct ScanPosition {
+    uint16_t line;
+    uint8_t cycle;
+};
+ScanPosition scanPosition();
+// The address the scanner reads at that line and cycle in the display mode in force: text or
+// lo-res, or hi-res, of the page shown; it reads in horizontal and vertical blanking too.
+uint16_t scannerAddress(uint16_t line, uint8_t cycle);
+// The byte of main memory it reads in the processor's cycle now: what the floating bus holds.
+uint8_t scannerByte();
+// Drops the display switches noted as changed within lines not drawn yet (a change of timing,
+// a state load, a reset of the display). In exact timing each such change is drawn from the
+// column the scanner fetches after it.
+void clearScanChanges();
+
 // Display setup, palettes and character sets.
 void initDisplay();
 void enterGraphicsMode();

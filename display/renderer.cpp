@@ -417,6 +417,74 @@ void buildHiresColours() {
     }
 }
 
+// --- Display switches changed in the middle of a line (exact timing only).
+// What the drawing of a line takes from the switches.
+struct ShownModes {
+    LineMode topMode, bottomMode;
+    uint16_t textPageBase, hiresPageBase;
+    uint8_t altCharset;
+    bool operator==(const ShownModes&) const = default;
+};
+
+ShownModes currentModes() {
+    return {display.topMode, display.bottomMode, display.textPageBase, display.hiresPageBase, display.altCharset};
+}
+
+void useModes(const ShownModes& modes) {
+    display.topMode = modes.topMode;
+    display.bottomMode = modes.bottomMode;
+    display.textPageBase = modes.textPageBase;
+    display.hiresPageBase = modes.hiresPageBase;
+    display.altCharset = modes.altCharset;
+}
+
+// One change: the line it fell in, the first column the scanner fetched after it, and the
+// modes that held before it. Kept in the order they happened, until their line is drawn.
+struct ScanChange {
+    uint16_t line;
+    uint8_t column;
+    ShownModes before;
+};
+// A change takes four cycles at least, so two lines (the one drawn next and the one after,
+// which an instruction crossing the boundary reaches) hold far fewer than this.
+constexpr int maxScanChanges = 64;
+constexpr uint8_t firstFetchCycle = 25;   // the cycle that fetches column 0
+struct ScanChanges {
+    ScanChange changes[maxScanChanges];
+    int count;
+    ShownModes shown;   // the modes as last recomputed
+};
+ScanChanges scan{};
+
+// The byte fetched in the cycle of the change is already under way; the next one shows it.
+uint8_t columnAfter(uint8_t cycle) {
+    const int column = int(cycle) + 1 - firstFetchCycle;
+    return static_cast<uint8_t>(column < 0 ? 0 : (column > 40 ? 40 : column));
+}
+
+void noteModesChanged() {
+    const ShownModes now = currentModes();
+    if (now == scan.shown) return;
+    const ShownModes before = scan.shown;
+    scan.shown = now;
+    if (cpuGetTiming() != CpuTiming::exact) return;
+    const ScanPosition at = scanPosition();
+    // Changes in vertical blanking draw nothing, except the first one after a drawn line's
+    // change: that line ends with the modes from before it.
+    const bool afterDrawnChange = scan.count > 0 && scan.changes[scan.count - 1].line < visibleLines;
+    if (at.line >= visibleLines && !afterDrawnChange) return;
+    if (scan.count == maxScanChanges) return;
+    scan.changes[scan.count++] = {at.line, columnAfter(at.cycle), before};
+}
+
+// Each scan line's own columns, with room for the eighth byte and two columns that the cells
+// may write past their end.
+struct ScratchLine {
+    uint8_t frame[lineDots + 8];
+    uint8_t full[fullLineDots + 16];
+};
+ScratchLine scratch;
+
 }  // namespace
 
 DisplayState& displayForUpdate() { return display; }
@@ -427,8 +495,61 @@ void clearLineSignatures() {
 
 const DisplayState& displayState() { return display; }
 
+namespace {
+[[gnu::always_inline]] inline void drawLine(uint16_t line, const LineOut* piece);
+
+// A line with switches changed in it is drawn in pieces: the columns before each change with
+// the modes before it, the rest with the modes after. It is drawn again next frame whatever
+// happens, since its signature cannot tell the pieces.
+void drawChangedLine(uint16_t line) {
+    int kept = 0;
+    for (int i = 0; i < scan.count; ++i) {   // changes of lines long gone (a load, a reset) go
+        if (scan.changes[i].line == line || scan.changes[i].line == line + 1) scan.changes[kept++] = scan.changes[i];
+    }
+    scan.count = kept;
+    int mine = 0;
+    while (mine < scan.count && scan.changes[mine].line == line) ++mine;
+    if (scan.count == 0) {
+        drawLine(line, nullptr);
+        return;
+    }
+    const ShownModes after = currentModes();
+    // The line ends with the modes in force before the next line's first change.
+    const ShownModes end = mine < scan.count ? scan.changes[mine].before : after;
+    uint8_t* frameOut = lineStart(line);
+    uint8_t* fullOut = fullLineStart(line);
+    for (int piece = 0; piece <= mine; ++piece) {
+        const int from = piece == 0 ? 0 : scan.changes[piece - 1].column;
+        const int to = piece < mine ? scan.changes[piece].column : 40;
+        if (from >= to) continue;
+        useModes(piece < mine ? scan.changes[piece].before : end);
+        const LineOut scratchOut{scratch.frame, scratch.full};
+        drawLine(line, &scratchOut);
+        std::memcpy(frameOut + 7 * from, scratch.frame + 7 * from, size_t(7 * (to - from)));
+        std::memcpy(fullOut + 14 * from, scratch.full + 14 * from, size_t(14 * (to - from)));
+    }
+    useModes(after);
+    display.lineSignatures[line] = 0;
+    display.frameDirty = true;
+    scan.count -= mine;
+    std::memmove(scan.changes, scan.changes + mine, sizeof(ScanChange) * size_t(scan.count));
+}
+}  // namespace
+
 void renderScanLine(uint16_t line) {
     if (line >= visibleLines) return;
+    if (scan.count != 0) [[unlikely]] {
+        drawChangedLine(line);
+        return;
+    }
+    drawLine(line, nullptr);
+}
+
+namespace {
+// The line in the modes in force: into its own place in the frame and the picture, skipped when
+// its signature says it is drawn already, or whole into `piece`, the scratch of a pieced line.
+// Kept inline, so the line that is drawn already costs what it always did.
+[[gnu::always_inline]] inline void drawLine(uint16_t line, const LineOut* piece) {
     const LineMode mode = line >= mixedSplitLine ? display.bottomMode : display.topMode;
     const MemoryImage& memory = memoryImage();
     const bool hires = mode == LineMode::HiRes || mode == LineMode::DoubleHiRes;
@@ -439,12 +560,14 @@ void renderScanLine(uint16_t line) {
     const bool fromAux = mode == LineMode::Text80 || mode == LineMode::DoubleLoRes || mode == LineMode::DoubleHiRes;
     display.floatingBusByte = fromAux ? *auxSource : *mainSource;
 
-    const uint16_t signature = display.pageWord | modeTags[static_cast<int>(mode)];
-    if (display.lineSignatures[line] == signature) return;
-    display.lineSignatures[line] = signature;
-    display.frameDirty = true;
+    if (piece == nullptr) {
+        const uint16_t signature = display.pageWord | modeTags[static_cast<int>(mode)];
+        if (display.lineSignatures[line] == signature) return;
+        display.lineSignatures[line] = signature;
+        display.frameDirty = true;
+    }
+    const LineOut out = piece != nullptr ? *piece : LineOut{lineStart(line), fullLineStart(line)};
 
-    const LineOut out{lineStart(line), fullLineStart(line)};
     switch (mode) {
     case LineMode::Text40: drawText40(out, mainSource, line); break;
     case LineMode::Text80: drawText80(out, mainSource, auxSource, line); break;
@@ -460,6 +583,7 @@ void renderScanLine(uint16_t line) {
     case LineMode::DoubleHiRes: drawDoubleHiRes(out, mainSource, auxSource); break;
     }
 }
+}  // namespace
 
 void presentFrame() {
     if (!display.frameDirty) return;
@@ -494,6 +618,7 @@ void recomputeDisplayMode() {
         display.textPageBase = textPage1;
         display.hiresPageBase = hiresPage1;
     }
+    noteModesChanged();
 }
 
 void resetDisplaySwitches() {
@@ -504,6 +629,7 @@ void resetDisplaySwitches() {
     display.doubleHires = switchOff;
     clearLineSignatures();
     recomputeDisplayMode();
+    clearScanChanges();
 }
 
 void setColorMode(uint8_t mode) {
@@ -583,6 +709,49 @@ void markTextLines(uint16_t pageOffset) {
 void markHiresLine(uint16_t pageOffset) {
     const uint8_t line = tables.hiresLine[pageOffset & 0x1FFF];
     if (line < display.splitLine) display.lineSignatures[line] = 0;
+}
+
+ScanPosition scanPosition() {
+    const CpuState& c = cpuState();
+    const uint32_t into = c.cycles - c.lineStart;
+    const uint32_t lines = c.linesPerFrame != 0 ? c.linesPerFrame : cpuLinesPerFrame;
+    // A line past the frame's last (the timing changed mid-frame) is the last: the frame ends
+    // at its boundary.
+    const uint32_t current = c.scanLine < lines ? c.scanLine : lines - 1;
+    const uint32_t line = (current + into / cpuCyclesPerLine) % lines;
+    return {static_cast<uint16_t>(line), static_cast<uint8_t>(into % cpuCyclesPerLine)};
+}
+
+uint16_t scannerAddress(uint16_t line, uint8_t cycle) {
+    const uint16_t h = cycle == 0 ? 0 : static_cast<uint16_t>(0x40 + (cycle - 1));
+    const uint16_t v = line & 0xFF;
+    const uint16_t row = v >> 3;
+    const uint16_t v3 = (row >> 3) & 1, v4 = (row >> 4) & 1;
+    const uint16_t sum = (((h >> 3) & 7) + (v4 << 3 | v3 << 2 | v4 << 1 | v3) + 0xD) & 0xF;
+    uint16_t address = static_cast<uint16_t>((h & 7) | sum << 3 | (row & 7) << 7);
+    const bool page2 = display.pageWord & pageShownBit;
+    const uint16_t flags = softSwitches().videoFlags;
+    // Mixed mode shows text where V4 and V2 are both set: lines 160-191 (and 224-255 unseen).
+    const bool mixedText = (flags & videoMixed) && (v & 0xA0) == 0xA0;
+    if ((flags & videoGraphics) && (flags & videoHires) && !mixedText) {
+        address = static_cast<uint16_t>(address | (v & 7) << 10 | (page2 ? hiresPage2 : hiresPage1));
+    } else {
+        address = static_cast<uint16_t>(address | (page2 ? textPage2 : textPage1));
+        // The ][ and ][ Plus raise A12 while the beam is in horizontal blanking.
+        constexpr uint16_t firstDisplayedH = 0x58;
+        if (machineModel() == MachineModel::II && h < firstDisplayedH) address |= 0x1000;
+    }
+    return address;
+}
+
+uint8_t scannerByte() {
+    const ScanPosition at = scanPosition();
+    return memoryImage().mainRam[scannerAddress(at.line, at.cycle)];
+}
+
+void clearScanChanges() {
+    scan.count = 0;
+    scan.shown = currentModes();
 }
 
 uint8_t textOffsetToLine(uint16_t pageOffset) { return tables.textLine[pageOffset & 0x03FF]; }

@@ -173,5 +173,6 @@ int readDisplaySection(std::FILE* file) {
     selectPalette(bytes[8]);
     recomputeDisplayMode();
     clearLineSignatures();
+    clearScanChanges();
     return got == sizeof bytes ? 0 : -1;
 }

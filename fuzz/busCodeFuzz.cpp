@@ -79,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool languageCardDisabled = input.ConsumeBool();
     const bool longTracks = input.ConsumeBool();
     const bool cardFirmware = input.ConsumeBool();
+    const bool exactTiming = input.ConsumeBool();   // the scanner, the pieced lines, the //e's $C800 rules
     const uint16_t start = input.ConsumeIntegralInRange<uint16_t>(0x0000, 0xBFFF);
     const std::vector<uint8_t> code = input.ConsumeRemainingBytes<uint8_t>();
 
@@ -90,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::set<std::string> before = entries();
 
     resetFuzzMachine(iie);
+    setMachineTiming(exactTiming ? CpuTiming::exact : CpuTiming::classic);
     cpuSetVariant(variant);
     setLanguageCardDisabled(languageCardDisabled);
     if (cardFirmware) {

@@ -24,7 +24,7 @@ namespace {
 // The options stored as one of a few whole lines.
 enum class Option : uint8_t {
     Sound, HardDisk, Video, LanguageCard, HighParallel, Charset,
-    ShiftMod, ShiftManip, Joystick, Palette, PrtScF8, TweakBksp, WindowPicture, FastDisk
+    ShiftMod, ShiftManip, Joystick, Palette, PrtScF8, TweakBksp, WindowPicture, FastDisk, Timing
 };
 
 // One whole line the reader recognises and the value it gives its option. The writer prints
@@ -82,6 +82,9 @@ constexpr SettingLine settingLines[] = {
     // Full speed while a disk loads; a file without the line keeps it on.
     {"FastDisk=Yes", Option::FastDisk, 1},
     {"FastDisk=No", Option::FastDisk, 0},
+    // The machine's clock; a file without the line keeps the program's default, exact.
+    {"Timing=Exact", Option::Timing, 1},
+    {"Timing=Classic", Option::Timing, 0},
 };
 
 constexpr char parallelOutputPrefix[] = "ParallelOutput=";
@@ -154,6 +157,7 @@ void applyOption(Option option, uint8_t value) {
         platformSetWindowPicture(value != 0 ? WindowPicture::Classic : WindowPicture::Full);
         break;
     case Option::FastDisk: setFastDiskLoading(value != 0); break;
+    case Option::Timing: setMachineTiming(value != 0 ? CpuTiming::exact : CpuTiming::classic); break;
     }
 }
 
@@ -174,6 +178,7 @@ uint16_t currentValue(Option option) {
     case Option::TweakBksp: return keyboardOptions().backspaceIsDelete != 0 ? 1 : 0;
     case Option::WindowPicture: return platformWindowPicture() == WindowPicture::Classic ? 1 : 0;
     case Option::FastDisk: return fastDiskLoading() ? 1 : 0;
+    case Option::Timing: return cpuGetTiming() == CpuTiming::exact ? 1 : 0;
     }
     return 0;
 }
@@ -277,13 +282,14 @@ bool writeSettingsFile(const char** reason) {
     const int romLength = static_cast<int>(std::strcspn(rom, "\r\n"));
     const int length = std::snprintf(
         text, sizeof text,
-        "[Tandrel]\n%s\n%s\n%s\n%s\n%s\n%s\n%s%.*s\n%s%.*s\n%s%04X\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n",
+        "[Tandrel]\n%s\n%s\n%s\n%s\n%s\n%s\n%s%.*s\n%s%.*s\n%s%04X\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n",
         lineFor(Option::Sound), lineFor(Option::HardDisk), lineFor(Option::Video),
         lineFor(Option::LanguageCard), lineFor(Option::HighParallel), lineFor(Option::Charset),
         parallelOutputPrefix, outputLength, output, defaultBiosPrefix, romLength, rom, delayPrefix,
         static_cast<unsigned>(cpuGetDelay()), lineFor(Option::ShiftMod), lineFor(Option::ShiftManip),
         lineFor(Option::Joystick), lineFor(Option::Palette), lineFor(Option::PrtScF8),
-        lineFor(Option::TweakBksp), lineFor(Option::WindowPicture), lineFor(Option::FastDisk));
+        lineFor(Option::TweakBksp), lineFor(Option::WindowPicture), lineFor(Option::FastDisk),
+        lineFor(Option::Timing));
     if (length <= 0 || static_cast<size_t>(length) >= sizeof text) {
         if (reason != nullptr) *reason = "the settings do not fit their buffer";
         return false;

@@ -190,10 +190,20 @@ bool nameTerminated(const uint8_t* field) { return std::memchr(field, '\0', name
 // The processor's clock must stay in step with its own line clock: a line start far from the
 // cycle count would have the next slices pass empty scan lines for ages before a single
 // instruction runs. A gap beyond a whole frame cannot come from a running machine.
+// The frame position is brought into the frame of the timing in use: an image saved in classic
+// timing (267 lines) may stand on a line that exact timing's 262-line frame lacks, and it then
+// stands on the frame's last line, so the frame ends at the next line boundary.
 void tameLineStart(uint8_t* section) {
     const uint32_t cycles = readLong(section + 8);
     const uint32_t lineStart = readLong(section + 12);
-    if (cycles - lineStart >= cpuCyclesPerFrame) writeLong(section + 12, cycles);
+    if (cycles - lineStart >= cpuFrameCycles()) writeLong(section + 12, cycles);
+    constexpr size_t scanLineAt = 23;
+    const uint32_t lines = cpuFrameCycles() / cpuCyclesPerLine;
+    const uint16_t line = static_cast<uint16_t>(section[scanLineAt] | section[scanLineAt + 1] << 8);
+    if (line >= lines) {
+        section[scanLineAt] = static_cast<uint8_t>((lines - 1) & 0xFF);
+        section[scanLineAt + 1] = static_cast<uint8_t>((lines - 1) >> 8);
+    }
 }
 
 // One line of the report, with its short form: `verdict` (its drive number put in for %d)
@@ -406,6 +416,7 @@ void applyImage(const Layout& l, std::FILE* displaySection, std::FILE* processor
     if (nameTerminated(image + l.printerName) && strcasecmp(printer, printerDeviceName) == 0)
         setPrinterFileName(printer);
     setHardDiskEnabled(readWord(image + l.hardDisk) == 0);
+    selectModelProcessor();   // the image's model and ROM, on the processor of the timing in use
 }
 
 // Walks the tail after the fixed layout: true when it is whole sections and every known one

@@ -49,6 +49,8 @@ struct HostFlags {
     bool fullSpeed;
     bool diskFullSpeed;
     bool leftAlt, rightAlt;
+    uint16_t keysDown;    // the window's count
+    bool keyHeld;         // held as a script says
     bool quitRequested;
 };
 HostFlags flags;
@@ -172,6 +174,8 @@ void hostSetAltHeld(bool left, bool right) {
     flags.leftAlt = left;
     flags.rightAlt = right;
 }
+
+void hostSetKeysDown(uint16_t count) { flags.keysDown = count; }
 
 bool hostKeyQueuePop(uint16_t& word, KeyReader reader) {
     if (keys.count == 0) return false;
@@ -482,6 +486,8 @@ void platformSetKeyboardStatus(uint8_t status) { active->setKeyboardStatus(statu
 bool platformLeftAltHeld() { return flags.leftAlt; }
 bool platformRightAltHeld() { return flags.rightAlt; }
 void platformSetAltHeld(bool left, bool right) { hostSetAltHeld(left, right); }
+bool platformAnyKeyHeld() { return flags.keysDown != 0 || flags.keyHeld; }
+void platformSetKeyHeld(bool held) { flags.keyHeld = held; }
 
 void platformPushKey(uint16_t word) { pushKeyWords(word, word); }
 

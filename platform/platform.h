@@ -106,6 +106,11 @@ bool platformRightAltHeld();
 // Holds or releases the Alt keys as if pressed (headless scripts and tests; the window's own
 // key events set them too).
 void platformSetAltHeld(bool left, bool right);
+// Whether any key other than the modifiers (Shift, Ctrl, Alt, the locks) is held down now.
+// The window follows its key events; headless holds one only while told to (a script holds
+// the key it is typing until the Apple has taken it).
+bool platformAnyKeyHeld();
+void platformSetKeyHeld(bool held);
 // Queues a key word as if typed (headless scripts and tests). The queue holds 256 words;
 // a key pushed into a full queue is dropped.
 void platformPushKey(uint16_t word);

@@ -61,6 +61,8 @@ const PlatformBackend* openWindowBackend();
 // hostTypedCapsLock the host's own); the queued word leaves Alt out except for Alt+F12.
 HostHotKey hostKeyPressed(HostKey key, uint8_t modifiers);
 void hostSetAltHeld(bool left, bool right);
+// How many keys the window sees held down, modifiers not counted.
+void hostSetKeysDown(uint16_t count);
 // Who takes a queued key: the Apple's keyboard (the run loop's poll) or the console (the menus,
 // the file selector and the monitor wait for their keys), which takes letters as typed.
 enum class KeyReader : uint8_t { Apple, Console };

@@ -37,6 +37,8 @@ struct Window {
     bool everShown;
     uint32_t lastPresentMs;
     bool leftAlt, rightAlt;
+    bool keyDown[SDL_NUM_SCANCODES];   // keys held, modifiers left out
+    uint16_t keysDown;
     bool fullScreen;
     bool ownFullScreen;            // full screen made by resizing, for want of a window manager
     SDL_Rect windowedPlace;        // where the window was before that
@@ -208,6 +210,24 @@ void setAlt(SDL_Scancode scancode, bool down) {
     hostSetAltHeld(win.leftAlt, win.rightAlt);
 }
 
+// The //e's any-key-down line sees the keys that type, not Shift, Ctrl, Alt or the locks.
+void noteKeyHeld(SDL_Scancode scancode, bool down) {
+    if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return;
+    if ((scancode >= SDL_SCANCODE_LCTRL && scancode <= SDL_SCANCODE_RGUI) || scancode == SDL_SCANCODE_CAPSLOCK ||
+        scancode == SDL_SCANCODE_NUMLOCKCLEAR || scancode == SDL_SCANCODE_SCROLLLOCK)
+        return;
+    if (win.keyDown[scancode] == down) return;
+    win.keyDown[scancode] = down;
+    win.keysDown = static_cast<uint16_t>(down ? win.keysDown + 1 : win.keysDown - 1);
+    hostSetKeysDown(win.keysDown);
+}
+
+void releaseAllKeys() {
+    for (bool& down : win.keyDown) down = false;
+    win.keysDown = 0;
+    hostSetKeysDown(0);
+}
+
 void closeJoystick() {
     if (stick.controller != nullptr) SDL_GameControllerClose(stick.controller);
     if (stick.joystick != nullptr) SDL_JoystickClose(stick.joystick);
@@ -240,6 +260,7 @@ void handleEvent(const SDL_Event& event) {
         break;
     case SDL_KEYDOWN:
         locks.settleOnFocus = false;   // a key came, so the window has the focus
+        noteKeyHeld(event.key.keysym.scancode, true);
         if (event.key.keysym.scancode == SDL_SCANCODE_LALT || event.key.keysym.scancode == SDL_SCANCODE_RALT) {
             setAlt(event.key.keysym.scancode, true);
             break;
@@ -260,6 +281,7 @@ void handleEvent(const SDL_Event& event) {
         break;
     case SDL_KEYUP:
         setAlt(event.key.keysym.scancode, false);
+        noteKeyHeld(event.key.keysym.scancode, false);
         break;
     case SDL_WINDOWEVENT:
         // A key released while another window had the focus never reports its release.
@@ -270,6 +292,7 @@ void handleEvent(const SDL_Event& event) {
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             win.leftAlt = win.rightAlt = false;
             hostSetAltHeld(false, false);
+            releaseAllKeys();
         }
         win.everShown = false;   // exposed or resized: draw again
         break;

@@ -184,7 +184,7 @@ void dropStateImage(const char* path, uint64_t nowMs) {
 }  // namespace
 
 const char* appleModelName() {
-    if (machineModel() == MachineModel::IIe) return romByte(0xFBC0) == 0xE0 ? "Apple //e Enhanced" : "Apple //e";
+    if (machineModel() == MachineModel::IIe) return enhancedIIeRom() ? "Apple //e Enhanced" : "Apple //e";
     return romByte(0xFBB3) == 0x38 ? "Apple ][" : "Apple ][ Plus";
 }
 

@@ -46,6 +46,7 @@ struct KeyboardState {
     char pasteBuffer[4096];
     char textPool[textPoolCapacity];
     size_t textPoolUsed;
+    bool holdingTyped;         // a typed key is held down until the Apple has taken it
     bool untilSeen;            // the /until text has been on screen
     bool expectationsReported;
 };
@@ -366,8 +367,18 @@ bool appleReadyForKey() {
     return (keyboardLatch() & 0x80) == 0;
 }
 
+// A typed key is held down, as a finger would, from the moment it is typed until the Apple has
+// cleared its strobe: a program that waits for the key's release sees it go.
+void holdTypedKeyWhileUntaken() {
+    const bool held = (keyboardLatch() & 0x80) != 0;
+    if (held == keyboard.holdingTyped) return;
+    keyboard.holdingTyped = held;
+    platformSetKeyHeld(held);
+}
+
 // Feeds one typed item if its time has come; true when the poll's one key was used up.
 bool typeNextItem() {
+    if (keyboard.holdingTyped) holdTypedKeyWhileUntaken();
     // A pause is emulated time, not polls: slices that a BRK cuts short do not shorten it.
     if (keyboard.waitCycles > 0) {
         if (cpuState().cycles - keyboard.waitStart < keyboard.waitCycles) return false;
@@ -385,7 +396,7 @@ bool typeNextItem() {
     switch (item.kind) {
     case TypedKind::Wait:
         popTyped();
-        keyboard.waitCycles = item.value * cpuCyclesPerFrame;
+        keyboard.waitCycles = item.value * cpuFrameCycles();
         keyboard.waitStart = cpuState().cycles;
         return false;
     case TypedKind::Await:
@@ -402,16 +413,19 @@ bool typeNextItem() {
         if (translateKeyWord(item.value) != 0 && !appleReadyForKey()) return false;
         popTyped();
         handleAltKeyWord(item.value);
+        holdTypedKeyWhileUntaken();
         return true;
     case TypedKind::Char:
         if (!appleReadyForKey()) return false;
         popTyped();
         setLatchFromCharacter(static_cast<uint8_t>(item.value));
+        holdTypedKeyWhileUntaken();
         return true;
     case TypedKind::Key:
         if (translateKeyWord(item.value) != 0 && !appleReadyForKey()) return false;
         popTyped();
         handleKeyWord(item.value);
+        holdTypedKeyWhileUntaken();
         return true;
     }
     return false;
@@ -437,14 +451,15 @@ void runLoop() {
     const uint32_t frameLimit = commandLineState().frames;
     uint64_t emulated = 0;
     cyclesRun = 0;
-    const uint64_t limit = static_cast<uint64_t>(frameLimit) * cpuCyclesPerFrame;
     while (!quitRequested()) {
+        // In frames of the timing in use, which the machine menu may change meanwhile.
+        const uint64_t limit = static_cast<uint64_t>(frameLimit) * cpuFrameCycles();
         const uint32_t before = cpuState().cycles;
         cpuRunSlice();
         const uint32_t ran = cpuState().cycles - before;
         cyclesRun += ran;
         // A slice that made no progress still counts as a frame, so /frames always ends.
-        emulated += ran == 0 ? cpuCyclesPerFrame : ran;
+        emulated += ran == 0 ? cpuFrameCycles() : ran;
         if ((cpuGetRequests() & cpuRequestDebuggerMask) != 0 && !testRunStopsAtBreakpoint()) runMonitor();
         // While the monitor steps, the next slice is one instruction and the monitor opens
         // again: keys typed meanwhile are the monitor's, not the Apple's.
@@ -527,6 +542,8 @@ void resetShellKeyboard() {
     keyboard.textPoolUsed = 0;
     keyboard.untilSeen = false;
     keyboard.expectationsReported = false;
+    keyboard.holdingTyped = false;
+    platformSetKeyHeld(false);
 }
 
 namespace {

@@ -129,6 +129,7 @@ bool initMachine(const char* romFileName) {
     std::memcpy(memory.systemRom, systemBytes, systemGot);
 
     setMachineModel(layout.model);
+    selectModelProcessor();
     clearMemory();
     resetSoftSwitches();
     initDisplay();

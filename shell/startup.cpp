@@ -78,7 +78,7 @@ constexpr uint16_t statusColours = static_cast<uint16_t>(statusBackground << 8 |
 enum class OptionKind : uint8_t {
     NoSaveIni, NoHardDisk, Green, White, Amber, Color, Rom, Drive1, Drive2, HardDisk1, HardDisk2,
     QuickStart, NoSpeaker, NoCapsLock, Headless, Frames, Keys, Snap, SnapFrame, Text, Until, TestCard, TestControl,
-    Help, Version,
+    Timing, Help, Version,
 };
 
 struct Option {
@@ -115,6 +115,7 @@ constexpr Option options[] = {
     {"/until", "until", OptionKind::Until, true, true},
     {"/testcard", "testcard", OptionKind::TestCard, true, true},
     {"/testcontrol", "testcontrol", OptionKind::TestControl, true, true},
+    {"/timing", "timing", OptionKind::Timing, true, true},
     {"/?", "help", OptionKind::Help, false, true},
     {"-h", "help", OptionKind::Help, false, true},
     {"--version", "version", OptionKind::Version, false, true},   // no slash form
@@ -249,6 +250,8 @@ constexpr const char* usageText =
     "  /testcard N     --testcard N      the test card in slot N (2 to 4); see the README\n"
     "  /testcontrol FILE --testcontrol FILE\n"
     "                                    what `tandrel test` asks of a run (its own file)\n"
+    "  /timing exact|classic --timing exact|classic\n"
+    "                                    the Apple's own clock (the default) or the fixed one\n"
     "  /? -h           --help            this text\n"
     "                  --version         the version\n"
     "\n"
@@ -421,6 +424,13 @@ void reportStartupImages() {
         if (state.hardDiskNamed[unit]) reportHardDiskImage(unit);
 }
 
+bool parseTiming(const char* text, CpuTiming& timing) {
+    if (strcasecmp(text, "exact") == 0) timing = CpuTiming::exact;
+    else if (strcasecmp(text, "classic") == 0) timing = CpuTiming::classic;
+    else return false;
+    return true;
+}
+
 bool parseFrameCount(const char* text, uint32_t& frames) {
     uint64_t value = 0;
     if (*text == '\0') return false;
@@ -479,6 +489,11 @@ void applyOption(OptionKind kind, const char* name) {
         if (!readTestControl(name, why, line)) noteExitStatus(exitBadOption);   // changed since it was checked
         break;
     }
+    case OptionKind::Timing: {
+        CpuTiming timing = CpuTiming::exact;
+        if (parseTiming(name, timing)) setMachineTiming(timing);
+        break;
+    }
     case OptionKind::Help:
     case OptionKind::Version: break;   // answered by checkCommandLine before anything starts
     }
@@ -487,7 +502,9 @@ void applyOption(OptionKind kind, const char* name) {
 // What is wrong with the value of one of our options, or nullptr when it is good.
 const char* badValue(OptionKind kind, const char* name) {
     uint32_t frames = 0;
+    CpuTiming timing = CpuTiming::exact;
     switch (kind) {
+    case OptionKind::Timing: return parseTiming(name, timing) ? nullptr : "neither exact nor classic";
     case OptionKind::Frames: return parseFrameCount(name, frames) ? nullptr : "not a whole number of frames";
     case OptionKind::Keys: return typedTextIsValid(name) ? nullptr : "an unknown {name} or too much text";
     case OptionKind::Snap:
@@ -626,6 +643,7 @@ int tandrelMain(int argc, char** argv) {
     state.savedKeyboardStatus = platformKeyboardStatus();
     consoleSetCursor(CursorShape::Hidden);
     loadSlotRoms();
+    setMachineTiming(CpuTiming::exact);   // the default, unless the settings or the command line say classic
     readSettingsFile();
     diskInit();
     state.commandLine.quickStart = 0;
@@ -650,7 +668,7 @@ int tandrelMain(int argc, char** argv) {
     setDebuggerGuard(false);
     // The processor is set up once, here: a state loaded or a program started from the
     // first main menu must not be thrown away by a reset when the run loop begins.
-    cpuSetVariant(1);
+    selectModelProcessor();
     cpuReset();
     startTestRun();
     updateWindowTitle();

@@ -165,10 +165,12 @@ void drawBiosMenu() {
     consolePrintf("[ESC] - Return to main menu\r\n\r\n[S] - Select ROM file (%s)\r\n"
                   "[1] - Apple ][ - Monitor    %c\r\n[2] - Apple ][ - Autostart  %c\r\n"
                   "[3] - Apple ][ Plus         %c\r\n[4] - Apple //e - ][ Title  %c\r\n"
-                  "[5] - Apple //e Enhanced    %c\r\n\r\n[M] - Maximum ][/][+ RAM [%s]\r\n\r\n"
+                  "[5] - Apple //e Enhanced    %c\r\n\r\n[M] - Maximum ][/][+ RAM [%s]\r\n"
+                  "[T] - Timing [%s]\r\n\r\n"
                   "(RAM in //e mode is always 128K)\r\n\r\n",
                   ShownName(romFileName()).text, romMark(0), romMark(1), romMark(2), romMark(3), romMark(4),
-                  languageCardDisabled() ? "48K" : "64K");
+                  languageCardDisabled() ? "48K" : "64K",
+                  cpuGetTiming() == CpuTiming::exact ? "Exact: the Apple's own clock" : "Classic: fixed cycle counts");
 }
 
 // --- Video.
@@ -230,10 +232,12 @@ void runBiosMenu() {
         drawBiosMenu();
         uint8_t key = 0;
         do key = menuReadKey();
-        while (key != menuEscapeKey && key != 'S' && key != 'M' && !(key >= '1' && key <= '5'));
+        while (key != menuEscapeKey && key != 'S' && key != 'M' && key != 'T' && !(key >= '1' && key <= '5'));
         if (key == menuEscapeKey) return;
         if (key == 'M') {
             setLanguageCardDisabled(!languageCardDisabled());
+        } else if (key == 'T') {
+            setMachineTiming(cpuGetTiming() == CpuTiming::exact ? CpuTiming::classic : CpuTiming::exact);
         } else if (key == 'S') {
             char name[menuLineSize] = {};
             selectFile("BIOS Image (*.ROM)", name, ".ROM", true);

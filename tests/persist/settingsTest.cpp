@@ -26,7 +26,7 @@ const std::vector<std::string> defaultLines = {
     "LanguageCard=Yes", "HighParallel=No", "Charset=USA",    "ParallelOutput=PRN",
     "DefaultBios=apple.rom", "Delay=$0000", "ShiftMod=No",   "ShiftManip=Yes",
     "Joystick=Yes",     "Palette=Sorvick", "PrtScF8=No",     "TweakBksp=No",
-    "WindowPicture=Full", "FastDisk=Yes",
+    "WindowPicture=Full", "FastDisk=Yes", "Timing=Exact",
 };
 
 std::string keyOf(const std::string& line) { return line.substr(0, line.find('=')); }
@@ -48,6 +48,7 @@ void resetOptions() {
     resetMachineForTest(MachineModel::IIe);
     resetShell();
     resetPrinter();
+    setMachineTiming(CpuTiming::exact);   // the program starts on the Apple's own clock
     setColorMode(0);
     selectPalette(1);
     setCharset(0);
@@ -96,11 +97,12 @@ const std::vector<SettingsCase> settingsCases = {
     {"everyOptionChanged",
      "Sound=No\nHardDisk=Yes\nVideo=Mono\nLanguageCard=No\nHighParallel=Yes\nCharset=Denmark2\n"
      "ParallelOutput=lp.txt\nDefaultBios=apple2ee.rom\nDelay=$0100\nShiftMod=Yes\nShiftManip=No\n"
-     "Joystick=No\nPalette=IIgs\nPrtScF8=Yes\nTweakBksp=Yes\nWindowPicture=Classic\nFastDisk=No\n",
+     "Joystick=No\nPalette=IIgs\nPrtScF8=Yes\nTweakBksp=Yes\nWindowPicture=Classic\nFastDisk=No\n"
+     "Timing=Classic\n",
      {"Sound=No", "HardDisk=Yes", "Video=Mono", "LanguageCard=No", "HighParallel=Yes",
       "Charset=Denmark2", "ParallelOutput=lp.txt", "DefaultBios=apple2ee.rom", "Delay=$0100",
       "ShiftMod=Yes", "ShiftManip=No", "Joystick=No", "Palette=IIgs", "PrtScF8=Yes", "TweakBksp=Yes",
-      "WindowPicture=Classic", "FastDisk=No"}},
+      "WindowPicture=Classic", "FastDisk=No", "Timing=Classic"}},
     // A long line is dropped whole: neither its start nor its tail is read as a setting.
     {"overlongLineDroppedWhole", "ParallelOutput=" + std::string(300, 'p') + "Sound=No\nJoystick=No\n",
      {"Joystick=No"}},
@@ -114,6 +116,10 @@ const std::vector<SettingsCase> settingsCases = {
     {"fastDiskOff", "fastdisk=NO\n", {"FastDisk=No"}},
     {"fastDiskLastLineWins", "FastDisk=No\nFastDisk=Yes\n", {}},
     {"fastDiskUnknownValue", "FastDisk=Off\n", {}},
+    // The machine's clock: a file from before the line existed keeps exact timing.
+    {"timingClassic", "Timing=Classic\n", {"Timing=Classic"}},
+    {"timingAnyCaseLastLineWins", "timing=CLASSIC\nTIMING=exact\ntiming=classic\n", {"Timing=Classic"}},
+    {"timingUnknownValue", "Timing=Fast\nTiming = Classic\nTiming=\n", {}},
     {"binaryJunk", std::string("\x01\xFF\r\r\x80=\0\0\n\n=\xFE", 13), {}},
 };
 
@@ -147,7 +153,7 @@ TEST(SettingsFile, LinesReachTheirHolders) {
     ASSERT_TRUE(dir.ok());
     resetOptions();
     dir.write(settingsFileName, bytesOf("Video=Amber\nPalette=MESS\nCharset=Japan\nShiftManip=No\n"
-                                        "LanguageCard=No\nHardDisk=Yes\nDelay=$00C8\nTweakBksp=Yes\n"));
+                                        "LanguageCard=No\nHardDisk=Yes\nDelay=$00C8\nTweakBksp=Yes\nTiming=Classic\n"));
     readSettingsFile();
     EXPECT_EQ(colorMode(), 3);
     EXPECT_EQ(displayState().colorMode, 3);
@@ -159,6 +165,8 @@ TEST(SettingsFile, LinesReachTheirHolders) {
     EXPECT_TRUE(hardDiskEnabled());
     EXPECT_EQ(cpuGetDelay(), 0xC8);
     EXPECT_EQ(keyboardOptions().backspaceIsDelete, 1);
+    EXPECT_EQ(cpuGetTiming(), CpuTiming::classic);
+    EXPECT_EQ(cpuGetVariant(), 1);   // classic keeps the 65C02 on every model
 }
 
 // Options set in the program, written, and read back into a fresh start, give the same file.
@@ -176,6 +184,7 @@ TEST(SettingsFile, WrittenFileReadsBackToTheSameOptions) {
     setJoystickEnabled(false);
     setShiftModDisabled(false);
     setCapsLockManipulationDisabled(1);
+    setMachineTiming(CpuTiming::classic);
     writeSettingsFile();
     const std::string written = dir.readText(settingsFileName);
     resetOptions();
@@ -187,7 +196,7 @@ TEST(SettingsFile, WrittenFileReadsBackToTheSameOptions) {
     EXPECT_EQ(dir.readText(settingsFileName), written);
     EXPECT_EQ(written, fileWith({"Sound=No", "Video=Green", "Palette=EGA", "Charset=Sweden",
                                  "ParallelOutput=print out.txt", "DefaultBios=roms/apple2eo.rom",
-                                 "Delay=$3EEF", "Joystick=No", "ShiftMod=Yes", "ShiftManip=No"}));
+                                 "Delay=$3EEF", "Joystick=No", "ShiftMod=Yes", "ShiftManip=No", "Timing=Classic"}));
 }
 
 // A name with a line break would otherwise add lines that read back as other options.

@@ -406,6 +406,38 @@ TEST(StateImage, OutOfRangeValuesAreTamed) {
     }
 }
 
+// The timing is the program's, not the image's: a frame position from the other timing's frame
+// is brought into the frame in use, and the image's model gets the processor of that timing.
+TEST(StateImage, FramePositionFromTheOtherTimingIsBroughtIntoRange) {
+    struct Case { const char* name; CpuTiming saved, loaded; uint16_t line, loadedLine; uint16_t variant; };
+    const Case cases[] = {
+        {"classicLinePastTheExactFrame", CpuTiming::classic, CpuTiming::exact, 265, 261, 0},
+        {"classicLineInsideTheExactFrame", CpuTiming::classic, CpuTiming::exact, 200, 200, 0},
+        {"exactLastLineIntoClassic", CpuTiming::exact, CpuTiming::classic, 261, 261, 1},
+        {"classicLastLineIntoClassic", CpuTiming::classic, CpuTiming::classic, 266, 266, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellTestDir dir;
+        ASSERT_TRUE(dir.ok());
+        makeDistinctiveMachine(dir);   // an unenhanced //e ROM: NMOS in exact timing
+        setMachineTiming(c.saved);
+        placeClock(c.line, 30);
+        const std::string path = dir.file("m.pgx");
+        ASSERT_EQ(saveStateImage(path.c_str()), stateImageOk);
+        setMachineTiming(c.loaded);
+        ASSERT_EQ(loadStateImage(path.c_str()), stateImageOk);
+        EXPECT_EQ(cpuState().scanLine, c.loadedLine);
+        EXPECT_EQ(cpuState().cycles - cpuState().lineStart, 30u);
+        EXPECT_EQ(cpuGetTiming(), c.loaded);
+        EXPECT_EQ(cpuGetVariant(), c.variant);
+        const uint32_t before = cpuState().frameCount;
+        runFrames(1);   // the frame ends at a line boundary and the next one starts at line 0
+        EXPECT_EQ(uint8_t(cpuState().frameCount - before), 1);
+        EXPECT_LT(cpuState().scanLine, cpuFrameCycles() / cpuCyclesPerLine);
+    }
+}
+
 // The earlier file survives any save that cannot finish; no half-written file is left.
 TEST(StateImage, FailedSaveKeepsTheEarlierFile) {
     ShellTestDir dir;

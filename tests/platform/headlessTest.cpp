@@ -171,6 +171,21 @@ TEST(Headless, KeyboardStatusQuitAndFullSpeed) {
     EXPECT_FALSE(platformFullSpeed());
 }
 
+// Headless holds a key only while told to; the window's count of held keys adds to it, and
+// a reset lets both go.
+TEST(Headless, KeyHeldOnlyWhileToldAndResetLetsGo) {
+    platformReset();
+    EXPECT_FALSE(platformAnyKeyHeld());
+    platformSetKeyHeld(true);
+    EXPECT_TRUE(platformAnyKeyHeld());
+    platformSetKeyHeld(false);
+    hostSetKeysDown(2);
+    EXPECT_TRUE(platformAnyKeyHeld());
+    platformSetKeyHeld(true);
+    platformReset();
+    EXPECT_FALSE(platformAnyKeyHeld());
+}
+
 TEST(Headless, ModesAndColourRegisters) {
     platformReset();
     EXPECT_FALSE(platformInGraphicsMode());

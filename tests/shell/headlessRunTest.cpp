@@ -202,8 +202,18 @@ const StatusCase statusCases[] = {
     {"helpSlash", {"/?"}, exitSuccess, Stream::Out, "Usage: tandrel [options]"},
     {"helpAfterOtherOptions", {"/nohd", "--HELP", "/frames", "x"}, exitSuccess, Stream::Out, "Usage: tandrel"},
     {"version", {"--version"}, exitSuccess, Stream::Out, std::string("Tandrel ") + programVersion},
-    {"longForms", {"--headless", "--q", "--frames", "2", "--nosaveini"}, exitSuccess, Stream::Out, "Emulated 0.034 s"},
-    {"longFormWithEquals", {"--headless", "--quick", "--frames=2"}, exitSuccess, Stream::Out, "Emulated 0.034 s"},
+    // Two frames of 17,030 cycles in exact timing, the default; of 17,355 in classic.
+    {"longForms", {"--headless", "--q", "--frames", "2", "--nosaveini"}, exitSuccess, Stream::Out, "Emulated 0.033 s"},
+    {"longFormWithEquals", {"--headless", "--quick", "--frames=2"}, exitSuccess, Stream::Out, "Emulated 0.033 s"},
+    {"classicFrames", {"--headless", "--q", "--frames", "2", "--timing", "classic"}, exitSuccess, Stream::Out,
+     "Emulated 0.034 s"},
+    {"classicFramesSlashForm", {"/headless", "/q", "/frames", "2", "/TIMING", "Classic"}, exitSuccess, Stream::Out,
+     "Emulated 0.034 s"},
+    {"exactFramesInline", {"--headless", "--q", "--frames", "2", "--timing=exact", "--nosaveini"}, exitSuccess,
+     Stream::Out, "Emulated 0.033 s"},
+    {"timingBad", {"/headless", "/timing", "fast"}, exitBadOption, Stream::Err,
+     "Bad value for /timing: \"fast\" is neither exact nor classic"},
+    {"timingMissing", {"/headless", "--timing"}, exitBadOption, Stream::Err, "--timing needs a value"},
     {"unknownArgumentWarned", {"/headless", "/q", "/frames", "1", "-x"}, exitSuccess, Stream::Err,
      "Unknown argument, ignored: -x"},
     {"partOptionWithoutName", {"/headless", "/q", "/frames", "1", "/rom"}, exitSuccess, Stream::Err,
@@ -262,7 +272,7 @@ const StatusCase statusCases[] = {
     {"fifoAsRomDoesNotHang", {"/headless", "/q", "/frames", "1", "/rom", "@fifo.rom"}, exitSuccess, Stream::Err,
      "ROM image: ", Setup::Fifo},
     {"goodDiskHeadless", {"/headless", "/q", "/frames", "1", "/d1", "@good.dsk"}, exitSuccess, Stream::Out,
-     "Emulated 0.017 s", Setup::GoodDisk},
+     "Emulated 0.016 s", Setup::GoodDisk},
     {"emptyingADriveIsSaid", {"/headless", "/q", "/frames", "1", "--d1", ""}, exitSuccess, Stream::Err,
      "Drive 1: emptied, as the command line asked"},
     {"untilWithoutAFrameLimitWarned", {"/headless", "/q", "/until", "HELLO"}, exitSuccess, Stream::Err,
@@ -316,7 +326,7 @@ TEST_F(HeadlessRun, UntilEndsTheRunAsSoonAsTheTextShows) {
     writeCardRoms(dir);
     const RunResult run = runTandrel({"/headless", "/q", "/frames", "100000", "/until", "HELLO"});
     EXPECT_EQ(run.status, exitSuccess);
-    EXPECT_EQ(run.said.substr(0, 16), "Emulated 0.017 s") << run.said;   // the first frame shows it
+    EXPECT_EQ(run.said.substr(0, 16), "Emulated 0.016 s") << run.said;   // the first frame (17,030 cycles) shows it
 }
 
 // The run that ends inside a menu writes /text with that menu on screen, then closes it.
@@ -332,7 +342,7 @@ TEST_F(HeadlessRun, TextAndSnapShowTheSubMenuOnScreenWhenTheRunEnds) {
     const std::vector<uint8_t> png = dir.read("end.png");
     ASSERT_GE(png.size(), 24u);
     EXPECT_EQ(png[18] << 8 | png[19], 640);   // the console's picture, not the frame behind the menu
-    EXPECT_EQ(run.said.substr(0, 16), "Emulated 0.017 s") << run.said;   // never resumed after the first frame
+    EXPECT_EQ(run.said.substr(0, 16), "Emulated 0.016 s") << run.said;   // never resumed after the first frame
 }
 
 TEST_F(HeadlessRun, NoWindowAndNoHeadlessExitsAndSaysHow) {

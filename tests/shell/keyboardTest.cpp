@@ -279,6 +279,40 @@ TEST_F(Keyboard, WaitPausesTypingForEmulatedFrames) {
     EXPECT_EQ(keyboardLatch(), 0xC1);
 }
 
+// A pause is whole frames of the timing in use: 17,030 cycles each in exact, 17,355 in classic.
+TEST_F(Keyboard, WaitCountsFramesOfTheTimingInUse) {
+    for (const CpuTiming timing : {CpuTiming::exact, CpuTiming::classic}) {
+        SCOPED_TRACE(timing == CpuTiming::exact ? "exact" : "classic");
+        SetUp();
+        setMachineTiming(timing);
+        ASSERT_TRUE(queueTypedText("{WAIT 1}A"));
+        placeClock(0, 0);
+        pollKeyboard();   // takes the pause
+        placeClock(0, cpuExactCyclesPerFrame);
+        pollKeyboard();
+        EXPECT_EQ(keyboardLatch(), timing == CpuTiming::exact ? 0xC1 : 0);
+        placeClock(0, cpuCyclesPerFrame);
+        pollKeyboard();
+        EXPECT_EQ(keyboardLatch(), 0xC1);
+    }
+}
+
+// A typed key is held down until the Apple has taken it, so the //e's $C010 sees a key down
+// while it reads it, and none once it is gone.
+TEST_F(Keyboard, TypedKeyIsHeldUntilTheAppleTakesIt) {
+    resetMachineForTest(MachineModel::IIe);
+    setMachineTiming(CpuTiming::exact);
+    ASSERT_TRUE(queueTypedText("A"));
+    EXPECT_FALSE(platformAnyKeyHeld());
+    pollKeyboard();
+    EXPECT_TRUE(platformAnyKeyHeld());
+    EXPECT_EQ(busRead(0xC010), 0xC1);   // taken: the strobe cleared, the key still down
+    EXPECT_TRUE(platformAnyKeyHeld());
+    pollKeyboard();
+    EXPECT_FALSE(platformAnyKeyHeld());
+    EXPECT_EQ(busRead(0xC010), 0x41);
+}
+
 TEST_F(Keyboard, TypedFunctionKeyActsWithoutWaitingForTheStrobe) {
     setKeyboardLatch(0xC1);   // the Apple has not read this one
     ASSERT_TRUE(queueTypedText("{RESET}"));

@@ -2,6 +2,8 @@
 // Resets only the modules whose state a test can see through the bus and the processor.
 #include "support/machineForTest.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include "bus/bus.h"
 #include "bus/devices.h"
@@ -39,7 +41,7 @@ void powerOn(MachineModel model) {
     resetSoftSwitches();
     initDisplay();
     cpuReset();
-    cpuSetVariant(1);
+    setMachineTiming(CpuTiming::classic);   // the fixed rules, and the 65C02 with them
     cpuSetDelay(0);
 }
 
@@ -141,6 +143,31 @@ void stepInstructions(int count) {
         }
     }
     cpuSetTrace(false);
+}
+
+void placeClock(uint16_t line, uint32_t cycle) {
+    // Far from zero, so a test's clock never stands where a fresh machine's does by chance.
+    constexpr uint32_t frameBase = 1000 * cpuExactCyclesPerFrame;
+    uint8_t section[cpuStateSectionSize];
+    std::FILE* file = std::tmpfile();
+    // The fuzz targets share this file and have no test framework: a clock that cannot be
+    // placed ends the program rather than let a test go on from the wrong cycle.
+    if (file == nullptr || cpuSaveState(file) != 0) std::abort();
+    std::rewind(file);
+    if (std::fread(section, 1, sizeof section, file) != sizeof section) std::abort();
+    const uint32_t lineStart = frameBase + line * cpuCyclesPerLine;
+    const uint32_t cycles = lineStart + cycle;
+    for (int i = 0; i < 4; ++i) {
+        section[8 + i] = static_cast<uint8_t>(cycles >> (8 * i));
+        section[12 + i] = static_cast<uint8_t>(lineStart >> (8 * i));
+    }
+    section[23] = static_cast<uint8_t>(line & 0xFF);
+    section[24] = static_cast<uint8_t>(line >> 8);
+    std::rewind(file);
+    if (std::fwrite(section, 1, sizeof section, file) != sizeof section) std::abort();
+    std::rewind(file);
+    if (cpuLoadState(file) != 0) std::abort();
+    std::fclose(file);
 }
 
 std::string firmwarePath(const char* name) { return std::string(TANDREL_FIRMWARE_DIR) + "/" + name; }

@@ -15,7 +15,7 @@ constexpr uint16_t testRomLoopAddress = 0xFF00;
 // on the //e the internal ROM area ($C100-$CFFF) is zeros, on the ][ too; the three slot ROMs
 // read $FF (no card firmware); bus options at their defaults (language card present, hard disk
 // absent, debugger guard off); devices, soft switches and display reset; the processor reset
-// (65C02, no delay), with its reset request pending so the first slice starts at the reset vector.
+// (classic timing, 65C02, no delay), with its reset request pending so the first slice starts at the reset vector.
 void resetMachineForTest(MachineModel model);
 // The same, with the caller's bytes at the top of the address space: `size` bytes ending at $FFFF.
 // A 12,288-byte image fills $D000-$FFFF; a 16,128-byte //e image also fills the internal ROM area
@@ -55,6 +55,11 @@ int runFrames(int frames);
 // Runs `count` instructions, one trace step each (a pending reset is taken first; a BRK ends
 // its slice untraced, so it shares its step with the instruction after it).
 void stepInstructions(int count);
+
+// Puts the processor's clock at cycle `cycle` of scan line `line`, as a device sees it at an
+// access made then (an access past the line's 65th cycle counts in the next line); the
+// registers and requests stay. For tests of what the bus and the display see cycle by cycle.
+void placeClock(uint16_t line, uint32_t cycle);
 
 // Where the build put firmware/<name> (our assembled ROMs and disks), and its bytes: empty
 // when it was not built.

@@ -258,6 +258,26 @@ TEST(BiosMenu, MaximumRamToggles) {
     EXPECT_TRUE(consoleShows("[M] - Maximum ][/][+ RAM [64K]")) << consoleText();
 }
 
+// T swaps the machine's clock, and the processor of the model follows: the test ROM is no
+// enhanced //e's, so exact timing runs the NMOS 6502 on it.
+TEST(BiosMenu, TimingKeySwapsExactAndClassic) {
+    struct Step { const char* key; CpuTiming timing; uint16_t variant; uint32_t frameCycles; const char* line; };
+    const Step steps[] = {
+        {"t", CpuTiming::exact, 0, cpuExactCyclesPerFrame, "[T] - Timing [Exact: the Apple's own clock]"},
+        {"T", CpuTiming::classic, 1, cpuCyclesPerFrame, "[T] - Timing [Classic: fixed cycle counts]"},
+    };
+    resetForMenuTest();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.key);
+        pushKeys(step.key);
+        runBiosMenu();
+        EXPECT_EQ(cpuGetTiming(), step.timing);
+        EXPECT_EQ(cpuGetVariant(), step.variant);
+        EXPECT_EQ(cpuFrameCycles(), step.frameCycles);
+        EXPECT_TRUE(consoleShows(step.line)) << consoleText();
+    }
+}
+
 // A model key or a chosen file brings the machine up from that ROM: memory cleared, model by
 // length, the name kept. A file that cannot be opened, or a cancelled choice, changes nothing.
 TEST(BiosMenu, InitialisesTheMachineFromTheChosenRom) {
