@@ -35,14 +35,14 @@ template <Chip chip> constexpr const OpcodeRow* rowsOf() { return chip == Chip::
     busWrite(address, value);
 }
 
-inline uint16_t stackAddress() { return static_cast<uint16_t>(0x0100 + cpu.s); }
+[[gnu::always_inline]] inline uint16_t stackAddress() { return static_cast<uint16_t>(0x0100 + cpu.s); }
 
-inline void push(uint8_t value, uint32_t& cycles) {
+[[gnu::always_inline]] inline void push(uint8_t value, uint32_t& cycles) {
     write(stackAddress(), value, cycles);
     cpu.s = static_cast<uint8_t>(cpu.s - 1);
 }
 
-inline uint8_t pull(uint32_t& cycles) {
+[[gnu::always_inline]] inline uint8_t pull(uint32_t& cycles) {
     cpu.s = static_cast<uint8_t>(cpu.s + 1);
     return read(stackAddress(), cycles);
 }
@@ -52,7 +52,7 @@ inline uint8_t pull(uint32_t& cycles) {
 // NMOS part reads the un-carried address in it; the 65C02 reads the operand's last byte
 // again (`pc` has passed it).
 template <Chip chip, bool always>
-inline uint16_t indexed(uint16_t base, uint8_t index, uint16_t pc, uint32_t& cycles) {
+[[gnu::always_inline]] inline uint16_t indexed(uint16_t base, uint8_t index, uint16_t pc, uint32_t& cycles) {
     const uint16_t e = static_cast<uint16_t>(base + index);
     if (always || ((e ^ base) & 0xFF00) != 0) {
         if constexpr (chip == Chip::Nmos) {
@@ -66,7 +66,7 @@ inline uint16_t indexed(uint16_t base, uint8_t index, uint16_t pc, uint32_t& cyc
 
 // The effective address of a memory operand with every access on the way. Zero-page indexed
 // modes read the un-indexed address while they add the index.
-template <Chip chip, Mode mode, bool always> inline uint16_t effective(uint16_t& pc, uint32_t& cycles) {
+template <Chip chip, Mode mode, bool always> [[gnu::always_inline]] inline uint16_t effective(uint16_t& pc, uint32_t& cycles) {
     if constexpr (mode == Mode::Zp) {
         return read(pc++, cycles);
     } else if constexpr (mode == Mode::ZpX || mode == Mode::ZpY) {
@@ -102,7 +102,7 @@ template <Chip chip, Mode mode, bool always> inline uint16_t effective(uint16_t&
 }
 
 // M of a read instruction, and in `at` the address it came from (the immediate byte's own).
-template <Chip chip, Mode mode> inline uint8_t load(uint16_t& pc, uint32_t& cycles, uint16_t& at) {
+template <Chip chip, Mode mode> [[gnu::always_inline]] inline uint8_t load(uint16_t& pc, uint32_t& cycles, uint16_t& at) {
     if constexpr (mode == Mode::Immediate) {
         at = pc++;
     } else {
@@ -111,7 +111,7 @@ template <Chip chip, Mode mode> inline uint8_t load(uint16_t& pc, uint32_t& cycl
     return read(at, cycles);
 }
 
-template <Chip chip, Mode mode> inline uint8_t load(uint16_t& pc, uint32_t& cycles) {
+template <Chip chip, Mode mode> [[gnu::always_inline]] inline uint8_t load(uint16_t& pc, uint32_t& cycles) {
     uint16_t at;
     return load<chip, mode>(pc, cycles, at);
 }
@@ -119,7 +119,7 @@ template <Chip chip, Mode mode> inline uint8_t load(uint16_t& pc, uint32_t& cycl
 // The NMOS part's decimal arithmetic: the digits come out as on the 65C02 for valid BCD, but
 // ADC takes Z from the binary sum and N and V from the high digit before its adjustment,
 // and SBC takes every flag from the binary difference.
-inline void addNmos(uint8_t m) {
+[[gnu::always_inline]] inline void addNmos(uint8_t m) {
     if (!cpu.flagD) {
         cpuCore::addWithCarry(m);
         return;
@@ -137,7 +137,7 @@ inline void addNmos(uint8_t m) {
     cpu.a = static_cast<uint8_t>(high << 4 | (low & 0x0F));
 }
 
-inline void subtractNmos(uint8_t m) {
+[[gnu::always_inline]] inline void subtractNmos(uint8_t m) {
     if (!cpu.flagD) {
         cpuCore::subtractWithBorrow(m);
         return;
@@ -158,7 +158,7 @@ inline void subtractNmos(uint8_t m) {
     cpu.a = static_cast<uint8_t>(high << 4 | (low & 0x0F));
 }
 
-template <Chip chip> inline void add(uint8_t m) {
+template <Chip chip> [[gnu::always_inline]] inline void add(uint8_t m) {
     if constexpr (chip == Chip::Nmos) {
         addNmos(m);
     } else {
@@ -166,7 +166,7 @@ template <Chip chip> inline void add(uint8_t m) {
     }
 }
 
-template <Chip chip> inline void subtract(uint8_t m) {
+template <Chip chip> [[gnu::always_inline]] inline void subtract(uint8_t m) {
     if constexpr (chip == Chip::Nmos) {
         subtractNmos(m);
     } else {
@@ -176,7 +176,7 @@ template <Chip chip> inline void subtract(uint8_t m) {
 
 // ARR: AND, then ROR, with flags of its own; in decimal mode the NMOS part also adjusts
 // each digit of the rotated value by the digit it came from.
-inline void andRotate(uint8_t m) {
+[[gnu::always_inline]] inline void andRotate(uint8_t m) {
     const uint8_t t = cpu.a & m;
     uint8_t r = static_cast<uint8_t>(t >> 1 | cpu.flagC << 7);
     if (!cpu.flagD) {
@@ -201,7 +201,7 @@ inline void andRotate(uint8_t m) {
 // Read, modify, write: the NMOS part writes the old value back while it computes, the 65C02
 // reads the address again. `always`: the indexed modes' carry cycle even without a crossing.
 template <Chip chip, Mode mode, bool always, class Change>
-inline void readModifyWrite(uint16_t& pc, uint32_t& cycles, Change change) {
+[[gnu::always_inline]] inline void readModifyWrite(uint16_t& pc, uint32_t& cycles, Change change) {
     const uint16_t e = effective<chip, mode, always>(pc, cycles);
     const uint8_t m = read(e, cycles);
     if constexpr (chip == Chip::Nmos) {
@@ -215,7 +215,7 @@ inline void readModifyWrite(uint16_t& pc, uint32_t& cycles, Change change) {
 // SHA, SHX, SHY and TAS: the register stored is ANDed with the base's high byte plus one, and
 // on a page crossing that value takes the place of the address's high byte. The real parts
 // differ in this; this is the common form.
-template <Mode mode> inline void storeAndHigh(uint8_t value, uint16_t& pc, uint32_t& cycles) {
+template <Mode mode> [[gnu::always_inline]] inline void storeAndHigh(uint8_t value, uint16_t& pc, uint32_t& cycles) {
     uint16_t base;
     uint8_t index = cpu.y;
     if constexpr (mode == Mode::ZpIndirectY) {
@@ -235,7 +235,7 @@ template <Mode mode> inline void storeAndHigh(uint8_t value, uint16_t& pc, uint3
 
 // A branch reads its offset whether taken or not; taken, it reads the next opcode while it
 // adds the offset, and on a page crossing the target's address in the old page.
-inline void branchIf(bool taken, uint16_t& pc, uint32_t& cycles) {
+[[gnu::always_inline]] inline void branchIf(bool taken, uint16_t& pc, uint32_t& cycles) {
     const int8_t d = static_cast<int8_t>(read(pc++, cycles));
     if (!taken) return;
     read(pc, cycles);
@@ -246,7 +246,7 @@ inline void branchIf(bool taken, uint16_t& pc, uint32_t& cycles) {
 
 // A JAM opcode stops the processor where it stands; the clock runs on to the line's end, so
 // the slice loop keeps passing lines and frames until a reset.
-inline void jam(uint16_t& pc, uint32_t& cycles) {
+[[gnu::always_inline]] inline void jam(uint16_t& pc, uint32_t& cycles) {
     pc = static_cast<uint16_t>(pc - 1);
     cpu.jammed = 1;
     if (cycles - cpu.lineStart < cpu.cyclesPerLine) cycles = cpu.lineStart + cpu.cyclesPerLine;
@@ -262,7 +262,7 @@ constexpr bool cmosOneCycle(const OpcodeRow& row) {
     return row.since == Since::BitOps || (row.op == Op::Skip && row.mode == Mode::Implied);
 }
 
-template <Chip chip, size_t opcode> inline void perform(uint16_t& pc, uint32_t& cycles) {
+template <Chip chip, size_t opcode> [[gnu::always_inline]] inline void perform(uint16_t& pc, uint32_t& cycles) {
     constexpr OpcodeRow row = rowsOf<chip>()[opcode];
     constexpr Op op = row.op;
     constexpr Mode mode = row.mode;
