@@ -500,3 +500,87 @@ TEST(ExactTiming, ClassicKeepsTheInstructionStartForEveryAccess) {
     EXPECT_EQ(testRamRecord().accessCycles, std::vector<uint32_t>(5, start));
     EXPECT_EQ(cpuState().cycles - start, 6u);
 }
+
+namespace {
+
+// A machine state to start from: all of RAM and the registers, from a fixed seed.
+struct StartState {
+    std::vector<uint8_t> ram;
+    uint8_t a, x, y, s, p;
+};
+
+StartState randomStart(uint32_t seed) {
+    StartState start{std::vector<uint8_t>(65536), 0, 0, 0, 0, 0};
+    uint32_t value = seed * 2654435761u + 1;
+    for (uint8_t& byte : start.ram) {
+        value ^= value << 13;   // xorshift: cheap, and the same on every host
+        value ^= value >> 17;
+        value ^= value << 5;
+        byte = static_cast<uint8_t>(value >> 24);
+    }
+    start.a = start.ram[0];
+    start.x = start.ram[1];
+    start.y = start.ram[2];
+    start.s = start.ram[3];
+    start.p = start.ram[4];
+    return start;
+}
+
+struct EndState {
+    std::vector<uint8_t> ram;
+    CpuSection cpu;
+};
+
+EndState runFrom(const StartState& start, uint8_t opcode) {
+    std::memcpy(testRam(), start.ram.data(), start.ram.size());
+    testRam()[codeAt] = opcode;
+    CpuSection section = readyAt(codeAt);
+    section.a = start.a;
+    section.x = start.x;
+    section.y = start.y;
+    section.s = start.s;
+    section.p = start.p;
+    loadCpuSection(section);
+    stepInstructions(1);
+    CpuSection after = saveCpuSection();
+    after.cycles = 0;   // the timings differ; what is compared is what the instruction did
+    after.lineStart = 0;
+    after.scanLine = 0;
+    after.frameCount = 0;
+    return {std::vector<uint8_t>(testRam(), testRam() + 65536), after};
+}
+
+// Each instruction the exact core shares with classic timing's well-tried 65C02 leaves the
+// registers and memory as that one does, from many random states. The NMOS part runs in
+// binary mode here (its decimal flags are its own) and JMP ($xxFF) is kept off its page end.
+void compareWithClassic(uint16_t variant) {
+    for (int code = 0; code < 256; ++code) {
+        const uint8_t opcode = static_cast<uint8_t>(code);
+        const OpcodeRow& row = opcodeRowsOf(variant)[opcode];
+        const bool shared = variant == nmos ? row.since == Since::Nmos : row.since <= Since::Cmos;
+        if (!shared || row.op == Op::Skip || row.op == Op::Brk) continue;
+        for (uint32_t seed = 1; seed <= 8; ++seed) {
+            SCOPED_TRACE(testing::Message() << "opcode " << code << " seed " << seed);
+            StartState start = randomStart(seed * 256 + static_cast<uint32_t>(code));
+            if (variant == nmos) start.p &= static_cast<uint8_t>(~0x08);
+            if (opcode == 0x6C && start.ram[codeAt + 1] == 0xFF) start.ram[codeAt + 1] = 0xFE;
+            resetTestRam();
+            const EndState classic = runFrom(start, opcode);
+            resetExact(variant);
+            const EndState exact = runFrom(start, opcode);
+            EXPECT_EQ(exact.cpu.a, classic.cpu.a);
+            EXPECT_EQ(exact.cpu.x, classic.cpu.x);
+            EXPECT_EQ(exact.cpu.y, classic.cpu.y);
+            EXPECT_EQ(exact.cpu.s, classic.cpu.s);
+            EXPECT_EQ(exact.cpu.p, classic.cpu.p);
+            EXPECT_EQ(exact.cpu.pc, classic.cpu.pc);
+            EXPECT_TRUE(exact.ram == classic.ram);
+        }
+    }
+}
+
+}  // namespace
+
+TEST(ExactTiming, CmosDoesWhatClassicDoes) { compareWithClassic(cmos); }
+
+TEST(ExactTiming, NmosDocumentedSetDoesWhatClassicDoes) { compareWithClassic(nmos); }
