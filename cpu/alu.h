@@ -107,4 +107,81 @@ template <Op op> inline uint8_t modify(uint8_t m) {
     return result;
 }
 
+// The one-byte instructions that only move registers and flags, alike on every processor.
+constexpr bool isRegisterOperation(Op op) {
+    switch (op) {
+    case Op::Clc: case Op::Sec: case Op::Cli: case Op::Sei: case Op::Clv: case Op::Cld: case Op::Sed:
+    case Op::Inx: case Op::Iny: case Op::Dex: case Op::Dey: case Op::Tax: case Op::Tay: case Op::Txa:
+    case Op::Tya: case Op::Tsx: case Op::Txs: return true;
+    default: return false;
+    }
+}
+
+template <Op op> [[gnu::always_inline]] inline void registerOperation() {
+    if constexpr (op == Op::Clc) {
+        cpu.flagC = 0;
+    } else if constexpr (op == Op::Sec) {
+        cpu.flagC = 1;
+    } else if constexpr (op == Op::Cli) {
+        cpu.flagI = 0;
+        lookAtIrqLine();
+    } else if constexpr (op == Op::Sei) {
+        cpu.flagI = 1;
+    } else if constexpr (op == Op::Clv) {
+        cpu.flagV = 0;
+    } else if constexpr (op == Op::Cld) {
+        cpu.flagD = 0;
+    } else if constexpr (op == Op::Sed) {
+        cpu.flagD = 1;
+    } else if constexpr (op == Op::Inx) {
+        setNZ(++cpu.x);
+    } else if constexpr (op == Op::Iny) {
+        setNZ(++cpu.y);
+    } else if constexpr (op == Op::Dex) {
+        setNZ(--cpu.x);
+    } else if constexpr (op == Op::Dey) {
+        setNZ(--cpu.y);
+    } else if constexpr (op == Op::Tax) {
+        cpu.x = cpu.a;
+        setNZ(cpu.x);
+    } else if constexpr (op == Op::Tay) {
+        cpu.y = cpu.a;
+        setNZ(cpu.y);
+    } else if constexpr (op == Op::Txa) {
+        cpu.a = cpu.x;
+        setNZ(cpu.a);
+    } else if constexpr (op == Op::Tya) {
+        cpu.a = cpu.y;
+        setNZ(cpu.a);
+    } else if constexpr (op == Op::Tsx) {
+        cpu.x = cpu.s;
+        setNZ(cpu.x);
+    } else if constexpr (op == Op::Txs) {
+        cpu.s = cpu.x;
+    } else {
+        static_assert(isRegisterOperation(op), "not a register operation");
+    }
+}
+
+constexpr bool isBranch(Op op) {
+    switch (op) {
+    case Op::Bpl: case Op::Bmi: case Op::Bvc: case Op::Bvs: case Op::Bcc: case Op::Bcs: case Op::Bne:
+    case Op::Beq: case Op::Bra: return true;
+    default: return false;
+    }
+}
+
+// Whether the branch is taken with the flags as they stand; BRA always is.
+template <Op op> [[gnu::always_inline]] inline bool branchTaken() {
+    if constexpr (op == Op::Bpl) return !cpu.flagN;
+    if constexpr (op == Op::Bmi) return cpu.flagN;
+    if constexpr (op == Op::Bvc) return !cpu.flagV;
+    if constexpr (op == Op::Bvs) return cpu.flagV;
+    if constexpr (op == Op::Bcc) return !cpu.flagC;
+    if constexpr (op == Op::Bcs) return cpu.flagC;
+    if constexpr (op == Op::Bne) return !cpu.flagZ;
+    if constexpr (op == Op::Beq) return cpu.flagZ;
+    return op == Op::Bra;
+}
+
 }  // namespace cpuCore

@@ -185,11 +185,12 @@ void resetExact() {
 // The slice loop. `plain` is the common case of no breakpoint, no trace and no wait states,
 // which nothing can change during a slice: the instructions then run on by themselves up to
 // the next scan-line boundary or request, each step one line compare, the fetch, the
-// routine and one request test (cpu/execute.cpp). The requests of the next step are handled
+// routine and one request test (cpu/dispatch.h). The requests of the next step are handled
 // right after the routine, which is the same point in time, since nothing else happens in
 // between. The program counter is carried in a register and each routine stores it when
 // done, so `pc` holds the instruction's own address while its routine runs.
-template <bool plain> void runSlice() {
+template <bool plain, uint16_t (*runInstructions)(uint16_t), uint16_t (*runOneInstruction)(uint16_t)>
+void runSlice() {
     if (cpu.requests != 0) handleRequests();
     uint16_t pc = cpu.pc;
     for (;;) {
@@ -201,26 +202,29 @@ template <bool plain> void runSlice() {
             }
         }
         if (cpu.cycles - cpu.lineStart >= cpu.cyclesPerLine) [[unlikely]] {
-            if (passScanLine()) return;
-        }
-        // A jammed processor runs nothing: its time passes a line at a time, with the
-        // requests (of which only a reset frees it) looked at on the way.
-        if (cpu.jammed) [[unlikely]] {
-            if (cpu.cycles - cpu.lineStart < cpu.cyclesPerLine) cpu.cycles = cpu.lineStart + cpu.cyclesPerLine;
-            if (!plain && cpu.trace) {
-                cpu.requests |= cpuRequestTraceBit;
-                return;
+            const bool frameEnded = passScanLine();
+            // A jammed processor runs nothing: JAM left the clock at a line's end, and from
+            // there its time passes a line at a time, with the requests (of which only a reset
+            // frees it) looked at on the way.
+            if (cpu.jammed) [[unlikely]] {
+                cpu.cycles = cpu.lineStart + cpu.cyclesPerLine;
+                if (frameEnded) return;
+                if (!plain && cpu.trace) {
+                    cpu.requests |= cpuRequestTraceBit;
+                    return;
+                }
+                if (cpu.requests != 0) {
+                    handleRequests();
+                    pc = cpu.pc;
+                }
+                continue;
             }
-            if (cpu.requests != 0) {
-                handleRequests();
-                pc = cpu.pc;
-            }
-            continue;
+            if (frameEnded) return;
         }
         // Without breakpoint, trace or wait states the instructions run on by themselves:
         // they stop for exactly the conditions this loop checks, so the steps are the same.
         if constexpr (plain) {
-            pc = cpuCore::runInstructions(pc);
+            pc = runInstructions(pc);
             if (cpu.requests != 0) [[unlikely]] {
                 if (cpu.requests & cpuRequestBrkBit) {   // BRK ends the slice before any wait
                     presentFrame();
@@ -230,7 +234,7 @@ template <bool plain> void runSlice() {
                 pc = cpu.pc;
             }
         } else {
-            pc = cpuCore::runOneInstruction(pc);
+            pc = runOneInstruction(pc);
             if (cpu.requests & cpuRequestBrkBit) {
                 presentFrame();
                 return;
@@ -245,6 +249,15 @@ template <bool plain> void runSlice() {
                 pc = cpu.pc;
             }
         }
+    }
+}
+
+// One slice on one core: the loop is made for each, so the core is chosen once a slice.
+template <uint16_t (*runInstructions)(uint16_t), uint16_t (*runOneInstruction)(uint16_t)> void runSliceOn() {
+    if (cpu.breakpointArmed == 0 && cpu.trace == 0 && cpu.delay == 0) {
+        runSlice<true, runInstructions, runOneInstruction>();
+    } else {
+        runSlice<false, runInstructions, runOneInstruction>();
     }
 }
 
@@ -268,11 +281,15 @@ void cpuReset() {
     cpu.requests = cpuRequestResetBit;
 }
 
+// In exact timing variant 0 is the NMOS 6502 and every other variant the enhanced //e's
+// 65C02; classic timing runs its 65C02 for all.
 void cpuRunSlice() {
-    if (cpu.breakpointArmed == 0 && cpu.trace == 0 && cpu.delay == 0) {
-        runSlice<true>();
+    if (!cpuCore::exactTiming()) {
+        runSliceOn<cpuCore::runClassic, cpuCore::stepClassic>();
+    } else if (cpu.variant == 0) {
+        runSliceOn<cpuCore::runExactNmos, cpuCore::stepExactNmos>();
     } else {
-        runSlice<false>();
+        runSliceOn<cpuCore::runExactCmos, cpuCore::stepExactCmos>();
     }
 }
 

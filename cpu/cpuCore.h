@@ -23,19 +23,7 @@ uint16_t stepExactNmos(uint16_t pc);
 uint16_t runExactCmos(uint16_t pc);
 uint16_t stepExactCmos(uint16_t pc);
 
-// The core follows the timing and the variant: in exact timing variant 0 is the NMOS 6502
-// and every other variant the enhanced //e's 65C02; classic timing runs its 65C02 for all.
 inline bool exactTiming() { return cpu.timing == static_cast<uint8_t>(CpuTiming::exact); }
-
-inline uint16_t runInstructions(uint16_t pc) {
-    if (!exactTiming()) return runClassic(pc);
-    return cpu.variant == 0 ? runExactNmos(pc) : runExactCmos(pc);
-}
-
-inline uint16_t runOneInstruction(uint16_t pc) {
-    if (!exactTiming()) return stepClassic(pc);
-    return cpu.variant == 0 ? stepExactNmos(pc) : stepExactCmos(pc);
-}
 
 inline void push(uint8_t value) {
     busWrite(static_cast<uint16_t>(0x0100 + cpu.s), value);

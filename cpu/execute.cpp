@@ -157,46 +157,8 @@ template <Op op, Mode mode, uint8_t opcode> inline void perform(uint16_t& pc, [[
             cpu.operand = m;
             busWrite(e, modify<op>(m));
         }
-    } else if constexpr (op == Op::Clc) {
-        cpu.flagC = 0;
-    } else if constexpr (op == Op::Sec) {
-        cpu.flagC = 1;
-    } else if constexpr (op == Op::Cli) {
-        cpu.flagI = 0;
-        cpuCore::lookAtIrqLine();
-    } else if constexpr (op == Op::Sei) {
-        cpu.flagI = 1;
-    } else if constexpr (op == Op::Clv) {
-        cpu.flagV = 0;
-    } else if constexpr (op == Op::Cld) {
-        cpu.flagD = 0;
-    } else if constexpr (op == Op::Sed) {
-        cpu.flagD = 1;
-    } else if constexpr (op == Op::Inx) {
-        setNZ(++cpu.x);
-    } else if constexpr (op == Op::Iny) {
-        setNZ(++cpu.y);
-    } else if constexpr (op == Op::Dex) {
-        setNZ(--cpu.x);
-    } else if constexpr (op == Op::Dey) {
-        setNZ(--cpu.y);
-    } else if constexpr (op == Op::Tax) {
-        cpu.x = cpu.a;
-        setNZ(cpu.x);
-    } else if constexpr (op == Op::Tay) {
-        cpu.y = cpu.a;
-        setNZ(cpu.y);
-    } else if constexpr (op == Op::Txa) {
-        cpu.a = cpu.x;
-        setNZ(cpu.a);
-    } else if constexpr (op == Op::Tya) {
-        cpu.a = cpu.y;
-        setNZ(cpu.a);
-    } else if constexpr (op == Op::Tsx) {
-        cpu.x = cpu.s;
-        setNZ(cpu.x);
-    } else if constexpr (op == Op::Txs) {
-        cpu.s = cpu.x;
+    } else if constexpr (cpuCore::isRegisterOperation(op)) {
+        cpuCore::registerOperation<op>();
     } else if constexpr (op == Op::Pha) {
         push(cpu.a);
     } else if constexpr (op == Op::Phx) {
@@ -242,24 +204,8 @@ template <Op op, Mode mode, uint8_t opcode> inline void perform(uint16_t& pc, [[
         cpuCore::lookAtIrqLine();
         const uint8_t low = pull();
         pc = word(low, pull());
-    } else if constexpr (op == Op::Bpl) {
-        branchIf(!cpu.flagN, pc, cycles);
-    } else if constexpr (op == Op::Bmi) {
-        branchIf(cpu.flagN, pc, cycles);
-    } else if constexpr (op == Op::Bvc) {
-        branchIf(!cpu.flagV, pc, cycles);
-    } else if constexpr (op == Op::Bvs) {
-        branchIf(cpu.flagV, pc, cycles);
-    } else if constexpr (op == Op::Bcc) {
-        branchIf(!cpu.flagC, pc, cycles);
-    } else if constexpr (op == Op::Bcs) {
-        branchIf(cpu.flagC, pc, cycles);
-    } else if constexpr (op == Op::Bne) {
-        branchIf(!cpu.flagZ, pc, cycles);
-    } else if constexpr (op == Op::Beq) {
-        branchIf(cpu.flagZ, pc, cycles);
-    } else if constexpr (op == Op::Bra) {
-        branchIf(true, pc, cycles);
+    } else if constexpr (cpuCore::isBranch(op)) {
+        branchIf(cpuCore::branchTaken<op>(), pc, cycles);
     } else if constexpr (op == Op::Brk) {
         const uint16_t ret = static_cast<uint16_t>(pc + 1);
         push(static_cast<uint8_t>(ret >> 8));
