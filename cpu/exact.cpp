@@ -23,8 +23,8 @@ enum class Chip : uint8_t { Nmos, Cmos };
 template <Chip chip> constexpr const OpcodeRow* rowsOf() { return chip == Chip::Nmos ? nmosOpcodeRows : opcodeRows; }
 
 // One access at the cycle the loop carries in a register: the device finds that cycle in
-// cpu.cycles, and the access takes one cycle. Storing the clock before every access costs one
-// store; the bus's RAM path may alias any byte, so the compiler could not drop it anyway.
+// cpu.cycles, and the access takes one cycle. The store comes before every access, even
+// where no device can answer (page zero, the stack): leaving it out there measured no faster.
 [[gnu::always_inline]] inline uint8_t read(uint16_t address, uint32_t& cycles) {
     cpu.cycles = cycles++;
     return busRead(address);
@@ -66,7 +66,8 @@ template <Chip chip, bool always>
 
 // The effective address of a memory operand with every access on the way. Zero-page indexed
 // modes read the un-indexed address while they add the index.
-template <Chip chip, Mode mode, bool always> [[gnu::always_inline]] inline uint16_t effective(uint16_t& pc, uint32_t& cycles) {
+template <Chip chip, Mode mode, bool always>
+[[gnu::always_inline]] inline uint16_t effective(uint16_t& pc, uint32_t& cycles) {
     if constexpr (mode == Mode::Zp) {
         return read(pc++, cycles);
     } else if constexpr (mode == Mode::ZpX || mode == Mode::ZpY) {
@@ -102,7 +103,8 @@ template <Chip chip, Mode mode, bool always> [[gnu::always_inline]] inline uint1
 }
 
 // M of a read instruction, and in `at` the address it came from (the immediate byte's own).
-template <Chip chip, Mode mode> [[gnu::always_inline]] inline uint8_t load(uint16_t& pc, uint32_t& cycles, uint16_t& at) {
+template <Chip chip, Mode mode>
+[[gnu::always_inline]] inline uint8_t load(uint16_t& pc, uint32_t& cycles, uint16_t& at) {
     if constexpr (mode == Mode::Immediate) {
         at = pc++;
     } else {

@@ -344,7 +344,7 @@ inline constexpr OpcodeRow opcodeRows[256] = {
 // documented set is `since` Nmos; the undocumented rows are `since` Never (the disassembler
 // shows them as "???") but keep their names, and the processor runs every one of them.
 inline constexpr OpcodeRow nmosOpcodeRows[256] = {
-    {Op::Brk,  Mode::Implied,       7, Since::Nmos,   "BRK"},  // 00 its last two cycles, the vector's, come in the next slice
+    {Op::Brk,  Mode::Implied,       7, Since::Nmos,   "BRK"},  // 00 the vector's two cycles come in the next slice
     {Op::Ora,  Mode::ZpXIndirect,   6, Since::Nmos,   "ORA"},  // 01
     {Op::Jam,  Mode::Implied,       0, Since::Never,  "JAM"},  // 02 stops the processor until reset
     {Op::Slo,  Mode::ZpXIndirect,   8, Since::Never,  "SLO"},  // 03
@@ -483,7 +483,7 @@ inline constexpr OpcodeRow nmosOpcodeRows[256] = {
     {Op::Dey,  Mode::Implied,       2, Since::Nmos,   "DEY"},  // 88
     {Op::Nop,  Mode::Immediate,     2, Since::Never,  "NOP"},  // 89
     {Op::Txa,  Mode::Implied,       2, Since::Nmos,   "TXA"},  // 8A
-    {Op::Ane,  Mode::Immediate,     2, Since::Never,  "ANE"},  // 8B unstable on the real part; here (A OR $EE) AND X AND #
+    {Op::Ane,  Mode::Immediate,     2, Since::Never,  "ANE"},  // 8B unstable: here (A OR $EE) AND X AND #
     {Op::Sty,  Mode::Abs,           4, Since::Nmos,   "STY"},  // 8C
     {Op::Sta,  Mode::Abs,           4, Since::Nmos,   "STA"},  // 8D
     {Op::Stx,  Mode::Abs,           4, Since::Nmos,   "STX"},  // 8E
@@ -491,7 +491,7 @@ inline constexpr OpcodeRow nmosOpcodeRows[256] = {
     {Op::Bcc,  Mode::Relative,      2, Since::Nmos,   "BCC"},  // 90
     {Op::Sta,  Mode::ZpIndirectY,   6, Since::Nmos,   "STA"},  // 91
     {Op::Jam,  Mode::Implied,       0, Since::Never,  "JAM"},  // 92
-    {Op::Sha,  Mode::ZpIndirectY,   6, Since::Never,  "SHA"},  // 93 stores A AND X AND (base high + 1); a crossing puts that value in the address's high byte
+    {Op::Sha,  Mode::ZpIndirectY,   6, Since::Never,  "SHA"},  // 93 stores A AND X AND (base high + 1)
     {Op::Sty,  Mode::ZpX,           4, Since::Nmos,   "STY"},  // 94
     {Op::Sta,  Mode::ZpX,           4, Since::Nmos,   "STA"},  // 95
     {Op::Stx,  Mode::ZpY,           4, Since::Nmos,   "STX"},  // 96
@@ -515,7 +515,7 @@ inline constexpr OpcodeRow nmosOpcodeRows[256] = {
     {Op::Tay,  Mode::Implied,       2, Since::Nmos,   "TAY"},  // A8
     {Op::Lda,  Mode::Immediate,     2, Since::Nmos,   "LDA"},  // A9
     {Op::Tax,  Mode::Implied,       2, Since::Nmos,   "TAX"},  // AA
-    {Op::Lxa,  Mode::Immediate,     2, Since::Never,  "LXA"},  // AB unstable on the real part; here A and X := (A OR $EE) AND #
+    {Op::Lxa,  Mode::Immediate,     2, Since::Never,  "LXA"},  // AB unstable: here A, X := (A OR $EE) AND #
     {Op::Ldy,  Mode::Abs,           4, Since::Nmos,   "LDY"},  // AC
     {Op::Lda,  Mode::Abs,           4, Since::Nmos,   "LDA"},  // AD
     {Op::Ldx,  Mode::Abs,           4, Since::Nmos,   "LDX"},  // AE
