@@ -53,43 +53,115 @@ void pushReturnState(uint8_t status) {
     cpuCore::push(status);
 }
 
+// Exact timing's accesses outside the instructions (an interrupt's entry, the reset, BRK's
+// vector): each at the cycle the clock holds, and each one cycle long.
+uint8_t readNow(uint16_t address) {
+    const uint8_t value = busRead(address);
+    cpu.cycles += 1;
+    return value;
+}
+
+uint16_t readVectorNow(uint16_t address) {
+    const uint8_t low = readNow(address);
+    return static_cast<uint16_t>(readNow(static_cast<uint16_t>(address + 1)) << 8 | low);
+}
+
+void pushNow(uint8_t value) {
+    busWrite(cpuGetStackAddress(), value);
+    cpu.cycles += 1;
+    cpu.s = static_cast<uint8_t>(cpu.s - 1);
+}
+
+// An interrupt's seven cycles in exact timing: two reads at pc while the processor takes it
+// in, the three pushes with B clear, the vector. I is set; the 65C02 also clears D, which the
+// NMOS part leaves alone.
+void enterInterruptExact(uint16_t vector) {
+    readNow(cpu.pc);
+    readNow(cpu.pc);
+    pushNow(static_cast<uint8_t>(cpu.pc >> 8));
+    pushNow(static_cast<uint8_t>(cpu.pc));
+    pushNow(static_cast<uint8_t>(cpuCore::packStatus() & ~0x10));
+    cpu.flagI = 1;
+    if (cpu.variant != 0) cpu.flagD = 0;
+    cpu.pc = readVectorNow(vector);
+}
+
+// The reset in exact timing: the seven cycles of an interrupt's entry whose pushes are reads,
+// so the stack pointer steps down by three and nothing is written; I is set, D cleared.
+void resetExact() {
+    readNow(cpu.pc);
+    readNow(cpu.pc);
+    for (int i = 0; i < 3; ++i) {
+        readNow(cpuGetStackAddress());
+        cpu.s = static_cast<uint8_t>(cpu.s - 1);
+    }
+    cpu.flagI = 1;
+    cpu.flagD = 0;
+    cpu.pc = readVectorNow(resetVector);
+}
+
 // Runs every pending request. The reserved bits are dropped with the debugger stops: a
 // request byte carrying one (a damaged state image can) would otherwise never empty.
 [[gnu::noinline]] void handleRequests() {
+    const bool exact = cpuCore::exactTiming();
     while (cpu.requests != 0) {
         if (cpu.requests & cpuRequestResetBit) {
             cpu.requests &= static_cast<uint8_t>(~(cpuRequestResetBit | 0x01));
-            cpu.flagD = 0;
-            cpu.pc = readVector(resetVector);
-            cpu.cycles += 5;
+            cpu.jammed = 0;
+            if (exact) {
+                resetExact();
+            } else {
+                cpu.flagD = 0;
+                cpu.pc = readVector(resetVector);
+                cpu.cycles += 5;
+            }
+        }
+        if (cpu.jammed) {   // a stopped processor hears no interrupt; only a reset moves it
+            cpu.requests &= static_cast<uint8_t>(~(cpuRequestNmiBit | cpuRequestIrqBit | cpuRequestIrqLineBit));
         }
         if (cpu.requests & cpuRequestNmiBit) {
             cpu.requests &= static_cast<uint8_t>(~cpuRequestNmiBit);
-            pushReturnState(cpuCore::packStatus());
-            cpu.pc = readVector(nmiVector);
-            cpu.cycles += 6;
+            if (exact) {
+                enterInterruptExact(nmiVector);
+            } else {
+                pushReturnState(cpuCore::packStatus());
+                cpu.pc = readVector(nmiVector);
+                cpu.cycles += 6;
+            }
         }
         if (cpu.requests & cpuRequestIrqBit) {   // taken whatever I holds
             cpu.requests &= static_cast<uint8_t>(~cpuRequestIrqBit);
-            pushReturnState(cpuCore::packStatus());
-            cpu.flagI = 1;
-            cpu.pc = readVector(irqVector);
-            cpu.cycles += 6;
+            if (exact) {
+                enterInterruptExact(irqVector);
+            } else {
+                pushReturnState(cpuCore::packStatus());
+                cpu.flagI = 1;
+                cpu.pc = readVector(irqVector);
+                cpu.cycles += 6;
+            }
         }
         if (cpu.requests & cpuRequestIrqLineBit) {
             cpu.requests &= static_cast<uint8_t>(~cpuRequestIrqLineBit);
             // While I is set the line waits: clearing I raises the look again.
             if (cpu.irqLine != 0 && cpu.flagI == 0) {
-                pushReturnState(static_cast<uint8_t>(cpuCore::packStatus() & ~0x10));   // B clear: not a BRK
-                cpu.flagI = 1;
-                cpu.pc = readVector(irqVector);
-                cpu.cycles += 7;
+                if (exact) {
+                    enterInterruptExact(irqVector);
+                } else {
+                    pushReturnState(static_cast<uint8_t>(cpuCore::packStatus() & ~0x10));   // B clear: not a BRK
+                    cpu.flagI = 1;
+                    cpu.pc = readVector(irqVector);
+                    cpu.cycles += 7;
+                }
             }
         }
         if (cpu.requests & cpuRequestBrkBit) {
             cpu.requests &= static_cast<uint8_t>(~cpuRequestBrkBit);
-            cpu.pc = readVector(irqVector);
-            cpu.cycles += 7;
+            if (exact) {   // BRK made its first five cycles itself
+                cpu.pc = readVectorNow(irqVector);
+            } else {
+                cpu.pc = readVector(irqVector);
+                cpu.cycles += 7;
+            }
         }
         cpu.requests &= static_cast<uint8_t>(~(cpuRequestDebuggerMask | cpuRequestReservedMask));
     }
@@ -125,11 +197,12 @@ void pushReturnState(uint8_t status) {
 // The slice loop. `plain` is the common case of no breakpoint, no trace and no wait states,
 // which nothing can change during a slice: the instructions then run on by themselves up to
 // the next scan-line boundary or request, each step one line compare, the fetch, the
-// routine and one request test (cpu/execute.cpp). The requests of the next step are handled
+// routine and one request test (cpu/dispatch.h). The requests of the next step are handled
 // right after the routine, which is the same point in time, since nothing else happens in
 // between. The program counter is carried in a register and each routine stores it when
 // done, so `pc` holds the instruction's own address while its routine runs.
-template <bool plain> void runSlice() {
+template <bool plain, uint16_t (*runInstructions)(uint16_t), uint16_t (*runOneInstruction)(uint16_t)>
+void runSlice() {
     if (cpu.requests != 0) handleRequests();
     uint16_t pc = cpu.pc;
     for (;;) {
@@ -141,12 +214,29 @@ template <bool plain> void runSlice() {
             }
         }
         if (cpu.cycles - cpu.lineStart >= cpu.cyclesPerLine) [[unlikely]] {
-            if (passScanLine()) return;
+            const bool frameEnded = passScanLine();
+            // A jammed processor runs nothing: JAM left the clock at a line's end, and from
+            // there its time passes a line at a time, with the requests (of which only a reset
+            // frees it) looked at on the way.
+            if (cpu.jammed) [[unlikely]] {
+                cpu.cycles = cpu.lineStart + cpu.cyclesPerLine;
+                if (frameEnded) return;
+                if (!plain && cpu.trace) {
+                    cpu.requests |= cpuRequestTraceBit;
+                    return;
+                }
+                if (cpu.requests != 0) {
+                    handleRequests();
+                    pc = cpu.pc;
+                }
+                continue;
+            }
+            if (frameEnded) return;
         }
         // Without breakpoint, trace or wait states the instructions run on by themselves:
         // they stop for exactly the conditions this loop checks, so the steps are the same.
         if constexpr (plain) {
-            pc = cpuCore::runInstructions(pc);
+            pc = runInstructions(pc);
             if (cpu.requests != 0) [[unlikely]] {
                 if (cpu.requests & cpuRequestBrkBit) {   // BRK ends the slice before any wait
                     presentFrame();
@@ -157,7 +247,7 @@ template <bool plain> void runSlice() {
             }
         } else {
             if (history.ring != nullptr) recordHistory(pc);
-            pc = cpuCore::runOneInstruction(pc);
+            pc = runOneInstruction(pc);
             if (cpu.requests & cpuRequestBrkBit) {
                 presentFrame();
                 return;
@@ -172,6 +262,15 @@ template <bool plain> void runSlice() {
                 pc = cpu.pc;
             }
         }
+    }
+}
+
+// One slice on one core: the loop is made for each, so the core is chosen once a slice.
+template <uint16_t (*runInstructions)(uint16_t), uint16_t (*runOneInstruction)(uint16_t)> void runSliceOn() {
+    if (cpu.breakpointArmed == 0 && cpu.trace == 0 && cpu.delay == 0 && history.ring == nullptr) {
+        runSlice<true, runInstructions, runOneInstruction>();
+    } else {
+        runSlice<false, runInstructions, runOneInstruction>();
     }
 }
 
@@ -191,14 +290,19 @@ void cpuReset() {
     cpu.trace = 0;
     cpu.breakpointArmed = 0;
     cpu.irqLine = 0;   // a power-on: every device starts with the line let go
+    cpu.jammed = 0;
     cpu.requests = cpuRequestResetBit;
 }
 
+// In exact timing variant 0 is the NMOS 6502 and every other variant the enhanced //e's
+// 65C02; classic timing runs its 65C02 for all.
 void cpuRunSlice() {
-    if (cpu.breakpointArmed == 0 && cpu.trace == 0 && cpu.delay == 0 && history.ring == nullptr) {
-        runSlice<true>();
+    if (!cpuCore::exactTiming()) {
+        runSliceOn<cpuCore::runClassic, cpuCore::stepClassic>();
+    } else if (cpu.variant == 0) {
+        runSliceOn<cpuCore::runExactNmos, cpuCore::stepExactNmos>();
     } else {
-        runSlice<false>();
+        runSliceOn<cpuCore::runExactCmos, cpuCore::stepExactCmos>();
     }
 }
 
@@ -285,5 +389,6 @@ int cpuLoadState(std::FILE* file) {
     cpuSetDelay(word(20));
     cpu.frameCount = b[22];
     cpu.scanLine = word(23);   // a line past the frame's last ends the frame at the next boundary
+    cpu.jammed = 0;            // not in the image: a processor saved on a JAM stops there again
     return 0;
 }

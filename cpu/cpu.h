@@ -1,6 +1,6 @@
-// cpu/cpu.h: the emulated 65C02: registers, pending requests and the cycle clock.
-// The processor reaches memory only through busRead and busWrite; it never draws or
-// reads a host clock: time is `cycles`.
+// cpu/cpu.h: the emulated processor (the 65C02, or in exact timing the model's own NMOS 6502
+// or 65C02): registers, pending requests and the cycle clock. The processor reaches memory
+// only through busRead and busWrite; it never draws or reads a host clock: time is `cycles`.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +26,7 @@ struct CpuState {
     uint8_t irqLine;            // the interrupt line: one bit per device that holds it low
     uint8_t timing;             // a CpuTiming
     uint16_t linesPerFrame;     // 267 in classic timing, 262 in exact
+    uint8_t jammed;             // 1 after a JAM opcode (NMOS): no instruction runs until reset
 };
 
 // Request bits.
@@ -52,6 +53,19 @@ constexpr uint32_t cpuExactCyclesPerFrame = cpuCyclesPerLine * cpuExactLinesPerF
 // Which clock the machine keeps. Classic: one fixed count per opcode, 267-line frames, a 65C02
 // in every model, as Tandrel always ran. Exact: the Apple's own processor for each model, every
 // bus access at its own cycle, and the Apple's 262-line frames.
+//
+// What a device sees of the clock inside busRead and busWrite, in cpuState().cycles:
+// - exact timing: the cycle of that very access, that is the cycles elapsed before it. Every
+//   cycle of an instruction is one access, so the opcode fetch of an instruction starting at
+//   cycle c sees c, its next access c + 1, and so on, including the reads the program did not
+//   ask for (the extra reads of indexed modes, read-modify-writes, branches, stack and
+//   one-byte instructions) and the seven accesses of an interrupt's entry. An instruction of
+//   n cycles leaves the clock at c + n. The NMOS 6502 (variant 0) has its own timing and
+//   extra reads; every other variant runs the enhanced //e's 65C02.
+// - classic timing: the cycle at which the instruction began, for every access it makes;
+//   the instruction's fixed count is added after its last access.
+// Between instructions (in renderScanLine, presentFrame, and whatever runs between slices)
+// the clock is the next instruction's start in both.
 enum class CpuTiming : uint8_t { classic = 0, exact = 1 };
 void cpuSetTiming(CpuTiming timing);
 CpuTiming cpuGetTiming();

@@ -10,12 +10,20 @@ namespace cpuCore {
 // Defined in cpu/cpu.cpp; written only by the processor's operations.
 extern CpuState cpu;
 
-// Runs instructions from `pc`, the address of an opcode, until a request is pending or a
-// scan-line boundary is due, at least one; runOneInstruction runs exactly one. Both return
-// the next instruction's address, which is also in `pc`. Each instruction is fetched and
-// decoded with one indexed jump through a 256-entry table into straight-line code.
-uint16_t runInstructions(uint16_t pc);
-uint16_t runOneInstruction(uint16_t pc);
+// The cores, one per processor and timing: classic timing's 65C02 (cpu/execute.cpp), and
+// exact timing's NMOS 6502 and 65C02 (cpu/exact.cpp). run... runs instructions from `pc`,
+// the address of an opcode, until a request is pending or a scan-line boundary is due, at
+// least one; step... runs exactly one. Both return the next instruction's address, which is
+// also in `pc`. Each instruction is fetched and decoded with one indexed jump through a
+// 256-entry table into straight-line code.
+uint16_t runClassic(uint16_t pc);
+uint16_t stepClassic(uint16_t pc);
+uint16_t runExactNmos(uint16_t pc);
+uint16_t stepExactNmos(uint16_t pc);
+uint16_t runExactCmos(uint16_t pc);
+uint16_t stepExactCmos(uint16_t pc);
+
+inline bool exactTiming() { return cpu.timing == static_cast<uint8_t>(CpuTiming::exact); }
 
 inline void push(uint8_t value) {
     busWrite(static_cast<uint16_t>(0x0100 + cpu.s), value);

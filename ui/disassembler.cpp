@@ -1,5 +1,6 @@
-// ui/disassembler.cpp: one line of 65C02 disassembly, read through the bus for the processor
-// variant in use. It reads the processor's own opcode rows, so the two never disagree.
+// ui/disassembler.cpp: one line of disassembly, read through the bus for the processor variant
+// in use: the NMOS 6502's documented set for variant 0, the 65C02's for the others. It reads
+// the processor's own opcode rows, so the two never disagree.
 #include "ui/ui.h"
 
 #include <cstdio>
@@ -55,8 +56,9 @@ void operandText(char* out, size_t capacity, Mode mode, uint16_t address, uint8_
 
 uint16_t disassembleOne(char* text, uint16_t address) {
     const uint8_t opcode = busRead(address);
-    const OpcodeRow& row = opcodeRows[opcode];
-    if (!opcodeInVariant(opcode, listedVariant())) {
+    const uint16_t variant = listedVariant();
+    const OpcodeRow& row = opcodeRowsOf(variant)[opcode];
+    if (!opcodeInVariant(opcode, variant)) {
         std::snprintf(text, lineCapacity, "%04X:  %02X            ???", static_cast<unsigned>(address), opcode);
         return static_cast<uint16_t>(address + 1);
     }

@@ -53,7 +53,7 @@ void reportSpeed(benchmark::State& state, uint64_t cycles) {
         benchmark::Counter(static_cast<double>(cycles) / appleCyclesPerSecond, benchmark::Counter::kIsRate);
 }
 
-// One slice is one emulated frame of 17,355 cycles.
+// One slice is one emulated frame: 17,355 cycles in classic timing, 17,030 in exact.
 void runSlices(benchmark::State& state) {
     uint64_t cycles = 0;
     for (auto _ : state) {
@@ -66,16 +66,34 @@ void runSlices(benchmark::State& state) {
 
 void mixedLoop(benchmark::State& state) {
     loadMixedLoop();
+    cpuSetTiming(CpuTiming::classic);
+    cpuSetVariant(1);
     cpuReset();
     cpuSetDelay(0);
     runSlices(state);
 }
 BENCHMARK(mixedLoop);
 
+// The same loop in exact timing, where every access is made at its own cycle, on the NMOS
+// 6502 (argument 0) and the enhanced //e's 65C02 (1).
+void mixedLoopExact(benchmark::State& state) {
+    loadMixedLoop();
+    cpuSetTiming(CpuTiming::exact);
+    cpuSetVariant(static_cast<uint16_t>(state.range(0)));
+    state.SetLabel(state.range(0) == 0 ? "NMOS 6502" : "65C02");
+    cpuReset();
+    cpuSetDelay(0);
+    runSlices(state);
+    cpuSetTiming(CpuTiming::classic);
+    cpuSetVariant(1);
+}
+BENCHMARK(mixedLoopExact)->Arg(0)->Arg(1);
+
 // The same with a breakpoint armed where the program never goes: the debugger's step,
 // which checks the breakpoint before every instruction.
 void mixedLoopBreakpointArmed(benchmark::State& state) {
     loadMixedLoop();
+    cpuSetTiming(CpuTiming::classic);
     cpuReset();
     cpuSetDelay(0);
     cpuRunSlice();   // the first slice takes the reset request

@@ -35,22 +35,41 @@ std::string whatFailedAt(uint16_t pc) {
     return "stopped outside the program's traps";
 }
 
-}  // namespace
-
-TEST(SelfCheck, ProgramReachesItsSuccessAddress) {
-    resetTestRam();
+// Loads the program over the RAM that resetTestRam left and runs it in whole slices, in the
+// timing in force, until it parks; returns where.
+uint16_t runSelfCheck() {
     std::FILE* file = std::fopen(CPU_SELF_CHECK_BINARY, "rb");
-    ASSERT_NE(file, nullptr) << CPU_SELF_CHECK_BINARY;
+    if (file == nullptr) {
+        ADD_FAILURE() << CPU_SELF_CHECK_BINARY;
+        return 0;
+    }
     const size_t length = std::fread(testRam() + selfCheckLoad, 1, 0x10000 - selfCheckLoad, file);
     std::fclose(file);
-    ASSERT_EQ(length, 0x0C00u);
+    EXPECT_EQ(length, 0x0C00u);
     loadWord(0xFFFC, selfCheckLoad);
-
     uint16_t lastPc = 0;
     for (int slice = 0; slice < 200; ++slice) {
         cpuRunSlice();
         if (cpuGetPC() == lastPc && (cpuGetPC() == selfCheckSuccess || cpuGetPC() >= 0x0F00)) break;
         lastPc = cpuGetPC();
     }
-    EXPECT_EQ(cpuGetPC(), selfCheckSuccess) << whatFailedAt(cpuGetPC());
+    return cpuGetPC();
+}
+
+}  // namespace
+
+TEST(SelfCheck, ProgramReachesItsSuccessAddress) {
+    resetTestRam();
+    const uint16_t pc = runSelfCheck();
+    EXPECT_EQ(pc, selfCheckSuccess) << whatFailedAt(pc);
+}
+
+// In exact timing the enhanced //e's 65C02 runs the same program. That part has no bit
+// instructions, so the program's eighth section, which checks RMB and SMB, fails at its
+// trap: every section before it has passed.
+TEST(SelfCheck, ExactTimingsCmosPassesAllButTheBitInstructions) {
+    resetTestRam();
+    cpuSetTiming(CpuTiming::exact);
+    const uint16_t pc = runSelfCheck();
+    EXPECT_EQ(pc, 0x0F15) << whatFailedAt(pc);
 }

@@ -46,6 +46,8 @@ void resetTestRam() {
     clearTestRamRecord();
     recording = false;
     loadWord(0xFFFC, testCodeAddress);
+    cpuSetTiming(CpuTiming::classic);   // the processor tests' own choice of core, or these
+    cpuSetVariant(1);
     cpuReset();
     // cpuReset keeps the frame position and the wait states; no test inherits them.
     CpuSection section = saveCpuSection();

@@ -28,7 +28,7 @@ struct TestRamRecord {
 
 // Zeroes the RAM and the record, points the reset vector at testCodeAddress and resets the
 // processor (its reset request is taken at the start of the next step), with scan line 0,
-// frame count 0 and no wait states.
+// frame count 0, no wait states, classic timing and variant 1 (the 65C02).
 void resetTestRam();
 uint8_t* testRam();
 const TestRamRecord& testRamRecord();

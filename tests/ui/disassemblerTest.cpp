@@ -40,6 +40,9 @@ const DisassemblyCase disassemblyCases[] = {
     {"unknownVariantHasNoBitInstructions", 7, {0x0F, 0x20, 0xFD}, "0300:  0F            ???", 0x0301},
     {"bitBranchOnItsVariant", 2, {0x0F, 0x20, 0xFD}, "0300:  0F20FD        BBR0 $20 $0300", 0x0303},
     {"bitBranchNotOn65C02", 1, {0x0F, 0x20, 0xFD}, "0300:  0F            ???", 0x0301},
+    {"documentedOnThe6502", 0, {0x6C, 0x00, 0x10}, "0300:  6C0010        JMP ($1000)", 0x0303},
+    {"undocumentedNotListedOnThe6502", 0, {0xA7, 0x10}, "0300:  A7            ???", 0x0301},
+    {"jamNotListedOnThe6502", 0, {0x02, 0x10}, "0300:  02            ???", 0x0301},
 };
 
 TEST(Disassembler, OneLinePerInstruction) {
