@@ -157,10 +157,9 @@ TEST(ScanChanges, SwitchesInVerticalBlankingAreNotKept) {
 
 // The same split made by a program that counts cycles: it waits for the display's first line
 // with $C019, then spends exactly 65 cycles a line, switching graphics on and text again at
-// fixed cycles. It needs the processor that makes each access at its own cycle; until that
-// processor is in, this stays disabled, and its golden is made with GOLDEN_UPDATE=1 when it is
-// enabled (look at the picture: a band of hi-res columns over text, sharp-edged on every line).
-TEST(ScanChanges, DISABLED_CycleCountedProgramSplitMatchesGolden) {
+// fixed cycles, which only a processor that makes each access at its own cycle gets right
+// (the golden shows a band of hi-res columns over text, sharp-edged on every line).
+TEST(ScanChanges, CycleCountedProgramSplitMatchesGolden) {
     resetForScanChanges(CpuTiming::exact);
     std::vector<uint8_t> code = {
         0xAD, 0x19, 0xC0, 0x30, 0xFB,   // 0300 LDA $C019, BMI: wait for vertical blanking
