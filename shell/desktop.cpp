@@ -12,6 +12,7 @@
 #include "cards/massStorage.h"
 #include "display/display.h"
 #include "persist/persist.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "shell/machine.h"
 #include "ui/fileSelector.h"
@@ -92,20 +93,11 @@ void tell(bool failed, uint64_t nowMs, const char* what, const char* path, const
     std::fflush(stream);
 }
 
-// A dropped name comes as a full path; a drive keeps only a short name, so one inside the
-// current folder goes in by its name from here.
-const char* nameForDrive(const char* path, char* buffer, size_t capacity) {
-    if (getcwd(buffer, capacity) == nullptr) return path;
-    const size_t folderLength = std::strlen(buffer);
-    if (folderLength > 1 && std::strncmp(path, buffer, folderLength) == 0 && path[folderLength] == '/') {
-        return path + folderLength + 1;
-    }
-    return path;
-}
-
 void dropDiskImage(const char* path, uint64_t nowMs) {
+    // A dropped name comes as a full path; a drive keeps only a short name, so one inside the
+    // current folder goes in by its name from here.
     char folder[platformDroppedPathSize];
-    const char* name = nameForDrive(path, folder, sizeof folder);
+    const char* name = pathFromCurrentFolder(path, folder, sizeof folder);
     char closingProblem[driveMessageSize] = {};
     if (!insertDriveImage(droppedDrive, name, closingProblem)) {
         char detail[64];

@@ -11,6 +11,8 @@
 #include "cards/printer.h"
 #include "display/display.h"
 #include "platform/platform.h"
+#include "shell/desktop.h"
+#include "shell/firmwareSearch.h"
 #include "shell/machine.h"
 #include "shell/shell.h"
 #include "ui/fileSelector.h"
@@ -149,16 +151,40 @@ void drawKeyboardMenu() {
                   yesNo(options.printScreenF8Disabled == 0));
 }
 
-// --- ROM image (BIOS).
+// --- The system ROM image.
 struct RomModel {
     uint8_t key;
     const char* fileName;
+    const char* freeName;    // our own firmware for the model, when we have one
+    const char* freeLabel;
+    const char* shownName;   // what the window title calls a machine of this model
 };
 constexpr RomModel romModels[] = {
-    {'1', "apple2m.rom"}, {'2', "apple2o.rom"}, {'3', "apple.rom"}, {'4', "apple2eo.rom"}, {'5', "apple2ee.rom"},
+    {'1', "apple2m.rom", nullptr, nullptr, nullptr},
+    {'2', "apple2o.rom", nullptr, nullptr, nullptr},
+    {'3', "apple.rom", freePlusRomName, "][ Plus", "Apple ][ Plus"},
+    {'4', "apple2eo.rom", nullptr, nullptr, "Apple //e"},
+    {'5', "apple2ee.rom", freeIieRomName, "enhanced //e", "Apple //e Enhanced"},
 };
+constexpr int romModelCount = int(sizeof romModels / sizeof romModels[0]);
 
-char romMark(int model) { return menuMark(std::strstr(romFileName(), romModels[model].fileName) != nullptr); }
+bool namesModel(const char* name, const RomModel& model) {
+    return std::strstr(name, model.fileName) != nullptr ||
+           (model.freeName != nullptr && std::strstr(name, model.freeName) != nullptr);
+}
+
+// The model whose file (or our firmware for it) the ROM name holds; a ROM under a name of its
+// own is known by its identification bytes instead, as the window title knows it.
+char romMark(int model) {
+    for (const RomModel& any : romModels) {
+        if (namesModel(romFileName(), any)) return menuMark(namesModel(romFileName(), romModels[model]));
+    }
+    const char* shown = romModels[model].shownName;
+    return menuMark(shown != nullptr && std::strcmp(appleModelName(), shown) == 0);
+}
+
+// What the last model key came to, under the menu until the next one.
+char biosNotice[menuLineSize * 2];
 
 void drawBiosMenu() {
     menuClearScreen();
@@ -169,6 +195,27 @@ void drawBiosMenu() {
                   "(RAM in //e mode is always 128K)\r\n\r\n",
                   ShownName(romFileName()).text, romMark(0), romMark(1), romMark(2), romMark(3), romMark(4),
                   languageCardDisabled() ? "48K" : "64K");
+    if (biosNotice[0] == '\0') return;
+    const char* const lines[] = {biosNotice};
+    menuShowBottomLines(lines, 1, false);
+}
+
+// The model's Apple ROM file, or, when it is not here, our own firmware for the model, said in
+// one line under the menu and on the terminal.
+void chooseModel(const RomModel& model) {
+    biosNotice[0] = '\0';
+    char path[romFileNameSize];
+    const bool useFree = romImageProblem(model.fileName) != nullptr && model.freeName != nullptr &&
+                         findFirmwareFile(model.freeName, path, sizeof path) && romImageProblem(path) == nullptr;
+    if (!useFree) {
+        initMachine(model.fileName);
+        return;
+    }
+    if (!initMachine(path)) return;
+    std::snprintf(biosNotice, sizeof biosNotice, "%s not here: our free %s firmware runs: %s",
+                  model.fileName, model.freeLabel, romFileName());
+    std::printf("%s\n", biosNotice);
+    std::fflush(stdout);
 }
 
 // --- Video.
@@ -226,6 +273,7 @@ void drawCharsetMenu() {
 }
 
 void runBiosMenu() {
+    biosNotice[0] = '\0';
     for (;;) {
         drawBiosMenu();
         uint8_t key = 0;
@@ -236,13 +284,13 @@ void runBiosMenu() {
             setLanguageCardDisabled(!languageCardDisabled());
         } else if (key == 'S') {
             char name[menuLineSize] = {};
-            selectFile("BIOS Image (*.ROM)", name, ".ROM", true);
+            selectFile("System ROM Image (*.ROM)", name, ".ROM", true);
             if (name[0] != '\0') {
                 drawBiosMenu();
                 initMachine(name);
             }
-        } else {
-            initMachine(romModels[key - '1'].fileName);
+        } else if (key - '1' < romModelCount) {
+            chooseModel(romModels[key - '1']);
         }
     }
 }

@@ -14,6 +14,7 @@
 #include "cpu/cpu.h"
 #include "platform/platform.h"
 #include "shell/desktop.h"
+#include "shell/firmwareSearch.h"
 #include "shell/shell.h"
 #include "ui/menuScreen.h"
 #include "shell/shellTestDir.h"
@@ -525,14 +526,43 @@ TEST_F(HeadlessRun, ReadOnlySettingsAreKeptAndTheRunSaysSo) {
     EXPECT_EQ(dir.readText("tandrel.ini"), "[Tandrel]\n");
 }
 
+// The message says where the search looked and what would help.
 TEST_F(HeadlessRun, NoSystemRomEndsWithTheMessage) {
+    setFirmwareFolders(dir.file("run").c_str(), nullptr);
     const RunResult run = runTandrel({"/headless", "/q", "/frames", "1"});
+    resetFirmwareFolders();
     EXPECT_EQ(run.status, 1);
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
     EXPECT_EQ(run.said,
               "disk ][ : ROM not available\n"
               "Parallel port : ROM not available\n"
               "Mass storage devices : ROM not available\n"
-              "No BIOS ROMs found.\n");
+              "No BIOS ROMs found.\n"
+              "Looked for apple.rom, apple2o.rom, apple2m.rom, apple2eo.rom, apple2ee.rom, and our free "
+              "system2plus.rom and system2e.rom, in the current folder (" + std::string(here) + "), " + dir.file("run") +
+              ".\nPut a system ROM image in the current folder or name one with --rom FILE, or build Tandrel and start "
+              "it from its run folder: (cd build/run && ../tandrel).\n");
+}
+
+// Started from a folder without firmware, the program takes the system and slot-card ROMs from
+// the run folder beside it (or the install folder) and keeps the ROM's whole path.
+TEST_F(HeadlessRun, StartedFromAnotherFolderFindsTheFirmwareBesideTheProgram) {
+    ASSERT_EQ(mkdir(dir.file("run").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.file("elsewhere").c_str(), 0700), 0);
+    dir.write("run/apple.rom", helloRom());
+    for (const char* card : {"run/disk.rom", "run/parallel.rom", "run/massstor.rom"})
+        dir.write(card, std::vector<unsigned char>(256));
+    ASSERT_EQ(chdir(dir.file("elsewhere").c_str()), 0);
+    setFirmwareFolders(dir.file("nothing").c_str(), dir.file("run").c_str());
+    const RunResult run = runTandrel({"/headless", "/q", "/nosaveini", "/frames", "5", "/text", "screen.txt"});
+    resetFirmwareFolders();
+    ASSERT_EQ(chdir(dir.root().c_str()), 0);
+    EXPECT_EQ(run.status, 0) << run.said << run.warned;
+    EXPECT_EQ(firstLine(run.said), "No system ROM image in the current folder: using " + dir.file("run/apple.rom"));
+    EXPECT_EQ(run.said.find("ROM not available"), std::string::npos) << run.said;
+    EXPECT_EQ(romFileName(), dir.file("run/apple.rom"));
+    EXPECT_EQ(firstLine(dir.readText("elsewhere/screen.txt")), firstLine(expectedScreen("HELLO", "")));
 }
 
 }  // namespace

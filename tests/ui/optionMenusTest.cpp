@@ -3,11 +3,14 @@
 // bring the machine up again.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include "cpu/cpu.h"
 #include "bus/bus.h"
+#include "shell/firmwareSearch.h"
 #include "ui/optionMenus.h"
 #include "menuTestSupport.h"
 #include "support/wozFiles.h"
@@ -227,7 +230,9 @@ TEST(BiosMenu, ModelMarksFollowTheRomName) {
     };
     const MarkCase cases[] = {
         {"apple.rom", 3}, {"apple2ee.rom", 5}, {"apple2m.rom", 1}, {"roms/apple2o.rom", 2},
-        {"/HOME/APPLE.ROM", 0}, {"apple2eo.rom.bak", 4},
+        {"apple2eo.rom.bak", 4}, {"system2e.rom", 5}, {"/opt/tandrel/system2plus.rom", 3},
+        // a name of no model: the machine's identification bytes tell (a ][ Plus here)
+        {"/HOME/APPLE.ROM", 3},
     };
     const char* const lines[] = {
         "[1] - Apple ][ - Monitor    ", "[2] - Apple ][ - Autostart  ", "[3] - Apple ][ Plus         ",
@@ -279,7 +284,8 @@ TEST(BiosMenu, InitialisesTheMachineFromTheChosenRom) {
         {"monitorII", MachineModel::IIe, "1", true, MachineModel::II, "apple2m.rom"},
         {"missingFile", MachineModel::II, "2", false, MachineModel::II, "apple.rom"},
         {"selectorCancelled", MachineModel::II, "S\x1b", false, MachineModel::II, "apple.rom"},
-        {"selectorTypedName", MachineModel::II, "s\r" + other + "\r", true, MachineModel::IIe, other},
+        // the settings file keeps a ROM in the current folder by its name from there
+        {"selectorTypedName", MachineModel::II, "s\r" + other + "\r", true, MachineModel::IIe, "OTHER.ROM"},
     };
     for (const RomCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,6 +298,54 @@ TEST(BiosMenu, InitialisesTheMachineFromTheChosenRom) {
         EXPECT_EQ(romFileName(), c.romName);
         EXPECT_EQ(busRead(0xFFF0), c.initialised ? 0xEA : 0x00);
     }
+}
+
+// Without the Apple's file for the ][ Plus or the enhanced //e, the model key brings up our own
+// firmware for it (here in the run folder beside the program), says so in one line and marks
+// the model. A model we have no firmware for still says it cannot open the file.
+TEST(BiosMenu, AModelWithoutItsAppleFileRunsOurFirmware) {
+    MenuTestDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_EQ(mkdir(dir.file("run").c_str(), 0700), 0);
+    dir.write("run/system2e.rom", iieRomBytes, 0xEA);
+    dir.write("run/system2plus.rom", iiRomBytes, 0xEA);
+    setFirmwareFolders(dir.file("run").c_str(), nullptr);
+    struct FreeCase {
+        const char* keys;
+        MachineModel model;
+        const char* file;
+        const char* line;
+        int marked;
+    };
+    const FreeCase cases[] = {
+        {"5", MachineModel::IIe, "run/system2e.rom", "apple2ee.rom not here: our free enhanced //e firmware runs: ", 5},
+        {"3", MachineModel::II, "run/system2plus.rom", "apple.rom not here: our free ][ Plus firmware runs: ", 3},
+    };
+    for (const FreeCase& c : cases) {
+        SCOPED_TRACE(c.keys);
+        resetForMenuTest(c.model == MachineModel::IIe ? MachineModel::II : MachineModel::IIe);
+        pushKeys(c.keys);
+        testing::internal::CaptureStdout();
+        runBiosMenu();
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(machineModel(), c.model);
+        EXPECT_EQ(romFileName(), std::string(c.file));
+        EXPECT_EQ(said.rfind(c.line, 0), 0u) << said;
+        EXPECT_TRUE(consoleShows(std::string(c.line) + c.file)) << consoleText();
+        for (int model = 1; model <= 5; ++model) {
+            const std::string row = consoleText().substr(size_t(2 + model) * 81, 80);
+            EXPECT_EQ(row[28] == '*', model == c.marked) << row;
+        }
+    }
+    resetForMenuTest(MachineModel::II);
+    pushKeys("4");
+    std::string warned;
+    testing::internal::CaptureStderr();
+    runBiosMenu();
+    warned = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(machineModel(), MachineModel::II);
+    EXPECT_NE(warned.find("apple2eo.rom: "), std::string::npos);
+    resetFirmwareFolders();
 }
 
 TEST(DiskMenu, KindKeyCyclesTheSectorKinds) {
