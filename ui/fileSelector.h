@@ -21,6 +21,9 @@ bool fileSelectorListsName(const char* name, const char* filter);
 // Remembers the current folder, lists it and draws the screen. `result` (128 bytes) holds the
 // chosen path, the typed name or an empty string once the selector has closed.
 void fileSelectorOpen(const char* title, char result[128], const char* filter, bool allowNewFile);
+// The width of a cell on the page as it stands: as wide as the longest name needs (16 at least,
+// 80 at most); the page holds twenty entries for each column of that width that fits.
+int fileSelectorCellWidth();
 // Acts on one key word as the selector does; false once it has closed (the screen cleared, the
 // cursor shown and the folder of entry current again), and for every key after that.
 bool fileSelectorTakeKey(uint16_t word);
