@@ -121,24 +121,16 @@ void dropDiskImage(const char* path, uint64_t nowMs) {
 }
 
 void dropHardDiskImage(const char* path, uint64_t nowMs) {
-    char previous[hardDiskNameSize];
-    std::snprintf(previous, sizeof previous, "%s", hardDiskFileName(droppedHardDiskUnit));
-    const bool wasEnabled = hardDiskEnabled();
-    if (!setHardDiskFileName(droppedHardDiskUnit, path)) {
+    if (std::strlen(path) >= size_t(hardDiskNameSize)) {
         tell(true, nowMs, "Name too long for hard disk 1", path, "");
         return;
     }
-    setHardDiskEnabled(true);
-    massStorageInit();
-    if (hardDiskOpen(droppedHardDiskUnit)) {
+    // A bad drop costs nothing: the image that was there is put back.
+    if (attachHardDiskImage(path)) {
         tell(false, nowMs, hardDiskWriteProtected(droppedHardDiskUnit) ? "Hard disk 1 (read-only)" : "Hard disk 1",
              path, "");
         return;
     }
-    // The image that was there is put back, so a bad drop costs nothing.
-    setHardDiskFileName(droppedHardDiskUnit, previous);
-    setHardDiskEnabled(wasEnabled);
-    massStorageInit();
     tell(true, nowMs, "Hard disk not opened", path, "the image cannot be opened");
 }
 

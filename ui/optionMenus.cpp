@@ -3,13 +3,18 @@
 // live with the modules that use them, so nothing here outlives an opening.
 #include "ui/optionMenus.h"
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include "bus/bus.h"
 #include "bus/devices.h"
 #include "cards/diskII.h"
 #include "cards/printer.h"
+#include "cards/massStorage.h"
 #include "display/display.h"
+#include "persist/blankImage.h"
 #include "platform/platform.h"
 #include "shell/desktop.h"
 #include "shell/firmwareSearch.h"
@@ -67,12 +72,68 @@ void stepDriveKind(int drive) {
     setDriveImageKind(drive, uint8_t(next));
 }
 
+// Says under the disk menu, and on the terminal, what came of a new image, then waits for a key.
+__attribute__((format(printf, 2, 3))) void tellUnderDiskMenu(bool failed, const char* format, ...) {
+    char text[menuLineSize * 3];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    const ShownName shown(text);
+    drawDiskMenu();
+    consolePrintf("%s\r\n", shown.text);
+    std::fprintf(failed ? stderr : stdout, "%s\n", shown.text);
+    std::fflush(failed ? stderr : stdout);
+    menuPressAnyKey(nullptr);
+}
+
+// A name typed at "(New File)" that names no file yet: a blank, unformatted image of the kind
+// its extension says is made and mounted (a .hdv as the hard-disk card's unit 1), or the menu
+// says why not. false when the name was no new one, to be opened as it is.
+bool madeNewImage(int drive, const char* name) {
+    struct stat info;
+    if (stat(name, &info) == 0 || errno != ENOENT) return false;
+    const BlankImageKind kind = blankImageKindFor(name);
+    if (kind == BlankImageKind::None) {
+        tellUnderDiskMenu(true, "No image made: a new disk image's name ends in .dsk, .do, .po, .nib, .woz or .hdv");
+        return true;
+    }
+    const bool hardDisk = kind == BlankImageKind::HardDisk;
+    // Refused before anything is made, so a name no drive can keep leaves no file behind (a
+    // floppy drive says so as for any name too long for it).
+    if (!hardDisk && std::strlen(name) >= size_t(diskFileNameSize)) return false;
+    if (hardDisk && std::strlen(name) >= size_t(hardDiskNameSize)) {
+        tellUnderDiskMenu(true, "No image made: that name is too long for the hard-disk card");
+        return true;
+    }
+    const char* reason = "";
+    if (!makeBlankImage(name, kind, &reason)) {
+        tellUnderDiskMenu(true, "Cannot make %s: %s", name, reason);
+        return true;
+    }
+    if (hardDisk) {
+        if (attachHardDiskImage(name)) tellUnderDiskMenu(false, "Made a blank hard disk, now hard disk 1: %s (the Apple formats it)", name);
+        else tellUnderDiskMenu(true, "Made %s, but the hard-disk card cannot open it", name);
+        return true;
+    }
+    char closingProblem[driveMessageSize] = {};
+    insertDriveImage(drive, name, closingProblem);
+    if (driveHasImage(drive)) {
+        tellUnderDiskMenu(false, "Made a blank, unformatted disk in drive %d: %s%s%s", drive, name,
+                          closingProblem[0] != '\0' ? "; " : "", closingProblem);
+    } else {
+        tellUnderDiskMenu(true, "Made %s, but drive %d cannot open it: %s", name, drive, driveMessage(drive));
+    }
+    return true;
+}
+
 void chooseDriveImage(int drive) {
     char title[64];
     std::snprintf(title, sizeof title, "Drive %d (*.DSK, *.NIB, *.IIE, *.DO, *.PO, *.2MG, *.WOZ)", drive);
     char name[menuLineSize] = {};
     selectFile(title, name, fileSelectorDiskImageFilter, true);
     if (name[0] == '\0') return;
+    if (madeNewImage(drive, name)) return;
     char closingProblem[driveMessageSize] = {};
     // What went wrong is shown here and, like every refusal, said on the terminal too.
     if (!insertDriveImage(drive, name, closingProblem)) {
@@ -112,6 +173,21 @@ bool insertDriveImage(int drive, const char* name, char closingProblem[driveMess
     }
     insertDiskImage(drive, name);
     return true;
+}
+
+bool attachHardDiskImage(const char* name) {
+    char previous[hardDiskNameSize];
+    std::snprintf(previous, sizeof previous, "%s", hardDiskFileName(0));
+    const bool wasEnabled = hardDiskEnabled();
+    if (!setHardDiskFileName(0, name)) return false;
+    setHardDiskEnabled(true);
+    massStorageInit();
+    if (hardDiskOpen(0)) return true;
+    // The image that was there is put back, so a bad one costs nothing.
+    setHardDiskFileName(0, previous);
+    setHardDiskEnabled(wasEnabled);
+    massStorageInit();
+    return false;
 }
 
 namespace {

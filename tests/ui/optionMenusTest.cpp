@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include "cards/massStorage.h"
 #include "cpu/cpu.h"
 #include "bus/bus.h"
 #include "shell/firmwareSearch.h"
@@ -402,8 +403,9 @@ TEST(DiskMenu, ChoosingAnImageReplacesTheOldOne) {
     EXPECT_FALSE(driveHasImage(1));
 }
 
-// A name longer than the drive's field is refused before the drive is touched; a name that
-// opens nothing leaves the drive empty; a cancelled choice changes nothing.
+// A name longer than the drive's field is refused before the drive is touched; a file that
+// opens nothing (a folder) leaves the drive empty; a new name where no file can be made, and a
+// cancelled choice, change nothing.
 TEST(DiskMenu, RefusedAndCancelledChoicesKeepTheDrive) {
     MenuTestDir dir;
     ASSERT_TRUE(dir.ok());
@@ -418,8 +420,10 @@ TEST(DiskMenu, RefusedAndCancelledChoicesKeepTheDrive) {
     const ChoiceCase cases[] = {
         {"tooLong", "1\r" + longName + "\r", true, first},
         {"cancelled", "1\x1b", true, first},
-        {"missingFile", "1\r" + dir.file("NONE.DSK") + "\r", false, dir.file("NONE.DSK")},
+        {"aFolder", "1\r" + dir.file("FOLDER.DSK") + "\r", false, dir.file("FOLDER.DSK")},
+        {"newInAMissingFolder", "1\r" + dir.file("gone/NONE.DSK") + "\r", true, first},
     };
+    std::filesystem::create_directory(dir.file("FOLDER.DSK"));
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.name);
         resetForMenuTest();
@@ -432,6 +436,64 @@ TEST(DiskMenu, RefusedAndCancelledChoicesKeepTheDrive) {
         EXPECT_TRUE(consoleShows(c.open ? "[1] - Drive 1: " + first : std::string("[1] - Drive 1: (Empty)")))
             << consoleText();
     }
+}
+
+// "(New File)" for a drive makes a blank, unformatted image of the kind the name says, mounts
+// it and says so; a .hdv becomes the hard-disk card's unit 1. A name of another kind makes
+// nothing and says why; an existing file is opened as it is, never made anew.
+TEST(DiskMenu, ANewFileIsMadeBlankOfItsKindAndMounted) {
+    MenuTestDir dir;
+    ASSERT_TRUE(dir.ok());
+    struct NewCase {
+        const char* name;
+        long length;        // -1: no file made
+        ImageKind kind;     // drive 1's kind afterwards (Undetermined: no image there)
+        const char* said;   // the start of the line under the menu
+    };
+    const NewCase cases[] = {
+        {"new.dsk", 143360, ImageKind::DosOrder, "Made a blank, unformatted disk in drive 1: "},
+        {"NEW.DO", 143360, ImageKind::DosOrder, "Made a blank, unformatted disk in drive 1: "},
+        {"new.po", 143360, ImageKind::ProdosOrder, "Made a blank, unformatted disk in drive 1: "},
+        {"new.nib", 232960, ImageKind::Nibble, "Made a blank, unformatted disk in drive 1: "},
+        {"new.woz", 234496, ImageKind::Woz, "Made a blank, unformatted disk in drive 1: "},
+        {"new.hdv", 0, ImageKind::Undetermined, "Made a blank hard disk, now hard disk 1: "},
+        {"new.2mg", -1, ImageKind::Undetermined, "No image made: a new disk image's name ends in .dsk, .do, .po, .nib"},
+        {"plain", -1, ImageKind::Undetermined, "No image made: a new disk image's name ends in .dsk, .do, .po, .nib"},
+    };
+    for (const NewCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetForMenuTest();
+        setHardDiskEnabled(false);
+        pushKeys((std::string("1\r") + c.name + "\r").c_str());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        runDiskMenu();
+        const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.rfind(c.said, 0), 0u) << said;
+        EXPECT_EQ(dir.exists(c.name), c.length >= 0);
+        if (c.length >= 0) {
+            EXPECT_EQ(long(std::filesystem::file_size(dir.file(c.name))), c.length);
+        }
+        EXPECT_EQ(driveHasImage(1), c.kind != ImageKind::Undetermined);
+        if (c.kind != ImageKind::Undetermined) {
+            EXPECT_EQ(driveImageKind(1), c.kind);
+            EXPECT_STREQ(driveMessage(1), "") << "opened read-only or with a problem";
+        }
+        if (c.length == 0) {
+            EXPECT_TRUE(hardDiskEnabled());
+            EXPECT_TRUE(hardDiskOpen(0));
+            EXPECT_STREQ(hardDiskFileName(0), c.name);
+        }
+    }
+    // A name already taken is opened, not made again.
+    const std::string kept = dir.write("kept.dsk", sectorImageBytes, 0x5A);
+    resetForMenuTest();
+    pushKeys("1\rkept.dsk\r");
+    runDiskMenu();
+    EXPECT_TRUE(driveHasImage(1));
+    EXPECT_EQ(dir.read("kept.dsk"), std::vector<uint8_t>(sectorImageBytes, 0x5A));
+    massStorageShutdown();
+    setHardDiskFileName(0, "hdv1.hdv");
 }
 
 // What the drive says about an image it refuses or opens read-only stays on the screen until
