@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "shell/desktop.h"
 #include "shell/shell.h"
 #include "shell/shellTestDir.h"
+#include "support/golden.h"
 #include "support/machineForTest.h"
 #include "support/wozFiles.h"
 
@@ -396,6 +398,47 @@ TEST_F(DesktopTest, AStatusMessageLastsItsTimeThenThePictureComesBack) {
     showStatusMessage(std::string(100, 'x').c_str(), start);
     EXPECT_EQ(std::string(statusMessage()), std::string(statusRowColumns, 'x'));
     EXPECT_EQ(statusPixel(statusRowColumns, 3, 3), 0) << "the corner beyond the row stays clear";
+}
+
+// The status row lies below the Apple's picture in the full-resolution picture, so a message
+// leaves the 24th text line whole, in the picture the window shows and in the screenshot.
+TEST_F(DesktopTest, TheStatusRowLeavesTheTwentyFourthLineWhole) {
+    for (uint16_t address = 0x07D0; address < 0x07F8; ++address) loadMainRam(address, {0x20});   // inverse blanks
+    for (uint16_t line = 0; line < visibleLines; ++line) renderScanLine(line);
+    presentFrame();
+    const std::vector<uint8_t> before(platformFullPicture(), platformFullPicture() + fullPictureSize);
+    ASSERT_TRUE(platformWriteScreenshot(dir.file("before.png").c_str()));
+    showStatusMessage("A message over the last line?", start);
+    refreshStatusRow(start + 1);
+    presentFrame();
+    const uint8_t* after = platformFullPicture();
+    int lit = 0;
+    for (int row = 0; row < fullPictureHeight; ++row) {
+        for (int column = 0; column < fullPictureWidth; ++column) {
+            const int at = row * fullPictureWidth + column;
+            if (row < fullPictureTopRow + visibleLines) {
+                ASSERT_EQ(after[at], before[at]) << "column " << column << ", row " << row;
+            }
+            if (row >= fullPictureTopRow + visibleLines - 8 && row < fullPictureTopRow + visibleLines &&
+                column >= fullPictureLeftColumn && column < fullPictureLeftColumn + fullLineDots) {
+                lit += after[at] != 0;
+            }
+        }
+    }
+    EXPECT_EQ(lit, fullLineDots * 8) << "the 24th line is one bar of inverse blanks";
+    const uint8_t* a = fontGlyphs()[uint8_t('A')];
+    EXPECT_EQ(after[(frameHeight - 8) * fullPictureWidth + 0], (a[0] & 0x80) ? messageColour : 0);
+    EXPECT_EQ(after[(frameHeight - 8 + 3) * fullPictureWidth + 2], ((a[3] >> 6) & 1) ? messageColour : 0);
+    // The screenshot is that picture with every row twice: the Apple's rows as they were.
+    ASSERT_TRUE(platformWriteScreenshot(dir.file("shot.png").c_str()));
+    std::vector<uint8_t> rgb[2];
+    int width = 0, height = 0;
+    ASSERT_TRUE(readPng(dir.file("before.png"), rgb[0], width, height));
+    ASSERT_TRUE(readPng(dir.file("shot.png"), rgb[1], width, height));
+    ASSERT_EQ(width, 640);
+    ASSERT_EQ(height, 400);
+    const size_t appleBytes = size_t(3 * width * 2 * visibleLines);
+    EXPECT_TRUE(std::equal(rgb[0].begin(), rgb[0].begin() + long(appleBytes), rgb[1].begin()));
 }
 
 // In the window the hint names its keys on the row for the message's time, and in full on the

@@ -12,6 +12,7 @@
 
 #include "bus/bus.h"
 #include "cpu/cpu.h"
+#include "display/display.h"
 #include "platform/platform.h"
 #include "shell/desktop.h"
 #include "shell/firmwareSearch.h"
@@ -132,10 +133,15 @@ TEST_F(HeadlessRun, SnapWritesTheScreenshotAndSnapFrameTheFrame) {
     }
     ASSERT_EQ(rgb[1].size(), 4 * rgb[2].size());
     int lit = 0;
+    // The Apple's picture is at the top of the screenshot, the status row's rows below it; in
+    // the frame it is four rows lower, the status row over its last rows.
     for (int y = 0; y < 400; ++y) {
         for (int x = 0; x < 640; ++x) {
+            const bool apple = y < 2 * visibleLines && x >= fullPictureLeftColumn && x < fullPictureLeftColumn + fullLineDots;
+            if (!apple && y >= 2 * (frameHeight - 8) - 8) continue;   // the rows that differ by their nature
+            const int frameRow = apple ? y / 2 + frameTopRow : y / 2;
             const uint8_t* shot = &rgb[1][3 * (640 * y + x)];
-            const uint8_t* frame = &rgb[2][3 * (320 * (y / 2) + x / 2)];
+            const uint8_t* frame = &rgb[2][3 * (320 * frameRow + x / 2)];
             ASSERT_EQ(std::vector<uint8_t>(shot, shot + 3), std::vector<uint8_t>(frame, frame + 3)) << x << ", " << y;
             lit += shot[0] != 0;
         }
