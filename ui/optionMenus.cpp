@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <sys/stat.h>
 #include "bus/bus.h"
 #include "bus/devices.h"
@@ -15,6 +16,7 @@
 #include "cards/massStorage.h"
 #include "display/display.h"
 #include "persist/blankImage.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "shell/desktop.h"
 #include "shell/firmwareSearch.h"
@@ -130,9 +132,13 @@ bool madeNewImage(int drive, const char* name) {
 void chooseDriveImage(int drive) {
     char title[64];
     std::snprintf(title, sizeof title, "Drive %d (*.DSK, *.NIB, *.IIE, *.DO, *.PO, *.2MG, *.WOZ)", drive);
-    char name[menuLineSize] = {};
-    selectFile(title, name, fileSelectorDiskImageFilter, true);
-    if (name[0] == '\0') return;
+    char chosen[menuLineSize] = {};
+    selectFile(title, chosen, fileSelectorDiskImageFilter, true);
+    if (chosen[0] == '\0') return;
+    // A drive keeps a short name: one in the current folder (or below) goes in by its name from
+    // there, as a dropped file does.
+    char folder[4096];
+    const char* name = pathFromCurrentFolder(chosen, folder, sizeof folder);
     if (madeNewImage(drive, name)) return;
     char closingProblem[driveMessageSize] = {};
     // What went wrong is shown here and, like every refusal, said on the terminal too.
@@ -192,13 +198,22 @@ bool attachHardDiskImage(const char* name) {
 
 namespace {
 // --- Ports.
+// The printer device of DOS days is a file here; the menu says which.
+const char* shownPrinterFile() {
+    static char shown[printerNameSize + 32];
+    const char* name = printerFileName();
+    if (strcasecmp(name, printerDeviceName) == 0) std::snprintf(shown, sizeof shown, "%s (%s)", printerDeviceFile, name);
+    else std::snprintf(shown, sizeof shown, "%s", name);
+    return shown;
+}
+
 void drawPortMenu() {
     menuClearScreen();
     consolePrintf("[ESC] - Return to main menu\r\n\r\n[1] - Parallel Port File: %-20s\r\n"
                   "[6] - Disk ][ emulation mode: %s\r\n[F] - Fast disk loading: %s\r\n"
                   "[7] - Hard Disk Interface: %s\r\n"
                   "[A] - Preserve High Parallel: %s\r\n[J] - Joystick: %s\r\n[S] - Shift Key Modification: %s\r\n\n",
-                  ShownName(printerFileName()).text,
+                  ShownName(shownPrinterFile()).text,
                   diskTrackLength() == realDriveTrackLength ? "Like real drives" : "Like other emulators",
                   onOff(fastDiskLoading()), onOff(hardDiskEnabled()), yesNo(highParallel()), joystickEnabled() ? "Enabled" : "Disabled",
                   onOff(!shiftModDisabled()));
@@ -206,7 +221,7 @@ void drawPortMenu() {
 
 void choosePrinterFile() {
     char name[menuLineSize] = {};
-    selectFile("Parallel Port: (Device may be entered as new file) (*.PRN)", name, ".PRN", true);
+    selectFile("Parallel Port: output file (*.PRN; a new file named PRN is tandrel.prn here)", name, ".PRN", true);
     if (name[0] == '\0') return;
     if (!setPrinterFileName(name)) {
         drawPortMenu();

@@ -142,7 +142,7 @@ TEST(PortMenu, EachKeyChangesItsSetting) {
         {"a", "[A] - Preserve High Parallel: Yes", [] { return highParallel(); }},
         {"J", "[J] - Joystick: Disabled", [] { return !joystickEnabled(); }},
         {"s", "[S] - Shift Key Modification: On", [] { return !shiftModDisabled(); }},
-        {"1\x1b", "[1] - Parallel Port File: PRN", [] { return std::strcmp(printerFileName(), "PRN") == 0; }},
+        {"1\x1b", "[1] - Parallel Port File: tandrel.prn (PRN)", [] { return std::strcmp(printerFileName(), "PRN") == 0; }},
     };
     for (const PortCase& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -395,10 +395,10 @@ TEST(DiskMenu, ChoosingAnImageReplacesTheOldOne) {
     setDriveImageKind(2, uint8_t(ImageKind::ProdosOrder));
     pushKeys(("2\r" + second + "\r").c_str());
     runDiskMenu();
-    EXPECT_EQ(driveFileName(2), second);
+    EXPECT_EQ(driveFileName(2), std::string("SECOND.NIB"));   // in the current folder: by its name from there
     EXPECT_TRUE(driveHasImage(2));
     EXPECT_EQ(driveImageKind(2), ImageKind::Nibble);
-    EXPECT_TRUE(consoleShows("[2] - Drive 2: " + second)) << consoleText();
+    EXPECT_TRUE(consoleShows("[2] - Drive 2: SECOND.NIB")) << consoleText();
     EXPECT_TRUE(consoleShows("[D] - Disk type: Nibble")) << consoleText();
     EXPECT_FALSE(driveHasImage(1));
 }
@@ -420,7 +420,7 @@ TEST(DiskMenu, RefusedAndCancelledChoicesKeepTheDrive) {
     const ChoiceCase cases[] = {
         {"tooLong", "1\r" + longName + "\r", true, first},
         {"cancelled", "1\x1b", true, first},
-        {"aFolder", "1\r" + dir.file("FOLDER.DSK") + "\r", false, dir.file("FOLDER.DSK")},
+        {"aFolder", "1\r" + dir.file("FOLDER.DSK") + "\r", false, "FOLDER.DSK"},
         {"newInAMissingFolder", "1\r" + dir.file("gone/NONE.DSK") + "\r", true, first},
     };
     std::filesystem::create_directory(dir.file("FOLDER.DSK"));
