@@ -115,7 +115,9 @@ bool putName(std::FILE* file, const char* name) {
     return putBytes(file, field, sizeof field);
 }
 
-bool writeImage(std::FILE* file) {
+void recordLongDriveName(int drive, uint8_t* record, const char* imageName, StateImageReport& report);
+
+bool writeImage(std::FILE* file, const char* imageName, StateImageReport& report) {
     const MemoryImage& memory = memoryImage();
     const SoftSwitches& switches = softSwitches();
     const bool iie = machineModel() == MachineModel::IIe;
@@ -137,6 +139,8 @@ bool writeImage(std::FILE* file) {
     uint8_t records[driveRecordsSize];
     diskSaveDriveRecord(1, records);
     diskSaveDriveRecord(2, records + diskDriveRecordSize);
+    recordLongDriveName(1, records, imageName, report);
+    recordLongDriveName(2, records + diskDriveRecordSize, imageName, report);
     ok = ok && putBytes(file, records, sizeof records);
     ok = ok && putName(file, printerFileName());
     ok = ok && putWord(file, hardDiskEnabled() ? 0 : 1);
@@ -188,6 +192,27 @@ void folderOf(const char* path, char (&folder)[PATH_MAX]) {
     else *slash = '\0';
 }
 
+// A drive's name too long for its record's field is recorded as its path from the state image's
+// folder when that fits (a load looks for it there too); otherwise the record names no image,
+// and the report says which drive could not be recorded.
+void recordLongDriveName(int drive, uint8_t* record, const char* imageName, StateImageReport& report) {
+    const char* name = driveFileName(drive);
+    if (!driveHasImage(drive) || std::strlen(name) < size_t(diskRecordNameSize)) return;
+    char folder[PATH_MAX];
+    char imageFolder[PATH_MAX];
+    char resolved[PATH_MAX];
+    folderOf(imageName, folder);
+    const bool known = realpath(folder[0] != '\0' ? folder : ".", imageFolder) != nullptr && realpath(name, resolved) != nullptr;
+    const size_t folderLength = known ? std::strlen(imageFolder) : 0;
+    const bool inside = known && std::strncmp(resolved, imageFolder, folderLength) == 0 &&
+                        (resolved[folderLength] == '/' || (folderLength == 1 && imageFolder[0] == '/'));
+    if (inside && diskSetRecordFileName(record, resolved + folderLength + (folderLength == 1 ? 0 : 1))) return;
+    report.warning = true;
+    addLine(report, "Drive %d not recorded", drive, name,
+            "Drive %d not recorded: its name is too long for a state image (%d characters at most, from the image's folder): %s",
+            drive, diskRecordNameSize - 1, name);
+}
+
 void findTrustedFolders(const char* imageName, TrustedFolders& folders) {
     char resolved[PATH_MAX];
     folders.image[0] = '\0';
@@ -209,7 +234,7 @@ bool inTrustedFolder(const char* resolved, const TrustedFolders& folders) {
 // anywhere else it is reattached write-protected, so a shared image cannot write into the
 // user's other disks. Anything else leaves the drive empty. One report line says which.
 void reattachDrive(int drive, const uint8_t* record, const TrustedFolders& folders, StateImageReport& report) {
-    char name[diskFileNameSize];
+    char name[diskRecordNameSize];
     if (!diskRecordFileName(record, name) || name[0] == '\0') {
         diskLoadDriveRecord(drive, record, diskNoHandle, false);
         addLine(report, "", drive, "", "Drive %d: no image.", drive);
@@ -218,7 +243,17 @@ void reattachDrive(int drive, const uint8_t* record, const TrustedFolders& folde
     const char* refusal = nullptr;
     char resolved[PATH_MAX];
     struct stat info {};
-    if (realpath(name, resolved) == nullptr || stat(resolved, &info) != 0) refusal = std::strerror(errno);
+    // A name is looked for from the current folder, as it always was, then from the state
+    // image's folder, where a save puts a name too long to keep whole.
+    bool found = realpath(name, resolved) != nullptr;
+    bool besideImage = false;
+    if (!found && name[0] != '/' && folders.image[0] != '\0') {
+        char joined[PATH_MAX];
+        const int length = std::snprintf(joined, sizeof joined, "%s/%s", folders.image, name);
+        found = besideImage = length > 0 && size_t(length) < sizeof joined && realpath(joined, resolved) != nullptr;
+        if (!found) errno = ENOENT;
+    }
+    if (!found || stat(resolved, &info) != 0) refusal = std::strerror(errno);
     else if (!S_ISREG(info.st_mode)) refusal = "not a plain file";
     else if (!hasDiskImageExtension(resolved)) refusal = "not a disk image's name";
     int handle = diskNoHandle;
@@ -249,7 +284,11 @@ void reattachDrive(int drive, const uint8_t* record, const TrustedFolders& folde
     if (diskLoadDriveRecord(drive, record, handle, readOnly) != 0) {
         addLine(report, "Drive %d not reattached", drive, name, "Drive %d: %s not reattached: %s", drive, name,
                 driveMessage(drive)[0] != '\0' ? driveMessage(drive) : "not a disk image.");
-    } else if (!trusted) {
+        return;
+    }
+    // The drive names its image by the path it was found at, which holds from here.
+    if (besideImage) setDriveFileName(drive, resolved);
+    if (!trusted) {
         addLine(report, "Drive %d write-protected", drive, name,
                 "Drive %d: %s reattached write-protected (outside this image's folder).", drive, name);
     } else {
@@ -365,7 +404,7 @@ int saveStateImage(const char* name, StateImageReport& report) {
         setFailure(report, name, std::strerror(ENOMEM));
         return stateImageNotOpened;
     }
-    bool ok = writeImage(built) && std::fflush(built) == 0;
+    bool ok = writeImage(built, name, report) && std::fflush(built) == 0;
     const long length = std::ftell(built);
     std::fclose(built);
     ok = ok && length > 0 && static_cast<size_t>(length) <= stateImageMaxLength;

@@ -26,7 +26,7 @@ namespace {
 
 constexpr int nameSize = 256;          // a Linux file name is at most 255 bytes
 constexpr int pathSize = 4096;         // what getcwd may report
-constexpr int resultSize = 128;        // the caller's buffer, terminator included
+constexpr size_t resultSize = 128;     // the usual caller's buffer, terminator included
 constexpr int pageRows = 20;
 constexpr int narrowestCell = 16;      // five columns of twenty when the names are short
 constexpr int findPrefixSize = 32;     // the letters typed to find a name
@@ -63,6 +63,7 @@ struct Selector {
     int top;
     const char* title;
     char* result;
+    size_t resultCapacity;       // the caller's buffer, terminator included
     const char* filter;
     bool allowNewFile;
     int entryFolder = -1;        // an O_PATH descriptor of the folder of entry, or -1
@@ -348,8 +349,11 @@ void closeSelector() {
 // Hands `path` back whole, or, when it does not fit the caller's buffer, says so and stays:
 // a cut path would name another file. A null path did not even fit the working buffer.
 void finishWith(const char* path) {
-    if (path == nullptr || std::strlen(path) >= resultSize) {
-        setNotice("%s", "That path is longer than 127 characters and cannot be used");
+    if (path == nullptr || std::strlen(path) >= selector.resultCapacity) {
+        char notice[lineWidth + 1];
+        std::snprintf(notice, sizeof notice, "That path is longer than %zu characters and cannot be used",
+                      selector.resultCapacity - 1);
+        setNotice("%s", notice);
         showPage();
         return;
     }
@@ -598,10 +602,15 @@ bool fileSelectorListsName(const char* name, const char* filter) {
 }
 
 void fileSelectorOpen(const char* title, char result[128], const char* filter, bool allowNewFile) {
+    fileSelectorOpenFor(title, result, resultSize, filter, allowNewFile);
+}
+
+void fileSelectorOpenFor(const char* title, char* result, size_t capacity, const char* filter, bool allowNewFile) {
     Selector& s = selector;
     if (s.mode != Mode::Closed) restoreEntryFolder();   // a selector left open is given up
     s.title = title;
     s.result = result;
+    s.resultCapacity = capacity;
     s.filter = filter;
     s.allowNewFile = allowNewFile;
     s.notice[0] = '\0';
@@ -630,7 +639,11 @@ bool fileSelectorTakeKey(uint16_t word) {
 }
 
 void selectFile(const char* title, char result[128], const char* filter, bool allowNewFile) {
-    fileSelectorOpen(title, result, filter, allowNewFile);
+    selectPath(title, result, resultSize, filter, allowNewFile);
+}
+
+void selectPath(const char* title, char* result, size_t capacity, const char* filter, bool allowNewFile) {
+    fileSelectorOpenFor(title, result, capacity, filter, allowNewFile);
     uint16_t word = 0;
     do {
         // no key can ever come: ESC, which cancels a prompt and then the selector

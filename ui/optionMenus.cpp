@@ -55,9 +55,21 @@ struct ShownName {
 
 const char* driveNameOrEmpty(int drive) { return driveHasImage(drive) ? driveFileName(drive) : "(Empty)"; }
 
+// A drive's name on its menu line: a long path keeps its end, where the file's own name is.
+constexpr int shownDriveNameWidth = 64;
+struct ShownDriveName {
+    char text[shownDriveNameWidth + 1];
+    explicit ShownDriveName(const char* name) {
+        static char safe[diskFileNameSize];
+        const int length = menuSafeText(name, safe, sizeof safe);
+        if (length <= shownDriveNameWidth) std::snprintf(text, sizeof text, "%s", safe);
+        else std::snprintf(text, sizeof text, "...%s", safe + length - (shownDriveNameWidth - 3));
+    }
+};
+
 void drawDiskMenu() {
-    const ShownName drive1(driveNameOrEmpty(1));
-    const ShownName drive2(driveNameOrEmpty(2));
+    const ShownDriveName drive1(driveNameOrEmpty(1));
+    const ShownDriveName drive2(driveNameOrEmpty(2));
     menuClearScreen();
     consolePrintf("[ESC] - Return to main menu\r\n\r\n[1] - Drive 1: %-20s\r\n[C] - Disk type: %s\r\n\n"
                   "[2] - Drive 2: %-20s\r\n[D] - Disk type: %s\r\n\n",
@@ -132,12 +144,12 @@ bool madeNewImage(int drive, const char* name) {
 void chooseDriveImage(int drive) {
     char title[64];
     std::snprintf(title, sizeof title, "Drive %d (*.DSK, *.NIB, *.IIE, *.DO, *.PO, *.2MG, *.WOZ)", drive);
-    char chosen[menuLineSize] = {};
-    selectFile(title, chosen, fileSelectorDiskImageFilter, true);
+    static char chosen[diskFileNameSize];
+    selectPath(title, chosen, sizeof chosen, fileSelectorDiskImageFilter, true);
     if (chosen[0] == '\0') return;
-    // A drive keeps a short name: one in the current folder (or below) goes in by its name from
-    // there, as a dropped file does.
-    char folder[4096];
+    // One in the current folder (or below) goes in by its name from there, as a dropped file
+    // does, which a state image can keep more often whole.
+    char folder[diskFileNameSize];
     const char* name = pathFromCurrentFolder(chosen, folder, sizeof folder);
     if (madeNewImage(drive, name)) return;
     char closingProblem[driveMessageSize] = {};

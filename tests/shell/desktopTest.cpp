@@ -108,17 +108,22 @@ TEST_F(DesktopTest, ADroppedDiskImageLandsInDriveOne) {
     EXPECT_FALSE(driveHasImage(2));
     EXPECT_STREQ(statusMessage(), "Drive 1: second.dsk");
     EXPECT_NE(said.find("Drive 1: " + second), std::string::npos) << said;
-    // one that is too long for the drive's name and lies elsewhere is refused whole
+    // one elsewhere, with a long path, is kept by its whole path
     ScratchDir elsewhere;
-    const std::string far = elsewhere.write(std::string(diskFileNameSize, 'f') + ".dsk",
-                                            std::vector<uint8_t>(floppyLength));
-    testing::internal::CaptureStderr();
+    const std::string far = elsewhere.write(std::string(200, 'f') + ".dsk", std::vector<uint8_t>(floppyLength));
+    testing::internal::CaptureStdout();
     handleDroppedFile(far.c_str(), start);
-    const std::string complained = testing::internal::GetCapturedStderr();
-    EXPECT_STREQ(driveFileName(1), "second.dsk");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::string(driveFileName(1)), far);
     EXPECT_TRUE(driveHasImage(1));
-    EXPECT_EQ(std::string(statusMessage()).rfind("Name too long for drive 1", 0), 0u) << statusMessage();
-    EXPECT_NE(complained.find("too long"), std::string::npos) << complained;
+    // one too long for any Linux path is refused whole
+    const std::string beyond = elsewhere.root() + "/" + std::string(size_t(diskFileNameSize), 'f') + ".dsk";
+    testing::internal::CaptureStderr();
+    handleDroppedFile(beyond.c_str(), start);
+    const std::string complained = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::string(driveFileName(1)), far);
+    EXPECT_TRUE(driveHasImage(1));
+    EXPECT_NE(complained.find("ignored"), std::string::npos) << complained;
 }
 
 // Each kind of floppy image a drop takes opens in drive 1 as the disk menu would open it: the

@@ -403,14 +403,13 @@ TEST(DiskMenu, ChoosingAnImageReplacesTheOldOne) {
     EXPECT_FALSE(driveHasImage(1));
 }
 
-// A name longer than the drive's field is refused before the drive is touched; a file that
-// opens nothing (a folder) leaves the drive empty; a new name where no file can be made, and a
-// cancelled choice, change nothing.
+// A long new name is made and kept whole; a file that opens nothing (a folder) leaves the drive
+// empty; a new name where no file can be made, and a cancelled choice, change nothing.
 TEST(DiskMenu, RefusedAndCancelledChoicesKeepTheDrive) {
     MenuTestDir dir;
     ASSERT_TRUE(dir.ok());
     const std::string first = dir.write("FIRST.DSK", sectorImageBytes);
-    const std::string longName = dir.file(std::string(diskFileNameSize, 'L') + ".DSK");
+    const std::string longName = dir.file(std::string(diskRecordNameSize, 'L') + ".DSK");   // made anew, kept whole
     struct ChoiceCase {
         const char* name;
         std::string keys;
@@ -418,7 +417,7 @@ TEST(DiskMenu, RefusedAndCancelledChoicesKeepTheDrive) {
         std::string fileName;
     };
     const ChoiceCase cases[] = {
-        {"tooLong", "1\r" + longName + "\r", true, first},
+        {"longNewName", "1\r" + longName + "\r", true, std::string(diskRecordNameSize, 'L') + ".DSK"},
         {"cancelled", "1\x1b", true, first},
         {"aFolder", "1\r" + dir.file("FOLDER.DSK") + "\r", false, "FOLDER.DSK"},
         {"newInAMissingFolder", "1\r" + dir.file("gone/NONE.DSK") + "\r", true, first},
@@ -433,7 +432,8 @@ TEST(DiskMenu, RefusedAndCancelledChoicesKeepTheDrive) {
         runDiskMenu();
         EXPECT_EQ(driveHasImage(1), c.open);
         EXPECT_EQ(driveFileName(1), c.fileName);
-        EXPECT_TRUE(consoleShows(c.open ? "[1] - Drive 1: " + first : std::string("[1] - Drive 1: (Empty)")))
+        const std::string shown = c.fileName.size() > 64 ? "..." + c.fileName.substr(c.fileName.size() - 61) : c.fileName;
+        EXPECT_TRUE(consoleShows(c.open ? "[1] - Drive 1: " + shown : std::string("[1] - Drive 1: (Empty)")))
             << consoleText();
     }
 }
@@ -520,8 +520,6 @@ TEST(DiskMenu, AProblemOpeningIsShownUntilAKey) {
         {"folderRefused", dir.file("FOLDER.DSK"), false, ImageKind::DosOrder, "is not a disk image file"},
         {"shortFileReadOnly", dir.write("SHORT.DSK", 1000), true, ImageKind::DosOrder,
          "is not a whole disk image of its kind; opened read-only"},
-        {"nameTooLong", dir.file(std::string(diskFileNameSize, 'L') + ".DSK"), false, ImageKind::Undetermined,
-         "the name is too long for a drive"},
         {"badWozRefused", badWoz, false, ImageKind::Undetermined, "has a bad CRC: the WOZ image is damaged; not opened"},
     };
     for (const OpenCase& c : cases) {
