@@ -500,6 +500,7 @@ void resetShell() {
     std::strcpy(state.romName, defaultRomName);
     resetShellKeyboard();
     resetDesktop();
+    resetMonitor();
     setFastDiskLoading(true);
 }
 

@@ -340,6 +340,8 @@ void runMonitor() {
     }
 }
 
+void resetMonitor() { runOnAfterStep = false; }
+
 uint16_t monitorLastScreenCell(int column, int row) {
     if (column < 0 || column >= consoleColumns || row < 0 || row >= consoleRows) return 0;
     return lastScreen[row][column];

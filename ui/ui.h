@@ -12,6 +12,8 @@ void runMainMenu();
 // until the next Save or Load or the next opening, so a session of typed keys can be checked.
 const char* mainMenuNoticeLine(int index);
 void runMonitor();
+// Forgets a resume still under way (Esc or F10 stepping off the breakpoint), as at power-on.
+void resetMonitor();
 // One cell of the console as the monitor left it, just before it cleared the screen to hand
 // back (character low, attribute high, as consoleCell gives it; 0 outside the screen), so a
 // session driven by typed keys can be looked at afterwards.
