@@ -732,7 +732,9 @@ int attachImage(int index, int handle, bool readOnly, bool wholeImageOnly) {
 // not a name we can trust.
 void takeRecordName(int index, const uint8_t* record) {
     DiskDrive& d = drives[index];
-    if (!diskRecordFileName(record, d.fileName)) d.fileName[0] = '\0';
+    char name[diskRecordNameSize];
+    if (diskRecordFileName(record, name)) std::memcpy(d.fileName, name, sizeof name);
+    else d.fileName[0] = '\0';
     const uint16_t kind = readWord(record + 86);
     d.imageKind = kind <= uint16_t(ImageKind::Woz) ? ImageKind(kind) : ImageKind::Undetermined;
 }
@@ -955,7 +957,7 @@ void diskSaveDriveRecord(int drive, uint8_t* record) {
     std::memset(record, 0, diskDriveRecordSize);
     if (!validDrive(drive)) return;
     const DiskDrive& d = drives[drive - 1];
-    std::memcpy(record, d.fileName, diskFileNameSize);
+    diskSetRecordFileName(record, d.fileName);   // a name too long for the field is left out, never cut
     // A descriptor means nothing to a later run, and storing it would make two identical runs
     // give different images: the field always holds "none".
     writeWord(record + 80, uint16_t(int16_t(diskNoHandle)));
@@ -996,9 +998,17 @@ int diskLoadDriveRecord(int drive, const uint8_t* record, int handle, bool readO
     return result;
 }
 
-bool diskRecordFileName(const uint8_t* record, char (&name)[diskFileNameSize]) {
-    if (std::memchr(record, '\0', diskFileNameSize) == nullptr) return false;
-    std::memcpy(name, record, diskFileNameSize);
+bool diskSetRecordFileName(uint8_t* record, const char* name) {
+    const size_t length = std::strlen(name);
+    if (length >= size_t(diskRecordNameSize)) return false;
+    std::memset(record, 0, diskRecordNameSize);
+    std::memcpy(record, name, length);
+    return true;
+}
+
+bool diskRecordFileName(const uint8_t* record, char (&name)[diskRecordNameSize]) {
+    if (std::memchr(record, '\0', diskRecordNameSize) == nullptr) return false;
+    std::memcpy(name, record, diskRecordNameSize);
     return true;
 }
 

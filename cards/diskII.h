@@ -5,7 +5,8 @@
 #include <cstdint>
 #include "cards/diskImage.h"
 
-constexpr int diskFileNameSize = 80;          // the record's name field, NUL included
+constexpr int diskFileNameSize = 4096;        // a drive's image name: any Linux path, NUL included
+constexpr int diskRecordNameSize = 80;        // the name field of a drive's record, NUL included
 constexpr int diskNoHandle = -1;              // never a valid descriptor
 constexpr int diskDriveRecordSize = 106;      // one drive in a machine-state image
 // Nothing bigger is a 5.25-inch image of any kind we know, but a WOZ file (wozLargestFile).
@@ -111,7 +112,8 @@ const DiskDrive& diskDrive(int drive);       // drive 1 or 2
 const DiskController& diskController();
 
 // The drive's record for a machine-state image, and back. The record's descriptor field always
-// holds diskNoHandle. Loading a record closes the drive, reopens the image it names and puts
+// holds diskNoHandle; its name field holds the drive's name when it fits, else nothing (the
+// caller may put a shorter name for the same file there with diskSetRecordFileName). Loading a record closes the drive, reopens the image it names and puts
 // the head, phase and latches where they were; only for a record this program made itself.
 void diskSaveDriveRecord(int drive, uint8_t* record);
 void diskLoadDriveRecord(int drive, const uint8_t* record);
@@ -122,8 +124,10 @@ void diskLoadDriveRecord(int drive, const uint8_t* record);
 // checks apply too), and it is then never written past its length, so never raised or
 // extended; otherwise the drive stays empty. 0 when attached, -1 with driveMessage saying why.
 int diskLoadDriveRecord(int drive, const uint8_t* record, int handle, bool readOnly);
+// Puts `name` in the record's name field; false, with the field unchanged, when it does not fit.
+bool diskSetRecordFileName(uint8_t* record, const char* name);
 // The record's name field; false when it holds no terminated name.
-bool diskRecordFileName(const uint8_t* record, char (&name)[diskFileNameSize]);
+bool diskRecordFileName(const uint8_t* record, char (&name)[diskRecordNameSize]);
 // Writes a modified track back to its image now, so that the image files agree with the
 // machine (a state save does this first). 0, or the drive whose track could not be written,
 // with driveMessage saying why.

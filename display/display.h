@@ -23,11 +23,14 @@ constexpr uint8_t noLine = 255;       // offset-to-line value of a screen hole
 // Apple's 560 dots a line fit, 80-column text and double hi-res at their own width and each
 // 40-column or hi-res dot two columns wide. Whatever the frame holds at pixel (x, y) outside
 // the Apple's lines (border, lights, messages) the picture holds at columns 2x and 2x + 1 of
-// row y; Apple line L is row L + 4 from column 40. It is meant to be shown with each row twice.
+// row y; Apple line L is row L from column 40, so the status row (rows 192 to 199) lies below
+// the Apple's picture and never covers its 24th text line. It is meant to be shown with each
+// row twice.
 constexpr int fullPictureWidth = 2 * frameWidth;     // 640
 constexpr int fullPictureHeight = frameHeight;       // 200
 constexpr int fullPictureSize = fullPictureWidth * fullPictureHeight;
 constexpr int fullPictureLeftColumn = 2 * frameLeftColumn;
+constexpr int fullPictureTopRow = 0;
 constexpr int fullLineDots = 2 * lineDots;           // 560
 
 // Palette indices the frame may hold besides the sixteen lo-res colours.

@@ -156,7 +156,7 @@ uint8_t* lineStart(uint16_t line) {
 }
 
 uint8_t* fullLineStart(uint16_t line) {
-    return display.fullPicture + fullPictureWidth * (line + frameTopRow) + fullPictureLeftColumn;
+    return display.fullPicture + fullPictureWidth * (line + fullPictureTopRow) + fullPictureLeftColumn;
 }
 
 // Where one line goes: its pixels in the frame and its columns in the full-resolution picture.

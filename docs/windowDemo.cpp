@@ -68,7 +68,7 @@ void showConsole() {
     consoleSetCursor(CursorShape::Normal);
     consolePrint("             Tandrel v1.25\r\n");
     consolePrint("   The window backend's text console, 80 x 25 cells of 8 x 8\r\n");
-    consolePrint("\r\n[ESC] - Resume emulation\r\n\r\n[B] - BIOS select\r\n[C] - Character set select\r\n");
+    consolePrint("\r\n[ESC] - Resume emulation\r\n\r\n[B] - System ROM select\r\n[C] - Character set select\r\n");
     for (int colour = 0; colour < 16; colour++) {
         consoleSetAttribute(uint8_t(colour == 0 ? 0x70 : colour));
         consolePrintf(" %X ", colour);

@@ -157,7 +157,9 @@ bool writeTrailingSections(std::FILE* file) {
     return ok;
 }
 
-bool writeImage(std::FILE* file) {
+void recordLongDriveName(int drive, uint8_t* record, const char* imageName, StateImageReport& report);
+
+bool writeImage(std::FILE* file, const char* imageName, StateImageReport& report) {
     const MemoryImage& memory = memoryImage();
     const SoftSwitches& switches = softSwitches();
     const bool iie = machineModel() == MachineModel::IIe;
@@ -179,6 +181,8 @@ bool writeImage(std::FILE* file) {
     uint8_t records[driveRecordsSize];
     diskSaveDriveRecord(1, records);
     diskSaveDriveRecord(2, records + diskDriveRecordSize);
+    recordLongDriveName(1, records, imageName, report);
+    recordLongDriveName(2, records + diskDriveRecordSize, imageName, report);
     ok = ok && putBytes(file, records, sizeof records);
     ok = ok && putName(file, printerFileName());
     ok = ok && putWord(file, hardDiskEnabled() ? 0 : 1);
@@ -240,6 +244,36 @@ void findTrustedFolders(const char* imageName, int stateImage, TrustedFolders& f
     folders.current = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
+// The folder part of a path: "" for a bare name, "/" for a name right under the root.
+void folderOf(const char* path, char (&folder)[PATH_MAX]) {
+    std::snprintf(folder, sizeof folder, "%s", path);
+    char* slash = std::strrchr(folder, '/');
+    if (slash == nullptr) folder[0] = '\0';
+    else if (slash == folder) slash[1] = '\0';
+    else *slash = '\0';
+}
+
+// A drive's name too long for its record's field is recorded as its path from the state image's
+// folder when that fits (a load looks for it there too); otherwise the record names no image,
+// and the report says which drive could not be recorded.
+void recordLongDriveName(int drive, uint8_t* record, const char* imageName, StateImageReport& report) {
+    const char* name = driveFileName(drive);
+    if (!driveHasImage(drive) || std::strlen(name) < size_t(diskRecordNameSize)) return;
+    char folder[PATH_MAX];
+    char imageFolder[PATH_MAX];
+    char resolved[PATH_MAX];
+    folderOf(imageName, folder);
+    const bool known = realpath(folder[0] != '\0' ? folder : ".", imageFolder) != nullptr && realpath(name, resolved) != nullptr;
+    const size_t folderLength = known ? std::strlen(imageFolder) : 0;
+    const bool inside = known && std::strncmp(resolved, imageFolder, folderLength) == 0 &&
+                        (resolved[folderLength] == '/' || (folderLength == 1 && imageFolder[0] == '/'));
+    if (inside && diskSetRecordFileName(record, resolved + folderLength + (folderLength == 1 ? 0 : 1))) return;
+    report.warning = true;
+    addLine(report, "Drive %d not recorded", drive, name,
+            "Drive %d not recorded: its name is too long for a state image (%d characters at most, from the image's folder): %s",
+            drive, diskRecordNameSize - 1, name);
+}
+
 void closeTrustedFolders(TrustedFolders& folders) {
     for (int* folder : {&folders.image, &folders.current}) {
         if (*folder >= 0) close(*folder);
@@ -255,7 +289,19 @@ struct DriveOpening {
     bool readOnly;
     const char* refusal;    // nullptr when the file is attached
     const char* protection; // why it is write-protected, nullptr when it is not for that reason
+    bool besideImage;       // found from the state image's folder: `resolved` is its path
+    char resolved[PATH_MAX];
 };
+
+// Where a held folder is now, for finding a name relative to it.
+bool folderPath(int folder, char (&path)[PATH_MAX]) {
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", folder);
+    const ssize_t length = folder >= 0 ? readlink(link, path, sizeof path - 1) : -1;
+    if (length <= 0) return false;
+    path[length] = '\0';
+    return true;
+}
 
 // Whether the file open at `opened` is the one called `fileName` right in a trusted folder;
 // if so, and it may be written, `writable` gets a descriptor for writing it. The decision is
@@ -285,14 +331,24 @@ bool inTrustedFolder(const struct stat& opened, const char* fileName, const Trus
 // image's extension; for writing only when it lies in a trusted folder, has write permission
 // and no other link (a hard link in the folder could be the user's file from anywhere).
 DriveOpening openRecordedDisk(const char* name, const TrustedFolders& folders) {
-    DriveOpening opening{diskNoHandle, true, nullptr, nullptr};
-    char resolved[PATH_MAX];
+    DriveOpening opening{diskNoHandle, true, nullptr, nullptr, false, {}};
+    char (&resolved)[PATH_MAX] = opening.resolved;
     if (holdsControlCharacter(name)) {
         opening.refusal = "a name with control characters";
         return opening;
     }
-    if (realpath(name, resolved) == nullptr) {
-        opening.refusal = std::strerror(errno);
+    // A name is looked for from the current folder, as it always was, then from the state
+    // image's folder, where a save puts a name too long to keep whole.
+    bool found = realpath(name, resolved) != nullptr;
+    const int notFound = errno;
+    char imageFolder[PATH_MAX];
+    if (!found && name[0] != '/' && folderPath(folders.image, imageFolder)) {
+        char joined[PATH_MAX];
+        const int length = std::snprintf(joined, sizeof joined, "%s/%s", imageFolder, name);
+        found = opening.besideImage = length > 0 && size_t(length) < sizeof joined && realpath(joined, resolved) != nullptr;
+    }
+    if (!found) {
+        opening.refusal = std::strerror(notFound);
         return opening;
     }
     if (!hasDiskImageExtension(resolved)) {
@@ -332,7 +388,7 @@ DriveOpening openRecordedDisk(const char* name, const TrustedFolders& folders) {
 // only when its length is a whole image's for its kind (the drive checks that, and never raises
 // or extends such a file). Anything else leaves the drive empty. One report line says which.
 void reattachDrive(int drive, const uint8_t* record, const TrustedFolders& folders, StateImageReport& report) {
-    char name[diskFileNameSize];
+    char name[diskRecordNameSize];
     if (!diskRecordFileName(record, name)) {
         // No terminator: whatever name was meant does not fit the field.
         diskLoadDriveRecord(drive, record, diskNoHandle, false);
@@ -354,7 +410,11 @@ void reattachDrive(int drive, const uint8_t* record, const TrustedFolders& folde
     if (diskLoadDriveRecord(drive, record, opening.handle, opening.readOnly) != 0) {
         addLine(report, "Drive %d not reattached", drive, name, "Drive %d: %s not reattached: %s", drive, name,
                 driveMessage(drive)[0] != '\0' ? driveMessage(drive) : "not a disk image.");
-    } else if (opening.protection != nullptr) {
+        return;
+    }
+    // The drive names its image by the path it was found at, which holds from here.
+    if (opening.besideImage) setDriveFileName(drive, opening.resolved);
+    if (opening.protection != nullptr) {
         addLine(report, "Drive %d write-protected", drive, name, "Drive %d: %s reattached write-protected (%s).", drive,
                 name, opening.protection);
     } else {
@@ -509,7 +569,7 @@ int saveStateImage(const char* name, StateImageReport& report) {
         setFailure(report, name, std::strerror(ENOMEM));
         return stateImageNotOpened;
     }
-    bool ok = writeImage(built) && std::fflush(built) == 0;
+    bool ok = writeImage(built, name, report) && std::fflush(built) == 0;
     const long length = std::ftell(built);
     std::fclose(built);
     ok = ok && length > 0 && static_cast<size_t>(length) <= stateImageMaxLength + stateImageTrailingRoom;

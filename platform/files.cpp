@@ -119,6 +119,28 @@ bool keepFileName(char* field, size_t capacity, const char* name) {
     return true;
 }
 
+const char* pathFromCurrentFolder(const char* path, char* buffer, size_t capacity) {
+    if (path[0] != '/' || getcwd(buffer, capacity) == nullptr) return path;
+    const size_t folderLength = std::strlen(buffer);
+    if (folderLength > 1 && std::strncmp(path, buffer, folderLength) == 0 && path[folderLength] == '/' &&
+        path[folderLength + 1] != '\0') {
+        return path + folderLength + 1;
+    }
+    return path;
+}
+
+bool programFolder(char* out, size_t capacity) {
+    if (capacity < 2) return false;
+    const ssize_t length = readlink("/proc/self/exe", out, capacity - 1);
+    if (length <= 0 || size_t(length) >= capacity - 1) return false;
+    out[length] = '\0';
+    char* slash = std::strrchr(out, '/');
+    if (slash == nullptr) return false;
+    if (slash == out) slash[1] = '\0';   // a program at the root
+    else *slash = '\0';
+    return true;
+}
+
 bool readAll(int handle, uint8_t* bytes, size_t count, off_t offset, size_t& done) {
     done = 0;
     while (done < count) {

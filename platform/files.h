@@ -50,6 +50,13 @@ int openFolderHolding(const char* name, int handle, char* fileName, size_t capac
 // (or none) is refused whole, leaving the field as it was: a cut name would open another file.
 bool keepFileName(char* field, size_t capacity, const char* name);
 
+// `path` as it may be named from the current folder: the part after the folder and its '/'
+// when it lies in it or below, else `path` itself. `buffer` (capacity bytes) holds the folder.
+const char* pathFromCurrentFolder(const char* path, char* buffer, size_t capacity);
+// The folder that holds the running program, without a '/' at its end; false when the system
+// cannot say or it does not fit.
+bool programFolder(char* out, size_t capacity);
+
 // --- Replacing a file safely: the bytes go to a new file in the same folder, which takes the
 // old name only once it is completely written and on disk. A symbolic link is followed, so the
 // file it leads to is replaced and the link stays; a file without write permission, a folder or

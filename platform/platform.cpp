@@ -106,11 +106,11 @@ void loadColourLookup(uint8_t (&lookup)[256][3]) {
     }
 }
 
-// Either the full path or, with numbered, the next free tandrel-NNNN.png.
-bool writeScreenshot(const char* path, bool numbered) {
+// Either the full path or, with numbered, the next free tandrel-NNNN.png, whose name is then
+// left in `name`.
+bool writeScreenshot(const char* path, bool numbered, char (&name)[platformScreenshotNameSize]) {
     hostRenderFullPicture(screenshotRgb, 2);
     if (!numbered) return writeRgbPng(path, screenshotRgb, fullPictureColumns, 2 * fullPictureRows);
-    char name[32];
     for (int number = 1; number <= 9999; number++) {
         std::snprintf(name, sizeof name, "tandrel-%04d.png", number);
         errno = 0;
@@ -148,8 +148,14 @@ HostHotKey hostKeyPressed(HostKey key, uint8_t modifiers) {
     case HostHotKey::ToggleFullSpeed: flags.fullSpeed = !flags.fullSpeed; break;
     case HostHotKey::SaveScreenshot:
         // A failure reaches the status row by way of the window's notice.
-        if (!platformSaveNumberedScreenshot()) hostPostWindowNotice("Screenshot not written");
+    {
+        char name[platformScreenshotNameSize];
+        char notice[platformWindowNoticeSize];
+        if (platformSaveNumberedScreenshot(name)) std::snprintf(notice, sizeof notice, "Screenshot saved: %s", name);
+        else std::snprintf(notice, sizeof notice, "%s", "Screenshot not written");
+        hostPostWindowNotice(notice);
         break;
+    }
     case HostHotKey::Paste: break;              // the window fetches the clipboard itself
     case HostHotKey::ToggleFullScreen: break;   // the window's own business
     case HostHotKey::None: {
@@ -418,7 +424,8 @@ bool platformWriteFramePng(const char* path) {
 
 bool platformWriteScreenshot(const char* path) {
     if (path == nullptr || *path == '\0') return false;
-    return writeScreenshot(path, false);
+    char unused[platformScreenshotNameSize];
+    return writeScreenshot(path, false, unused);
 }
 
 void platformSetWindowPicture(WindowPicture picture) {
@@ -459,8 +466,13 @@ bool platformWriteConsoleText(const char* path) {
     return ok;
 }
 
-bool platformSaveNumberedScreenshot() {
-    if (writeScreenshot(nullptr, true)) return true;
+bool platformSaveNumberedScreenshot(char (&name)[platformScreenshotNameSize]) {
+    if (writeScreenshot(nullptr, true, name)) {
+        std::printf("Screenshot saved: %s\n", name);
+        std::fflush(stdout);
+        return true;
+    }
+    name[0] = '\0';
     std::fprintf(stderr, "Cannot write a screenshot in the current folder\n");
     return false;
 }

@@ -55,9 +55,11 @@ bool platformWriteConsolePng(const char* path);
 bool platformWriteConsoleText(const char* path);
 // The console as that text, zero-terminated, into a buffer of consoleTextSize bytes.
 void platformConsoleText(char* out);
-// What Shift+F12 does: the picture as the next free tandrel-NNNN.png in the current folder.
-// false, said on the terminal, when it cannot be written.
-bool platformSaveNumberedScreenshot();
+// What Shift+F12 does: the picture as the next free tandrel-NNNN.png in the current folder,
+// its name left in `name` and said on the terminal. false, said on the terminal, when it
+// cannot be written.
+constexpr size_t platformScreenshotNameSize = 32;
+bool platformSaveNumberedScreenshot(char (&name)[platformScreenshotNameSize]);
 
 // --- Text console, 80 x 25, like a PC's colour text screen. Rows and columns count from 0.
 constexpr int consoleColumns = 80;

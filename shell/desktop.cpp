@@ -12,6 +12,7 @@
 #include "cards/massStorage.h"
 #include "display/display.h"
 #include "persist/persist.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "shell/machine.h"
 #include "ui/fileSelector.h"
@@ -92,20 +93,11 @@ void tell(bool failed, uint64_t nowMs, const char* what, const char* path, const
     std::fflush(stream);
 }
 
-// A dropped name comes as a full path; a drive keeps only a short name, so one inside the
-// current folder goes in by its name from here.
-const char* nameForDrive(const char* path, char* buffer, size_t capacity) {
-    if (getcwd(buffer, capacity) == nullptr) return path;
-    const size_t folderLength = std::strlen(buffer);
-    if (folderLength > 1 && std::strncmp(path, buffer, folderLength) == 0 && path[folderLength] == '/') {
-        return path + folderLength + 1;
-    }
-    return path;
-}
-
 void dropDiskImage(const char* path, uint64_t nowMs) {
+    // A dropped name comes as a full path; a drive keeps only a short name, so one inside the
+    // current folder goes in by its name from here.
     char folder[platformDroppedPathSize];
-    const char* name = nameForDrive(path, folder, sizeof folder);
+    const char* name = pathFromCurrentFolder(path, folder, sizeof folder);
     char closingProblem[driveMessageSize] = {};
     if (!insertDriveImage(droppedDrive, name, closingProblem)) {
         char detail[64];
@@ -129,24 +121,16 @@ void dropDiskImage(const char* path, uint64_t nowMs) {
 }
 
 void dropHardDiskImage(const char* path, uint64_t nowMs) {
-    char previous[hardDiskNameSize];
-    std::snprintf(previous, sizeof previous, "%s", hardDiskFileName(droppedHardDiskUnit));
-    const bool wasEnabled = hardDiskEnabled();
-    if (!setHardDiskFileName(droppedHardDiskUnit, path)) {
+    if (std::strlen(path) >= size_t(hardDiskNameSize)) {
         tell(true, nowMs, "Name too long for hard disk 1", path, "");
         return;
     }
-    setHardDiskEnabled(true);
-    massStorageInit();
-    if (hardDiskOpen(droppedHardDiskUnit)) {
+    // A bad drop costs nothing: the image that was there is put back.
+    if (attachHardDiskImage(path)) {
         tell(false, nowMs, hardDiskWriteProtected(droppedHardDiskUnit) ? "Hard disk 1 (read-only)" : "Hard disk 1",
              path, "");
         return;
     }
-    // The image that was there is put back, so a bad drop costs nothing.
-    setHardDiskFileName(droppedHardDiskUnit, previous);
-    setHardDiskEnabled(wasEnabled);
-    massStorageInit();
     tell(true, nowMs, "Hard disk not opened", path, "the image cannot be opened");
 }
 

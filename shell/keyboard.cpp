@@ -347,10 +347,16 @@ void handleAltKeyWord(uint16_t word) {
 
 void performHostKey(HostHotKey hot) {
     if (hot == HostHotKey::ToggleFullSpeed) platformSetFullSpeed(!platformFullSpeed());
-    if (hot == HostHotKey::SaveScreenshot && !platformSaveNumberedScreenshot()) {
+    if (hot != HostHotKey::SaveScreenshot) return;
+    char name[platformScreenshotNameSize];
+    if (!platformSaveNumberedScreenshot(name)) {
         showStatusMessage("Screenshot not written", platformWallMilliseconds());
         noteExitStatus(exitOutputNotWritten);
+        return;
     }
+    char row[statusRowColumns + 1];
+    std::snprintf(row, sizeof row, "Screenshot saved: %s", name);
+    showStatusMessage(row, platformWallMilliseconds());
 }
 
 // The items that act on the host rather than type: true when `item` was one and is done.

@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "shell/desktop.h"
+#include "shell/firmwareSearch.h"
 #include "shell/machine.h"
 #include "shell/testRun.h"
 #include "ui/menuScreen.h"
@@ -64,6 +65,8 @@ StartupState state;
 constexpr const char* defaultRomName = "apple.rom";
 constexpr const char* romSearchNames[] = {"apple.rom", "apple2o.rom", "apple2m.rom", "apple2eo.rom",
                                           "apple2ee.rom"};
+constexpr const char* besideProgramRomNames[] = {"apple.rom", "apple2o.rom", "apple2m.rom", "apple2eo.rom",
+                                                 "apple2ee.rom", freePlusRomName, freeIieRomName};
 
 // With nobody to press a key, a printer that stays in error is given up after this many
 // retries at the same emulated moment, so the print call fails instead of hanging.
@@ -525,8 +528,10 @@ const char* badValue(OptionKind kind, const char* name) {
     }
 }
 
+// From the current folder, or from beside the program when the current folder has none.
 void loadSlotRom(const char* fileName, uint8_t* rom, const char* missingMessage) {
-    const int handle = openPlainFileForReading(fileName, nullptr);
+    char path[firmwareFolderSize];
+    const int handle = findFirmwareFile(fileName, path, sizeof path) ? openPlainFileForReading(path, nullptr) : -1;
     if (handle < 0) {
         std::memset(rom, 0xFF, 0x100);
         std::printf("%s", missingMessage);
@@ -536,6 +541,35 @@ void loadSlotRom(const char* fileName, uint8_t* rom, const char* missingMessage)
     size_t got = 0;
     readAll(handle, rom, 0x100, 0, got);
     close(handle);
+}
+
+// None in the current folder: the same names, then our own free ROMs, in the folders beside
+// the program where the build and the install put our firmware.
+bool findRomBesideProgram() {
+    for (int folder = 0; folder < firmwareFolderCount; ++folder) {
+        for (const char* candidate : besideProgramRomNames) {
+            char path[romFileNameSize];
+            if (!firmwareFolderFile(folder, candidate, path, sizeof path) || romImageProblem(path) != nullptr) continue;
+            setRomFileName(path);
+            std::printf("No system ROM image in the current folder: using %s\n", path);
+            return true;
+        }
+    }
+    return false;
+}
+
+// "No BIOS ROMs found." and then where the search looked and what would help.
+void tellNoSystemRom() {
+    std::printf("No BIOS ROMs found.\n");
+    char where[3 * firmwareFolderSize];
+    describeFirmwareSearch(where, sizeof where);
+    bool searchName = false;
+    for (const char* candidate : romSearchNames) searchName = searchName || std::strcmp(candidate, state.romName) == 0;
+    std::printf("Looked for %s%sapple.rom, apple2o.rom, apple2m.rom, apple2eo.rom, apple2ee.rom, and our free %s and %s, "
+                "in %s.\n",
+                searchName ? "" : state.romName, searchName ? "" : ", ", freePlusRomName, freeIieRomName, where);
+    std::printf("Put a system ROM image in the current folder or name one with --rom FILE, or build Tandrel "
+                "and start it from its run folder: (cd build/run && ../tandrel).\n");
 }
 
 void noteShutdownStep(ShutdownStep step) {
@@ -617,6 +651,7 @@ void resetShell() {
     resetShellKeyboard();
     resetDesktop();
     resetTestRun();
+    resetMonitor();
     setFastDiskLoading(true);
 }
 
@@ -660,7 +695,7 @@ int tandrelMain(int argc, char** argv) {
         return abandonStart(exitImageUnusable);
     }
     if (!findRomImage()) {
-        std::printf("No BIOS ROMs found.\n");
+        tellNoSystemRom();
         return abandonStart(exitNoSystemRom);
     }
     warnOfEndlessWait();
@@ -821,7 +856,10 @@ const char* romFileName() {
 }
 
 bool setRomFileName(const char* name) {
-    return keepFileName(state.romName, romFileNameSize, name);   // start-up hands the field back to itself
+    // A ROM in the current folder is kept by its name from there, so the settings file names it
+    // as the user would; start-up hands the field back to itself.
+    char folder[firmwareFolderSize];
+    return keepFileName(state.romName, romFileNameSize, pathFromCurrentFolder(name, folder, sizeof folder));
 }
 
 int16_t capsLockManipulationOffForRun() {
@@ -880,7 +918,7 @@ bool findRomImage() {
         setRomFileName(candidate);
         return true;
     }
-    return false;
+    return findRomBesideProgram();
 }
 
 int lastShutdownSteps(ShutdownStep* steps) {

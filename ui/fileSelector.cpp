@@ -26,11 +26,10 @@ namespace {
 
 constexpr int nameSize = 256;          // a Linux file name is at most 255 bytes
 constexpr int pathSize = 4096;         // what getcwd may report
-constexpr int resultSize = 128;        // the caller's buffer, terminator included
+constexpr size_t resultSize = 128;     // the usual caller's buffer, terminator included
 constexpr int pageRows = 20;
-constexpr int pageSlots = 100;         // five columns of twenty
-constexpr int cellWidth = 16;
-constexpr int shownNameWidth = 13;
+constexpr int narrowestCell = 16;      // five columns of twenty when the names are short
+constexpr int findPrefixSize = 32;     // the letters typed to find a name
 constexpr int directoryRowWhole = 35;  // a longer folder is cut and followed by "..."
 constexpr int directoryCentre = 39;
 constexpr int directoryRow = 0;
@@ -42,7 +41,7 @@ constexpr uint8_t backspaceKey = 0x08;
 constexpr uint8_t lineFeedKey = 0x0A;
 constexpr uint16_t escapeWord = 0x011B;
 constexpr const char* helpLine =
-    " Arrows move, <ENTER> selects, <ESC> exits              Folder names end in \"\\\"";
+    " Arrows move, <ENTER> selects, <ESC> exits, letters find  Folder names end in /";
 constexpr const char* newFilePrompt = "Type filename or <ENTER> to cancel: ";
 constexpr const char* folderPrompt = "Enter folder path or <ENTER> to cancel: ";
 constexpr const char* diskImageFilter = fileSelectorDiskImageFilter;
@@ -64,6 +63,7 @@ struct Selector {
     int top;
     const char* title;
     char* result;
+    size_t resultCapacity;       // the caller's buffer, terminator included
     const char* filter;
     bool allowNewFile;
     int entryFolder = -1;        // an O_PATH descriptor of the folder of entry, or -1
@@ -75,21 +75,31 @@ struct Selector {
     int lineLength;
     char notice[lineWidth + 1];  // said on the title row until the next key
     bool noticeShown;
+    int cellWidth;               // as wide as the longest name needs, up to the whole row
+    int pageSlots;               // twenty entries for each column that fits
+    char findPrefix[findPrefixSize];
+    int findLength;
 };
 Selector selector = {};
 
-// A name longer than the cell shows its first twelve characters and a '~', as DOS shortened
-// long names; the entry keeps the whole name, and that is what is returned.
-void shownName(const char* name, char out[shownNameWidth + 1]) {
-    char safe[nameSize];
-    const int length = menuSafeText(name, safe, sizeof safe);
-    if (length <= shownNameWidth) {
-        std::memcpy(out, safe, size_t(length) + 1);
-        return;
+// What a cell shows of an entry: its name as the console can show it, a folder's with '/' after
+// it. `room` characters at most: a longer one keeps its first room - 1 and a '~' (only a name
+// longer than the whole row is cut; the bottom row then shows it whole).
+int shownName(const Entry& entry, char* out, int room) {
+    char safe[nameSize + 1];
+    int length = menuSafeText(entry.name, safe, nameSize);
+    if (entry.kind == EntryKind::Folder) {
+        safe[length++] = '/';
+        safe[length] = '\0';
     }
-    std::memcpy(out, safe, shownNameWidth - 1);
-    out[shownNameWidth - 1] = '~';
-    out[shownNameWidth] = '\0';
+    if (length <= room) {
+        std::memcpy(out, safe, size_t(length) + 1);
+        return length;
+    }
+    std::memcpy(out, safe, size_t(room - 1));
+    out[room - 1] = '~';
+    out[room] = '\0';
+    return room;
 }
 
 bool endsWithNoCase(const char* name, const char* ending) {
@@ -246,6 +256,18 @@ void clearList() {
     }
 }
 
+// Columns as wide as the longest name with a blank on each side, at least as wide as the five
+// columns of old, and one column of the whole row when the names are longer than that.
+void fitColumns() {
+    int longest = 0;
+    for (int i = 0; i < selector.count; i++) {
+        char shown[nameSize + 1];
+        longest = std::max(longest, shownName(selector.entries[i], shown, nameSize));
+    }
+    selector.cellWidth = std::clamp(longest + 2, narrowestCell, consoleColumns);
+    selector.pageSlots = pageRows * (consoleColumns / selector.cellWidth);
+}
+
 void buildListing() {
     selector.count = 0;
     selector.cursor = 0;
@@ -254,6 +276,7 @@ void buildListing() {
     addEntry(fileSelectorGoToFolderEntry, EntryKind::GoToFolder);
     writeDirectoryRow();
     readFolder();
+    fitColumns();
     writeBottomRows();
     clearList();
 }
@@ -266,7 +289,7 @@ void writeNameRow() {
     consoleSetAttribute(menuAttribute);
     consoleGotoXY(0, consoleRows - 1);
     consoleClearToEndOfLine();
-    if (length <= shownNameWidth) {
+    if (length <= selector.cellWidth - 3) {
         consolePrint(helpLine);
     } else if (length < lineWidth) {
         consolePrintf(" %s", safe);
@@ -280,21 +303,20 @@ void showPage() {
     if (s.cursor < s.top) {
         s.top = s.cursor - s.cursor % pageRows;
     } else {
-        while (s.cursor >= s.top + pageSlots) s.top += pageRows;
+        while (s.cursor >= s.top + s.pageSlots) s.top += pageRows;
     }
     if (s.top < 0) s.top = 0;
-    for (int slot = 0; slot < pageSlots; slot++) {
+    for (int slot = 0; slot < s.pageSlots; slot++) {
         const int index = s.top + slot;
-        consoleGotoXY(cellWidth * (slot / pageRows), firstListRow + slot % pageRows);
+        consoleGotoXY(s.cellWidth * (slot / pageRows), firstListRow + slot % pageRows);
         if (index < s.count) {
-            const Entry& entry = s.entries[index];
-            char name[shownNameWidth + 1];
-            shownName(entry.name, name);
+            char name[consoleColumns + 1];
+            shownName(s.entries[index], name, s.cellWidth - 2);
             consoleSetAttribute(index == s.cursor ? menuHighlightAttribute : menuAttribute);
-            consolePrintf(" %-13s%c ", name, entry.kind == EntryKind::Folder ? '\\' : ' ');
+            consolePrintf(" %-*s ", s.cellWidth - 2, name);
         } else {
             consoleSetAttribute(menuAttribute);
-            consolePrintf("%*s", cellWidth, "");
+            consolePrintf("%*s", s.cellWidth, "");
         }
     }
     writeNameRow();
@@ -327,8 +349,11 @@ void closeSelector() {
 // Hands `path` back whole, or, when it does not fit the caller's buffer, says so and stays:
 // a cut path would name another file. A null path did not even fit the working buffer.
 void finishWith(const char* path) {
-    if (path == nullptr || std::strlen(path) >= resultSize) {
-        setNotice("%s", "That path is longer than 127 characters and cannot be used");
+    if (path == nullptr || std::strlen(path) >= selector.resultCapacity) {
+        char notice[lineWidth + 1];
+        std::snprintf(notice, sizeof notice, "That path is longer than %zu characters and cannot be used",
+                      selector.resultCapacity - 1);
+        setNotice("%s", notice);
         showPage();
         return;
     }
@@ -496,11 +521,50 @@ int movedCursor(Move move) {
     case Move::Down: return std::min(cursor + 1, last);
     case Move::Left: return std::max(cursor - pageRows, 0);
     case Move::Right: return std::min(cursor + pageRows, last);
-    case Move::PageUp: return std::max(cursor - pageSlots, 0);
-    case Move::PageDown: return std::min(cursor + pageSlots, last);
+    case Move::PageUp: return std::max(cursor - selector.pageSlots, 0);
+    case Move::PageDown: return std::min(cursor + selector.pageSlots, last);
     case Move::None: break;
     }
     return cursor;
+}
+
+// Page Up and Page Down move the view a page and the cursor with it, the view held to the
+// columns that hold entries.
+void moveViewAPage(int direction) {
+    Selector& s = selector;
+    const int columnsUsed = (s.count + pageRows - 1) / pageRows;
+    const int lastTop = std::max(0, columnsUsed * pageRows - s.pageSlots);
+    s.top = std::clamp(s.top + direction * s.pageSlots, 0, lastTop);
+    s.cursor = direction > 0 ? movedCursor(Move::PageDown) : movedCursor(Move::PageUp);
+    showPage();
+}
+
+bool startsWithNoCase(const char* name, const char* prefix, int length) { return strncasecmp(name, prefix, size_t(length)) == 0; }
+
+int firstStartingWith(const char* prefix, int length) {
+    for (int i = 0; i < selector.count; i++) {
+        const EntryKind kind = selector.entries[i].kind;
+        if ((kind == EntryKind::File || kind == EntryKind::Folder) && startsWithNoCase(selector.entries[i].name, prefix, length))
+            return i;
+    }
+    return -1;
+}
+
+// Letters typed one after another find the first name that starts with them, letter case aside;
+// when none does, the last letter alone starts a new search. A name found nowhere moves nothing.
+void findTyped(char character) {
+    Selector& s = selector;
+    if (s.findLength + 1 >= findPrefixSize) s.findLength = 0;
+    s.findPrefix[s.findLength++] = character;
+    int found = firstStartingWith(s.findPrefix, s.findLength);
+    if (found < 0 && s.findLength > 1) {
+        s.findPrefix[0] = character;
+        s.findLength = 1;
+        found = firstStartingWith(s.findPrefix, s.findLength);
+    }
+    if (found < 0) return;
+    s.cursor = found;
+    showPage();
 }
 
 void takeListKey(uint16_t word) {
@@ -510,11 +574,16 @@ void takeListKey(uint16_t word) {
     }
     const uint8_t character = uint8_t(word & 0xFF);
     const Move move = moveFor(word);
-    if (move != Move::None) {
+    if (move != Move::None || menuIsExtendedKey(word) || character < 0x20 || character >= 0x7F) selector.findLength = 0;
+    if (move == Move::PageUp || move == Move::PageDown) {
+        moveViewAPage(move == Move::PageDown ? 1 : -1);
+    } else if (move != Move::None) {
         selector.cursor = movedCursor(move);
         showPage();
     } else if (menuIsExtendedKey(word)) {
         return;
+    } else if (character >= 0x20 && character < 0x7F) {
+        findTyped(char(character));
     } else if (character == menuEscapeKey) {
         selector.result[0] = '\0';
         closeSelector();
@@ -533,14 +602,20 @@ bool fileSelectorListsName(const char* name, const char* filter) {
 }
 
 void fileSelectorOpen(const char* title, char result[128], const char* filter, bool allowNewFile) {
+    fileSelectorOpenFor(title, result, resultSize, filter, allowNewFile);
+}
+
+void fileSelectorOpenFor(const char* title, char* result, size_t capacity, const char* filter, bool allowNewFile) {
     Selector& s = selector;
     if (s.mode != Mode::Closed) restoreEntryFolder();   // a selector left open is given up
     s.title = title;
     s.result = result;
+    s.resultCapacity = capacity;
     s.filter = filter;
     s.allowNewFile = allowNewFile;
     s.notice[0] = '\0';
     s.noticeShown = false;
+    s.findLength = 0;
     result[0] = '\0';
     s.entryFolder = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     s.entryPathKnown = currentFolder(s.entryPath);
@@ -552,6 +627,8 @@ void fileSelectorOpen(const char* title, char result[128], const char* filter, b
     showPage();
 }
 
+int fileSelectorCellWidth() { return selector.cellWidth; }
+
 bool fileSelectorTakeKey(uint16_t word) {
     if (selector.mode == Mode::Prompt) {
         takePromptKey(word);
@@ -562,7 +639,11 @@ bool fileSelectorTakeKey(uint16_t word) {
 }
 
 void selectFile(const char* title, char result[128], const char* filter, bool allowNewFile) {
-    fileSelectorOpen(title, result, filter, allowNewFile);
+    selectPath(title, result, resultSize, filter, allowNewFile);
+}
+
+void selectPath(const char* title, char* result, size_t capacity, const char* filter, bool allowNewFile) {
+    fileSelectorOpenFor(title, result, capacity, filter, allowNewFile);
     uint16_t word = 0;
     do {
         // no key can ever come: ESC, which cancels a prompt and then the selector

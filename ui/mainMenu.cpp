@@ -19,10 +19,10 @@ namespace {
 constexpr int delayDigits = 4;
 
 constexpr const char* commandList =
-    "\r\n[ESC] - Resume emulation\r\n\r\n[B] - BIOS select\r\n[C] - Character set select\r\n"
+    "\r\n[ESC] - Resume emulation\r\n\r\n[B] - System ROM select\r\n[C] - Character set select\r\n"
     "[D] - Disk select\r\n[F] - File import/export\r\n[K] - Keyboard options\r\n[L] - Load image\r\n"
     "[N] - Sound options\r\n[P] - Port options\r\n[S] - Save image\r\n[V] - Video options\r\n"
-    "[W] - Wait states\r\n[Q] - Quit to DOS\r\n\r\n";
+    "[W] - Wait states\r\n[Q] - Quit\r\n\r\n";
 constexpr const char* stateImageTitle = "Name of image (*.PGX)";
 constexpr const char* stateImageFilter = fileSelectorStateImageFilter;
 
@@ -128,7 +128,7 @@ void runMainMenu() {
         case 'P': runPortMenu(); break;
         case 'Q':
             // the program is about to end: shutdown gives the console back, not us
-            if (menuConfirm("Quit to DOS: Are you sure? (y/n) ")) {
+            if (menuConfirm("Quit Tandrel: Are you sure? (y/n) ")) {
                 requestQuit();
                 return;
             }

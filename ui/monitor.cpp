@@ -23,6 +23,7 @@ constexpr uint8_t keyEnter = 0x0D;
 constexpr uint8_t keyBackspace = 0x08;
 constexpr uint8_t keyDelete = 0x7F;
 constexpr uint8_t keyEscape = 0x1B;
+constexpr uint8_t scanF10 = 0x44;
 
 constexpr uint16_t resetVector = 0xFFFC;
 constexpr uint16_t irqVector = 0xFFFE;
@@ -33,6 +34,16 @@ constexpr int listedInstructions = 16;
 
 // The console as it stood when the monitor last handed back, before it cleared the screen.
 uint16_t lastScreen[consoleRows][consoleColumns];
+// Set when Esc or F10 resumed with the breakpoint armed where the processor stands: resuming
+// there would stop again at once, so the breakpoint is set aside for one traced instruction,
+// and the stop that ends it arms it again and runs the machine on instead of opening the monitor.
+bool runOnAfterStep;
+uint16_t breakpointSetAside;
+
+// The way out, on the first line beside the instruction, where it is seen before anything else.
+constexpr const char* leaveHint = "Esc/F10 resume  q quit  ? help";
+constexpr int leaveHintColumn = consoleColumns - 31;
+constexpr const char* quitQuestion = "Quit Tandrel? (y/n) ";
 
 constexpr const char* noAddressText = "Error: No address specified\n";
 constexpr const char* invalidCommandText = "Error: Invalid command (? for help)\n";
@@ -46,7 +57,8 @@ constexpr const char* helpText =
     "l [addr]   : Disassemble memory at addr\n"
     "v          : Display interrupt vectors\n"
     "h, ?       : Display this text\n"
-    "q          : Exit to DOS\n";
+    "Esc, F10   : Resume, keeping the breakpoint\n"
+    "q          : Exit Tandrel (asks first)\n";
 
 // Our console moves down without going back to column 0 on "\n", as the PC's does when written
 // to directly; the monitor's texts are terminal lines, so each line end becomes "\r\n" here.
@@ -71,20 +83,27 @@ uint16_t readWord(uint16_t address) {
     return static_cast<uint16_t>(low | busRead(static_cast<uint16_t>(address + 1)) << 8);
 }
 
+enum class Typed : uint8_t { Line, Resume, NoMoreKeys };
+
 // One line with echo into `line`, without its line end. Only printable ASCII is kept, and no
-// more than fits; Backspace takes back a character and ESC the whole line. false when no key
-// can ever come.
-bool readLine(char (&line)[lineCapacity]) {
+// more than fits; Backspace takes back a character and ESC the whole line. ESC on an empty
+// line, and F10 at any time, resume instead.
+Typed readLine(char (&line)[lineCapacity]) {
     size_t length = 0;
     line[0] = '\0';
     for (;;) {
         uint16_t word = 0;
-        if (!shellWaitKey(word)) return false;
+        if (!shellWaitKey(word)) return Typed::NoMoreKeys;
+        if (menuIsExtendedKey(word)) {
+            if (word >> 8 == scanF10) return Typed::Resume;
+            continue;
+        }
         const uint8_t character = static_cast<uint8_t>(word & 0xFF);
         if (character == keyEnter) {
             writeText("\n");
-            return true;
+            return Typed::Line;
         }
+        if (character == keyEscape && length == 0) return Typed::Resume;
         if (character == keyBackspace || character == keyDelete) {
             if (length > 0) {
                 line[--length] = '\0';
@@ -134,6 +153,8 @@ void showState() {
     const uint16_t pc = cpuGetPC();
     disassembleOne(line, pc);
     writeText(line);
+    consoleGotoXY(leaveHintColumn, 0);
+    writeText(leaveHint);
     writeText("\n");
     const uint8_t p = cpuGetP();
     const uint16_t stack = cpuGetStackAddress();
@@ -193,6 +214,30 @@ Outcome freeRun() {
     return Outcome::LeaveRunning;
 }
 
+// As g, but the breakpoint stays armed for the next time the program passes it.
+Outcome resume() {
+    const CpuState& cpu = cpuState();
+    if (cpu.breakpointArmed == 0 || cpu.breakpoint != cpuGetPC()) return Outcome::LeaveRunning;
+    runOnAfterStep = true;
+    breakpointSetAside = cpu.breakpoint;
+    cpuClearBreakpoint();
+    return Outcome::LeaveTracing;
+}
+
+// q ends the whole program, so it asks first; any answer but y stays at the prompt.
+Outcome quitIfConfirmed() {
+    writeText(quitQuestion);
+    uint16_t word = 0;
+    const bool answered = shellWaitKey(word);
+    const uint8_t character = static_cast<uint8_t>(word & 0xFF);
+    const bool yes = answered && !menuIsExtendedKey(word) && (character == 'y' || character == 'Y');
+    if (answered && character >= 0x20 && character < 0x7F && !menuIsExtendedKey(word)) consolePutChar(character);
+    writeText("\n");
+    if (!yes) return Outcome::Prompt;
+    requestQuit();
+    return freeRun();
+}
+
 Outcome perform(const char* line) {
     if (line[0] == '\0') return Outcome::LeaveTracing;
     const char command = line[0];
@@ -238,9 +283,7 @@ Outcome perform(const char* line) {
     case 'H':
     case '?': writeText(helpText); return Outcome::Prompt;
     case 'q':
-    case 'Q':
-        requestQuit();
-        return freeRun();
+    case 'Q': return quitIfConfirmed();
     default: writeText(invalidCommandText); return Outcome::Prompt;
     }
     writeText(noAddressText);
@@ -263,15 +306,30 @@ void leave(Outcome outcome) {
 void runMonitor() {
     // Looking at memory must not move the machine: with the guard set, reads of the I/O page
     // act on nothing and writes to it are dropped.
+    if (runOnAfterStep) {
+        // The step off the breakpoint that Esc or F10 asked for is done: run on, unseen.
+        runOnAfterStep = false;
+        cpuSetBreakpoint(breakpointSetAside);
+        if ((cpuGetRequests() & cpuRequestTraceBit) != 0) {
+            cpuSetTrace(false);
+            return;
+        }
+    }
     setDebuggerGuard(true);
     showState();
     char line[lineCapacity];
     for (;;) {
         writePrompt();
-        if (!readLine(line)) {
+        const Typed typed = readLine(line);
+        if (typed == Typed::NoMoreKeys) {
             // No key can ever come: let the machine run free. Leaving a breakpoint armed at the
             // program counter would stop the very next slice and bring us back here for ever.
             leave(freeRun());
+            return;
+        }
+        if (typed == Typed::Resume) {
+            writeText("\n");
+            leave(resume());
             return;
         }
         const Outcome outcome = perform(line);
@@ -281,6 +339,8 @@ void runMonitor() {
         }
     }
 }
+
+void resetMonitor() { runOnAfterStep = false; }
 
 uint16_t monitorLastScreenCell(int column, int row) {
     if (column < 0 || column >= consoleColumns || row < 0 || row >= consoleRows) return 0;

@@ -3,14 +3,23 @@
 // live with the modules that use them, so nothing here outlives an opening.
 #include "ui/optionMenus.h"
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
+#include <sys/stat.h>
 #include "bus/bus.h"
 #include "bus/devices.h"
 #include "cards/diskII.h"
 #include "cards/printer.h"
+#include "cards/massStorage.h"
 #include "display/display.h"
+#include "persist/blankImage.h"
+#include "platform/files.h"
 #include "platform/platform.h"
+#include "shell/desktop.h"
+#include "shell/firmwareSearch.h"
 #include "shell/machine.h"
 #include "shell/shell.h"
 #include "ui/fileSelector.h"
@@ -46,9 +55,21 @@ struct ShownName {
 
 const char* driveNameOrEmpty(int drive) { return driveHasImage(drive) ? driveFileName(drive) : "(Empty)"; }
 
+// A drive's name on its menu line: a long path keeps its end, where the file's own name is.
+constexpr int shownDriveNameWidth = 64;
+struct ShownDriveName {
+    char text[shownDriveNameWidth + 1];
+    explicit ShownDriveName(const char* name) {
+        static char safe[diskFileNameSize];
+        const int length = menuSafeText(name, safe, sizeof safe);
+        if (length <= shownDriveNameWidth) std::snprintf(text, sizeof text, "%s", safe);
+        else std::snprintf(text, sizeof text, "...%s", safe + length - (shownDriveNameWidth - 3));
+    }
+};
+
 void drawDiskMenu() {
-    const ShownName drive1(driveNameOrEmpty(1));
-    const ShownName drive2(driveNameOrEmpty(2));
+    const ShownDriveName drive1(driveNameOrEmpty(1));
+    const ShownDriveName drive2(driveNameOrEmpty(2));
     menuClearScreen();
     consolePrintf("[ESC] - Return to main menu\r\n\r\n[1] - Drive 1: %-20s\r\n[C] - Disk type: %s\r\n\n"
                   "[2] - Drive 2: %-20s\r\n[D] - Disk type: %s\r\n\n",
@@ -65,12 +86,72 @@ void stepDriveKind(int drive) {
     setDriveImageKind(drive, uint8_t(next));
 }
 
+// Says under the disk menu, and on the terminal, what came of a new image, then waits for a key.
+__attribute__((format(printf, 2, 3))) void tellUnderDiskMenu(bool failed, const char* format, ...) {
+    char text[menuLineSize * 3];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    const ShownName shown(text);
+    drawDiskMenu();
+    consolePrintf("%s\r\n", shown.text);
+    std::fprintf(failed ? stderr : stdout, "%s\n", shown.text);
+    std::fflush(failed ? stderr : stdout);
+    menuPressAnyKey(nullptr);
+}
+
+// A name typed at "(New File)" that names no file yet: a blank, unformatted image of the kind
+// its extension says is made and mounted (a .hdv as the hard-disk card's unit 1), or the menu
+// says why not. false when the name was no new one, to be opened as it is.
+bool madeNewImage(int drive, const char* name) {
+    struct stat info;
+    if (stat(name, &info) == 0 || errno != ENOENT) return false;
+    const BlankImageKind kind = blankImageKindFor(name);
+    if (kind == BlankImageKind::None) {
+        tellUnderDiskMenu(true, "No image made: a new disk image's name ends in .dsk, .do, .po, .nib, .woz or .hdv");
+        return true;
+    }
+    const bool hardDisk = kind == BlankImageKind::HardDisk;
+    // Refused before anything is made, so a name no drive can keep leaves no file behind (a
+    // floppy drive says so as for any name too long for it).
+    if (!hardDisk && std::strlen(name) >= size_t(diskFileNameSize)) return false;
+    if (hardDisk && std::strlen(name) >= size_t(hardDiskNameSize)) {
+        tellUnderDiskMenu(true, "No image made: that name is too long for the hard-disk card");
+        return true;
+    }
+    const char* reason = "";
+    if (!makeBlankImage(name, kind, &reason)) {
+        tellUnderDiskMenu(true, "Cannot make %s: %s", name, reason);
+        return true;
+    }
+    if (hardDisk) {
+        if (attachHardDiskImage(name)) tellUnderDiskMenu(false, "Made a blank hard disk, now hard disk 1: %s (the Apple formats it)", name);
+        else tellUnderDiskMenu(true, "Made %s, but the hard-disk card cannot open it", name);
+        return true;
+    }
+    char closingProblem[driveMessageSize] = {};
+    insertDriveImage(drive, name, closingProblem);
+    if (driveHasImage(drive)) {
+        tellUnderDiskMenu(false, "Made a blank, unformatted disk in drive %d: %s%s%s", drive, name,
+                          closingProblem[0] != '\0' ? "; " : "", closingProblem);
+    } else {
+        tellUnderDiskMenu(true, "Made %s, but drive %d cannot open it: %s", name, drive, driveMessage(drive));
+    }
+    return true;
+}
+
 void chooseDriveImage(int drive) {
     char title[64];
     std::snprintf(title, sizeof title, "Drive %d (*.DSK, *.NIB, *.IIE, *.DO, *.PO, *.2MG, *.WOZ)", drive);
-    char name[menuLineSize] = {};
-    selectFile(title, name, fileSelectorDiskImageFilter, true);
-    if (name[0] == '\0') return;
+    static char chosen[diskFileNameSize];
+    selectPath(title, chosen, sizeof chosen, fileSelectorDiskImageFilter, true);
+    if (chosen[0] == '\0') return;
+    // One in the current folder (or below) goes in by its name from there, as a dropped file
+    // does, which a state image can keep more often whole.
+    char folder[diskFileNameSize];
+    const char* name = pathFromCurrentFolder(chosen, folder, sizeof folder);
+    if (madeNewImage(drive, name)) return;
     char closingProblem[driveMessageSize] = {};
     // What went wrong is shown here and, like every refusal, said on the terminal too.
     if (!insertDriveImage(drive, name, closingProblem)) {
@@ -112,15 +193,39 @@ bool insertDriveImage(int drive, const char* name, char closingProblem[driveMess
     return true;
 }
 
+bool attachHardDiskImage(const char* name) {
+    char previous[hardDiskNameSize];
+    std::snprintf(previous, sizeof previous, "%s", hardDiskFileName(0));
+    const bool wasEnabled = hardDiskEnabled();
+    if (!setHardDiskFileName(0, name)) return false;
+    setHardDiskEnabled(true);
+    massStorageInit();
+    if (hardDiskOpen(0)) return true;
+    // The image that was there is put back, so a bad one costs nothing.
+    setHardDiskFileName(0, previous);
+    setHardDiskEnabled(wasEnabled);
+    massStorageInit();
+    return false;
+}
+
 namespace {
 // --- Ports.
+// The printer device of DOS days is a file here; the menu says which.
+const char* shownPrinterFile() {
+    static char shown[printerNameSize + 32];
+    const char* name = printerFileName();
+    if (strcasecmp(name, printerDeviceName) == 0) std::snprintf(shown, sizeof shown, "%s (%s)", printerDeviceFile, name);
+    else std::snprintf(shown, sizeof shown, "%s", name);
+    return shown;
+}
+
 void drawPortMenu() {
     menuClearScreen();
     consolePrintf("[ESC] - Return to main menu\r\n\r\n[1] - Parallel Port File: %-20s\r\n"
                   "[6] - Disk ][ emulation mode: %s\r\n[F] - Fast disk loading: %s\r\n"
                   "[7] - Hard Disk Interface: %s\r\n"
                   "[A] - Preserve High Parallel: %s\r\n[J] - Joystick: %s\r\n[S] - Shift Key Modification: %s\r\n\n",
-                  ShownName(printerFileName()).text,
+                  ShownName(shownPrinterFile()).text,
                   diskTrackLength() == realDriveTrackLength ? "Like real drives" : "Like other emulators",
                   onOff(fastDiskLoading()), onOff(hardDiskEnabled()), yesNo(highParallel()), joystickEnabled() ? "Enabled" : "Disabled",
                   onOff(!shiftModDisabled()));
@@ -128,7 +233,7 @@ void drawPortMenu() {
 
 void choosePrinterFile() {
     char name[menuLineSize] = {};
-    selectFile("Parallel Port: (Device may be entered as new file) (*.PRN)", name, ".PRN", true);
+    selectFile("Parallel Port: output file (*.PRN; a new file named PRN is tandrel.prn here)", name, ".PRN", true);
     if (name[0] == '\0') return;
     if (!setPrinterFileName(name)) {
         drawPortMenu();
@@ -149,16 +254,40 @@ void drawKeyboardMenu() {
                   yesNo(options.printScreenF8Disabled == 0));
 }
 
-// --- ROM image (BIOS).
+// --- The system ROM image.
 struct RomModel {
     uint8_t key;
     const char* fileName;
+    const char* freeName;    // our own firmware for the model, when we have one
+    const char* freeLabel;
+    const char* shownName;   // what the window title calls a machine of this model
 };
 constexpr RomModel romModels[] = {
-    {'1', "apple2m.rom"}, {'2', "apple2o.rom"}, {'3', "apple.rom"}, {'4', "apple2eo.rom"}, {'5', "apple2ee.rom"},
+    {'1', "apple2m.rom", nullptr, nullptr, nullptr},
+    {'2', "apple2o.rom", nullptr, nullptr, nullptr},
+    {'3', "apple.rom", freePlusRomName, "][ Plus", "Apple ][ Plus"},
+    {'4', "apple2eo.rom", nullptr, nullptr, "Apple //e"},
+    {'5', "apple2ee.rom", freeIieRomName, "enhanced //e", "Apple //e Enhanced"},
 };
+constexpr int romModelCount = int(sizeof romModels / sizeof romModels[0]);
 
-char romMark(int model) { return menuMark(std::strstr(romFileName(), romModels[model].fileName) != nullptr); }
+bool namesModel(const char* name, const RomModel& model) {
+    return std::strstr(name, model.fileName) != nullptr ||
+           (model.freeName != nullptr && std::strstr(name, model.freeName) != nullptr);
+}
+
+// The model whose file (or our firmware for it) the ROM name holds; a ROM under a name of its
+// own is known by its identification bytes instead, as the window title knows it.
+char romMark(int model) {
+    for (const RomModel& any : romModels) {
+        if (namesModel(romFileName(), any)) return menuMark(namesModel(romFileName(), romModels[model]));
+    }
+    const char* shown = romModels[model].shownName;
+    return menuMark(shown != nullptr && std::strcmp(appleModelName(), shown) == 0);
+}
+
+// What the last model key came to, under the menu until the next one.
+char biosNotice[menuLineSize * 2];
 
 void drawBiosMenu() {
     menuClearScreen();
@@ -171,6 +300,27 @@ void drawBiosMenu() {
                   ShownName(romFileName()).text, romMark(0), romMark(1), romMark(2), romMark(3), romMark(4),
                   languageCardDisabled() ? "48K" : "64K",
                   cpuGetTiming() == CpuTiming::exact ? "Exact: the Apple's own clock" : "Classic: fixed cycle counts");
+    if (biosNotice[0] == '\0') return;
+    const char* const lines[] = {biosNotice};
+    menuShowBottomLines(lines, 1, false);
+}
+
+// The model's Apple ROM file, or, when it is not here, our own firmware for the model, said in
+// one line under the menu and on the terminal.
+void chooseModel(const RomModel& model) {
+    biosNotice[0] = '\0';
+    char path[romFileNameSize];
+    const bool useFree = romImageProblem(model.fileName) != nullptr && model.freeName != nullptr &&
+                         findFirmwareFile(model.freeName, path, sizeof path) && romImageProblem(path) == nullptr;
+    if (!useFree) {
+        initMachine(model.fileName);
+        return;
+    }
+    if (!initMachine(path)) return;
+    std::snprintf(biosNotice, sizeof biosNotice, "%s not here: our free %s firmware runs: %s",
+                  model.fileName, model.freeLabel, romFileName());
+    std::printf("%s\n", biosNotice);
+    std::fflush(stdout);
 }
 
 // --- Video.
@@ -228,6 +378,7 @@ void drawCharsetMenu() {
 }
 
 void runBiosMenu() {
+    biosNotice[0] = '\0';
     for (;;) {
         drawBiosMenu();
         uint8_t key = 0;
@@ -240,13 +391,13 @@ void runBiosMenu() {
             setMachineTiming(cpuGetTiming() == CpuTiming::exact ? CpuTiming::classic : CpuTiming::exact);
         } else if (key == 'S') {
             char name[menuLineSize] = {};
-            selectFile("BIOS Image (*.ROM)", name, ".ROM", true);
+            selectFile("System ROM Image (*.ROM)", name, ".ROM", true);
             if (name[0] != '\0') {
                 drawBiosMenu();
                 initMachine(name);
             }
-        } else {
-            initMachine(romModels[key - '1'].fileName);
+        } else if (key - '1' < romModelCount) {
+            chooseModel(romModels[key - '1']);
         }
     }
 }

@@ -19,3 +19,7 @@ void runVideoMenu();
 // drive's message (driveMessage) what went wrong opening the new one.
 constexpr size_t driveMessageSize = 160;
 bool insertDriveImage(int drive, const char* name, char closingProblem[driveMessageSize]);
+// Makes `name` the hard-disk card's unit 1 and switches the card on, as a dropped .hdv does.
+// false, with the card and its units as they were, when the name does not fit or the image
+// cannot be opened.
+bool attachHardDiskImage(const char* name);

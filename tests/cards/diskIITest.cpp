@@ -710,14 +710,32 @@ TEST_F(DiskII, DriveSelectMovesTheRunningMotor) {
 }
 
 TEST_F(DiskII, FileNamesMustFit) {
-    const std::string fits(79, 'a');
-    const std::string tooLong(80, 'b');
+    const std::string fits(size_t(diskFileNameSize) - 1, 'a');   // a path as long as Linux allows
+    const std::string tooLong(size_t(diskFileNameSize), 'b');
     EXPECT_TRUE(setDriveFileName(1, fits.c_str()));
     EXPECT_FALSE(setDriveFileName(1, tooLong.c_str()));
     EXPECT_EQ(std::string(driveFileName(1)), fits);
     EXPECT_FALSE(setDriveFileName(1, nullptr));
     EXPECT_FALSE(setDriveFileName(3, "x"));
     EXPECT_EQ(diskDrive(1).fileHandle, diskNoHandle);
+}
+
+// A state image's record has room for 79 characters of name: a longer one is left out whole,
+// never cut, and diskSetRecordFileName puts a shorter name for the same file in its place.
+TEST_F(DiskII, ARecordLeavesOutANameTooLongForItsField) {
+    const std::string path = dir.file(std::string(100, 'p') + ".dsk");
+    writeFile(path, patternBytes(sectorImageLength, 3));
+    mountImage(1, path, 2);
+    uint8_t record[diskDriveRecordSize];
+    std::memset(record, 0xEE, sizeof record);
+    diskSaveDriveRecord(1, record);
+    EXPECT_EQ(std::vector<uint8_t>(record, record + diskRecordNameSize), std::vector<uint8_t>(diskRecordNameSize, 0));
+    EXPECT_EQ(record[86], 2);
+    EXPECT_FALSE(diskSetRecordFileName(record, path.c_str()));
+    EXPECT_TRUE(diskSetRecordFileName(record, "short.dsk"));
+    char name[diskRecordNameSize];
+    ASSERT_TRUE(diskRecordFileName(record, name));
+    EXPECT_STREQ(name, "short.dsk");
 }
 
 TEST_F(DiskII, DriveRecordLayoutAndRestore) {

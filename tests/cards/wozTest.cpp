@@ -470,8 +470,8 @@ TEST_F(Woz, AnImageWithNoPlaceToWriteBackToIsWriteProtected) {
     diskSaveDriveRecord(1, record);
     closeAllDrives();
     const std::string gone = dir.file("gone/placed.woz");
-    ASSERT_LT(gone.size(), size_t(diskFileNameSize));
-    std::memset(record, 0, diskFileNameSize);
+    ASSERT_LT(gone.size(), size_t(diskRecordNameSize));
+    std::memset(record, 0, diskRecordNameSize);
     std::memcpy(record, gone.c_str(), gone.size());
     const int handle = open(path.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(handle, 0);

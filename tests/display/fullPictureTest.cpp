@@ -13,7 +13,9 @@ namespace {
 uint8_t fullAt(int column, int row) { return displayState().fullPicture[fullPictureWidth * row + column]; }
 
 // Column c (0 to 559) of Apple line L.
-uint8_t fullDotAt(int column, int line) { return fullAt(fullPictureLeftColumn + column, line + frameTopRow); }
+uint8_t fullDotAt(int column, int line) { return fullAt(fullPictureLeftColumn + column, line + fullPictureTopRow); }
+
+bool inAppleRect(int x, int y, int top, int left, int dots) { return y >= top && y < top + visibleLines && x >= left && x < left + dots; }
 
 void fillVideoPages(uint8_t mainMask) {
     uint32_t seed = 2024;
@@ -81,16 +83,19 @@ TEST(FullPicture, AgreesWithTheFrameAtTheSameDot) {
         setIndicatorPixel(314, 4, indicatorLit);     // drive 1's light
         setIndicatorPixel(319, 199, indicatorIdle);  // the last pixel of all
         drawGlyph('E', 1, messageColour);            // the message row, in the left border
+        // The Apple's dots sit higher in the picture than in the frame (the status row is below
+        // them there); everything else lies at the same row in both, where neither holds the Apple.
         for (int y = 0; y < frameHeight; ++y) {
             for (int x = 0; x < frameWidth; ++x) {
                 const uint8_t pixel = displayState().frame[frameWidth * y + x];
-                const bool appleDot = y >= frameTopRow && y < frameTopRow + visibleLines &&
-                                      x >= frameLeftColumn && x < frameLeftColumn + lineDots;
+                const bool appleDot = inAppleRect(x, y, frameTopRow, frameLeftColumn, lineDots);
                 for (int half = 0; half < 2; ++half) {
                     const int dotColumn = appleDot ? sameDotColumn(c.agree, x - frameLeftColumn, half) : 0;
                     if (dotColumn < 0) continue;
                     const int column = appleDot ? fullPictureLeftColumn + dotColumn : 2 * x + half;
-                    ASSERT_EQ(fullAt(column, y), pixel) << "column " << column << ", row " << y;
+                    const int row = appleDot ? y - frameTopRow + fullPictureTopRow : y;
+                    if (!appleDot && inAppleRect(column, row, fullPictureTopRow, fullPictureLeftColumn, fullLineDots)) continue;
+                    ASSERT_EQ(fullAt(column, row), pixel) << "column " << column << ", row " << row;
                 }
             }
         }

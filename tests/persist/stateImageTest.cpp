@@ -332,7 +332,7 @@ const std::vector<TamedCase> tamedCases = {
      [](Bytes& b, const ShellTestDir&) { putText(b, printerNameAt, "prn"); },
      [](const ShellTestDir&) { EXPECT_EQ(std::string(printerFileName()), "prn"); }},
     {"driveNameWithoutTerminator",
-     [](Bytes& b, const ShellTestDir&) { std::memset(b.data() + drivesAt, 'x', diskFileNameSize); },
+     [](Bytes& b, const ShellTestDir&) { std::memset(b.data() + drivesAt, 'x', diskRecordNameSize); },
      [](const ShellTestDir&) {
          EXPECT_FALSE(driveHasImage(1));
          EXPECT_EQ(std::string(driveFileName(1)), "");
@@ -476,6 +476,47 @@ TEST(StateImage, FailedSaveKeepsTheEarlierFile) {
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
     EXPECT_EQ(dir.entryCount(), entries + 1);   // the folder made above
+}
+
+// A drive keeps a path of any length; the state image's field holds 79 characters. A longer
+// name is recorded by its path from the image's folder when that fits, and a load finds it
+// there from any current folder; when even that does not fit, the save says which drive it
+// could not record and the record names no image.
+TEST(StateImage, ALongDriveNameIsRecordedFromTheImagesFolderOrSaidNotRecorded) {
+    ShellTestDir dir;
+    ASSERT_TRUE(dir.ok());
+    resetMachineAndDevicesForTest(MachineModel::IIe);
+    const std::string level(60, 'd');
+    const std::string deep = level + "/" + level + "/" + level;
+    std::filesystem::create_directories(dir.file(deep));
+    const std::string game = dir.write(deep + "/game.dsk", Bytes(sectorImageBytes, 0x33));
+    ASSERT_GT(game.size(), size_t(diskRecordNameSize));
+    ASSERT_EQ(insertDiskImage(1, game.c_str()), 0);
+    EXPECT_EQ(std::string(driveFileName(1)), game);
+
+    StateImageReport report;
+    ASSERT_EQ(saveStateImage(dir.file("top.pgx").c_str(), report), stateImageOk);
+    EXPECT_TRUE(report.warning);
+    ASSERT_EQ(report.lineCount, 1);
+    EXPECT_EQ(std::string(report.lines[0]).rfind("Drive 1 not recorded: its name is too long for a state image", 0), 0u)
+        << report.lines[0];
+    EXPECT_STREQ(report.verdicts[0], "Drive 1 not recorded");
+    EXPECT_EQ(readFile(dir.file("top.pgx"))[drivesAt], 0) << "the record names no image";
+
+    const std::string inner = dir.file(deep + "/inner.pgx");
+    ASSERT_EQ(saveStateImage(inner.c_str(), report), stateImageOk);
+    EXPECT_FALSE(report.warning);
+    EXPECT_EQ(report.lineCount, 0);
+    const Bytes saved = readFile(inner);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(saved.data() + drivesAt)), "game.dsk");
+
+    closeAllDrives();
+    ASSERT_EQ(loadStateImage(inner.c_str(), report), stateImageOk);
+    EXPECT_TRUE(driveHasImage(1));
+    EXPECT_EQ(std::string(driveFileName(1)), game);
+    EXPECT_EQ(diskDrive(1).writeProtected, 0) << "it lies in the image's own folder";
+    EXPECT_EQ(std::string(report.lines[0]), "Drive 1: game.dsk reattached.");
+    closeAllDrives();
 }
 
 // A WOZ image in a drive is reattached by a load, as a WOZ image: its length is one of its own.
@@ -696,9 +737,9 @@ TEST(StateImage, CraftedDriveNamesReachOnlyWhatTheUserPutThere) {
         ASSERT_TRUE(home.ok() && away.ok());
         Bytes image = plainImage(home);
         const NamedFile named = c.make(home, away);
-        ASSERT_LT(named.recordName.size(), size_t(diskFileNameSize));
+        ASSERT_LT(named.recordName.size(), size_t(diskRecordNameSize));
         putText(image, drivesAt, named.recordName);
-        if (c.unterminated) std::memset(image.data() + drivesAt, 'n', diskFileNameSize);
+        if (c.unterminated) std::memset(image.data() + drivesAt, 'n', diskRecordNameSize);
         image[drivesAt + 96] = c.headHalfTrack;
         image[drivesAt + 86] = c.kind;
         writeBytes(home.file("crafted.pgx"), image);

@@ -54,6 +54,9 @@ TEST(HostKeys, ShiftF12SavesTheNextFreeNumberedScreenshot) {
     EXPECT_TRUE(dir.exists("tandrel-0002.png"));
     EXPECT_FALSE(dir.exists("tandrel-0003.png"));
     EXPECT_FALSE(platformKeyWaiting());
+    char notice[platformWindowNoticeSize];   // the status row says which file it became
+    ASSERT_TRUE(platformTakeWindowNotice(notice, sizeof notice));
+    EXPECT_STREQ(notice, "Screenshot saved: tandrel-0002.png");
     // the screenshot, the full picture with every row twice, as /snap writes it
     std::vector<uint8_t> rgb;
     int width = 0, height = 0;

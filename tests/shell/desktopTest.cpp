@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "shell/desktop.h"
 #include "shell/shell.h"
 #include "shell/shellTestDir.h"
+#include "support/golden.h"
 #include "support/machineForTest.h"
 #include "support/wozFiles.h"
 
@@ -106,17 +108,22 @@ TEST_F(DesktopTest, ADroppedDiskImageLandsInDriveOne) {
     EXPECT_FALSE(driveHasImage(2));
     EXPECT_STREQ(statusMessage(), "Drive 1: second.dsk");
     EXPECT_NE(said.find("Drive 1: " + second), std::string::npos) << said;
-    // one that is too long for the drive's name and lies elsewhere is refused whole
+    // one elsewhere, with a long path, is kept by its whole path
     ScratchDir elsewhere;
-    const std::string far = elsewhere.write(std::string(diskFileNameSize, 'f') + ".dsk",
-                                            std::vector<uint8_t>(floppyLength));
-    testing::internal::CaptureStderr();
+    const std::string far = elsewhere.write(std::string(200, 'f') + ".dsk", std::vector<uint8_t>(floppyLength));
+    testing::internal::CaptureStdout();
     handleDroppedFile(far.c_str(), start);
-    const std::string complained = testing::internal::GetCapturedStderr();
-    EXPECT_STREQ(driveFileName(1), "second.dsk");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::string(driveFileName(1)), far);
     EXPECT_TRUE(driveHasImage(1));
-    EXPECT_EQ(std::string(statusMessage()).rfind("Name too long for drive 1", 0), 0u) << statusMessage();
-    EXPECT_NE(complained.find("too long"), std::string::npos) << complained;
+    // one too long for any Linux path is refused whole
+    const std::string beyond = elsewhere.root() + "/" + std::string(size_t(diskFileNameSize), 'f') + ".dsk";
+    testing::internal::CaptureStderr();
+    handleDroppedFile(beyond.c_str(), start);
+    const std::string complained = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::string(driveFileName(1)), far);
+    EXPECT_TRUE(driveHasImage(1));
+    EXPECT_NE(complained.find("ignored"), std::string::npos) << complained;
 }
 
 // Each kind of floppy image a drop takes opens in drive 1 as the disk menu would open it: the
@@ -396,6 +403,47 @@ TEST_F(DesktopTest, AStatusMessageLastsItsTimeThenThePictureComesBack) {
     showStatusMessage(std::string(100, 'x').c_str(), start);
     EXPECT_EQ(std::string(statusMessage()), std::string(statusRowColumns, 'x'));
     EXPECT_EQ(statusPixel(statusRowColumns, 3, 3), 0) << "the corner beyond the row stays clear";
+}
+
+// The status row lies below the Apple's picture in the full-resolution picture, so a message
+// leaves the 24th text line whole, in the picture the window shows and in the screenshot.
+TEST_F(DesktopTest, TheStatusRowLeavesTheTwentyFourthLineWhole) {
+    for (uint16_t address = 0x07D0; address < 0x07F8; ++address) loadMainRam(address, {0x20});   // inverse blanks
+    for (uint16_t line = 0; line < visibleLines; ++line) renderScanLine(line);
+    presentFrame();
+    const std::vector<uint8_t> before(platformFullPicture(), platformFullPicture() + fullPictureSize);
+    ASSERT_TRUE(platformWriteScreenshot(dir.file("before.png").c_str()));
+    showStatusMessage("A message over the last line?", start);
+    refreshStatusRow(start + 1);
+    presentFrame();
+    const uint8_t* after = platformFullPicture();
+    int lit = 0;
+    for (int row = 0; row < fullPictureHeight; ++row) {
+        for (int column = 0; column < fullPictureWidth; ++column) {
+            const int at = row * fullPictureWidth + column;
+            if (row < fullPictureTopRow + visibleLines) {
+                ASSERT_EQ(after[at], before[at]) << "column " << column << ", row " << row;
+            }
+            if (row >= fullPictureTopRow + visibleLines - 8 && row < fullPictureTopRow + visibleLines &&
+                column >= fullPictureLeftColumn && column < fullPictureLeftColumn + fullLineDots) {
+                lit += after[at] != 0;
+            }
+        }
+    }
+    EXPECT_EQ(lit, fullLineDots * 8) << "the 24th line is one bar of inverse blanks";
+    const uint8_t* a = fontGlyphs()[uint8_t('A')];
+    EXPECT_EQ(after[(frameHeight - 8) * fullPictureWidth + 0], (a[0] & 0x80) ? messageColour : 0);
+    EXPECT_EQ(after[(frameHeight - 8 + 3) * fullPictureWidth + 2], ((a[3] >> 6) & 1) ? messageColour : 0);
+    // The screenshot is that picture with every row twice: the Apple's rows as they were.
+    ASSERT_TRUE(platformWriteScreenshot(dir.file("shot.png").c_str()));
+    std::vector<uint8_t> rgb[2];
+    int width = 0, height = 0;
+    ASSERT_TRUE(readPng(dir.file("before.png"), rgb[0], width, height));
+    ASSERT_TRUE(readPng(dir.file("shot.png"), rgb[1], width, height));
+    ASSERT_EQ(width, 640);
+    ASSERT_EQ(height, 400);
+    const size_t appleBytes = size_t(3 * width * 2 * visibleLines);
+    EXPECT_TRUE(std::equal(rgb[0].begin(), rgb[0].begin() + long(appleBytes), rgb[1].begin()));
 }
 
 // In the window the hint names its keys on the row for the message's time, and in full on the

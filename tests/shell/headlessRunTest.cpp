@@ -14,9 +14,11 @@
 
 #include "bus/bus.h"
 #include "cpu/cpu.h"
+#include "display/display.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "shell/desktop.h"
+#include "shell/firmwareSearch.h"
 #include "shell/shell.h"
 #include "ui/menuScreen.h"
 #include "shell/shellTestDir.h"
@@ -154,10 +156,15 @@ TEST_F(HeadlessRun, SnapWritesTheScreenshotAndSnapFrameTheFrame) {
     }
     ASSERT_EQ(rgb[1].size(), 4 * rgb[2].size());
     int lit = 0;
+    // The Apple's picture is at the top of the screenshot, the status row's rows below it; in
+    // the frame it is four rows lower, the status row over its last rows.
     for (int y = 0; y < 400; ++y) {
         for (int x = 0; x < 640; ++x) {
+            const bool apple = y < 2 * visibleLines && x >= fullPictureLeftColumn && x < fullPictureLeftColumn + fullLineDots;
+            if (!apple && y >= 2 * (frameHeight - 8) - 8) continue;   // the rows that differ by their nature
+            const int frameRow = apple ? y / 2 + frameTopRow : y / 2;
             const uint8_t* shot = &rgb[1][3 * (640 * y + x)];
-            const uint8_t* frame = &rgb[2][3 * (320 * (y / 2) + x / 2)];
+            const uint8_t* frame = &rgb[2][3 * (320 * frameRow + x / 2)];
             ASSERT_EQ(std::vector<uint8_t>(shot, shot + 3), std::vector<uint8_t>(frame, frame + 3)) << x << ", " << y;
             lit += shot[0] != 0;
         }
@@ -194,7 +201,7 @@ struct StatusCase {
     Setup setup = Setup::None;
 };
 
-const std::string tooLongForADrive(300, 'n');
+const std::string tooLongForADrive(5000, 'n');
 
 const StatusCase statusCases[] = {
     {"help", {"--help"}, exitSuccess, Stream::Out, "Usage: tandrel [options]"},
@@ -624,14 +631,43 @@ TEST_F(HeadlessRun, ReadOnlySettingsAreKeptAndTheRunSaysSo) {
     EXPECT_EQ(dir.readText("tandrel.ini"), "[Tandrel]\n");
 }
 
+// The message says where the search looked and what would help.
 TEST_F(HeadlessRun, NoSystemRomEndsWithTheMessage) {
+    setFirmwareFolders(dir.file("run").c_str(), nullptr);
     const RunResult run = runTandrel({"/headless", "/q", "/frames", "1"});
+    resetFirmwareFolders();
     EXPECT_EQ(run.status, 1);
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
     EXPECT_EQ(run.said,
               "disk ][ : ROM not available\n"
               "Parallel port : ROM not available\n"
               "Mass storage devices : ROM not available\n"
-              "No BIOS ROMs found.\n");
+              "No BIOS ROMs found.\n"
+              "Looked for apple.rom, apple2o.rom, apple2m.rom, apple2eo.rom, apple2ee.rom, and our free "
+              "system2plus.rom and system2e.rom, in the current folder (" + std::string(here) + "), " + dir.file("run") +
+              ".\nPut a system ROM image in the current folder or name one with --rom FILE, or build Tandrel and start "
+              "it from its run folder: (cd build/run && ../tandrel).\n");
+}
+
+// Started from a folder without firmware, the program takes the system and slot-card ROMs from
+// the run folder beside it (or the install folder) and keeps the ROM's whole path.
+TEST_F(HeadlessRun, StartedFromAnotherFolderFindsTheFirmwareBesideTheProgram) {
+    ASSERT_EQ(mkdir(dir.file("run").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.file("elsewhere").c_str(), 0700), 0);
+    dir.write("run/apple.rom", helloRom());
+    for (const char* card : {"run/disk.rom", "run/parallel.rom", "run/massstor.rom"})
+        dir.write(card, std::vector<unsigned char>(256));
+    ASSERT_EQ(chdir(dir.file("elsewhere").c_str()), 0);
+    setFirmwareFolders(dir.file("nothing").c_str(), dir.file("run").c_str());
+    const RunResult run = runTandrel({"/headless", "/q", "/nosaveini", "/frames", "5", "/text", "screen.txt"});
+    resetFirmwareFolders();
+    ASSERT_EQ(chdir(dir.root().c_str()), 0);
+    EXPECT_EQ(run.status, 0) << run.said << run.warned;
+    EXPECT_EQ(firstLine(run.said), "No system ROM image in the current folder: using " + dir.file("run/apple.rom"));
+    EXPECT_EQ(run.said.find("ROM not available"), std::string::npos) << run.said;
+    EXPECT_EQ(romFileName(), dir.file("run/apple.rom"));
+    EXPECT_EQ(firstLine(dir.readText("elsewhere/screen.txt")), firstLine(expectedScreen("HELLO", "")));
 }
 
 // A ROM for the test card in slot 2: it prints "OK", marks checkpoint 5, stores $2A at $0300,

@@ -368,6 +368,7 @@ TEST_F(Keyboard, ModifiedHotKeysAct) {
     setKeyboardLatch(0xC1);
     for (int poll = 0; poll < 3; ++poll) pollKeyboard();
     EXPECT_TRUE(dir.exists("tandrel-0001.png"));
+    EXPECT_STREQ(statusMessage(), "Screenshot saved: tandrel-0001.png");
     EXPECT_TRUE(platformFullSpeed());
     EXPECT_EQ(keyboardLatch(), 0);   // reset
     EXPECT_FALSE(platformLeftAltHeld());   // held for the one key only

@@ -85,12 +85,20 @@ std::string trimmed(std::string text) {
     return text;
 }
 
+// The page's slots: twenty for each column of the selector's cell width.
+int pageSlots() { return 20 * (80 / fileSelectorCellWidth()); }
+
+// A slot's cell text, blanks around it dropped.
+std::string slotText(int slot) {
+    const int width = fileSelectorCellWidth();
+    return trimmed(cellText(width * (slot / 20), 2 + slot % 20, width));
+}
+
 // The page as shown: every non-empty cell's text, column by column.
 std::vector<std::string> shownEntries() {
     std::vector<std::string> entries;
-    for (int slot = 0; slot < 100; slot++) {
-        std::string cell = trimmed(cellText(16 * (slot / 20), 2 + slot % 20, 16));
-        if (!cell.empty() && cell.back() == '\\') cell = trimmed(cell.substr(0, cell.size() - 1)) + "\\";
+    for (int slot = 0; slot < pageSlots(); slot++) {
+        const std::string cell = slotText(slot);
         if (!cell.empty()) entries.push_back(cell);
     }
     return entries;
@@ -99,11 +107,12 @@ std::vector<std::string> shownEntries() {
 // The slot drawn black on light grey; -1 when none or more than one is.
 int highlightedSlot() {
     int found = -1;
-    for (int slot = 0; slot < 100; slot++) {
-        const int column = 16 * (slot / 20);
+    const int width = fileSelectorCellWidth();
+    for (int slot = 0; slot < pageSlots(); slot++) {
+        const int column = width * (slot / 20);
         const int row = 2 + slot % 20;
         bool lit = true;
-        for (int x = column; x < column + 16; x++) lit = lit && (consoleCell(x, row) >> 8) == 0x70;
+        for (int x = column; x < column + width; x++) lit = lit && (consoleCell(x, row) >> 8) == 0x70;
         if (!lit) continue;
         if (found >= 0) return -1;
         found = slot;
@@ -232,10 +241,10 @@ TEST_F(FileSelector, ListsFoldersAndTheFilesThatPassTheFilter) {
     makeStartFolder();
     const FilterCase cases[] = {
         {"diskImagesAnyCase", "._img_", true,
-         {"(New File)", "(Select Path)", ".\\", "..\\", "A long disk ~", "ALPHA.DSK", "beta.dsk", "game.Po", "SUB\\"}},
-        {"stateImagesWithoutNewFile", ".PGX", false, {"(Select Path)", ".\\", "..\\", "saved.pgx", "SUB\\"}},
-        {"lowerCaseFilter", ".txt", false, {"(Select Path)", ".\\", "..\\", "notes.txt", "SUB\\"}},
-        {"nothingPasses", ".ROM", true, {"(New File)", "(Select Path)", ".\\", "..\\", "SUB\\"}},
+         {"(New File)", "(Select Path)", "./", "../", "A long disk image name.dsk", "ALPHA.DSK", "beta.dsk", "game.Po", "SUB/"}},
+        {"stateImagesWithoutNewFile", ".PGX", false, {"(Select Path)", "./", "../", "saved.pgx", "SUB/"}},
+        {"lowerCaseFilter", ".txt", false, {"(Select Path)", "./", "../", "notes.txt", "SUB/"}},
+        {"nothingPasses", ".ROM", true, {"(New File)", "(Select Path)", "./", "../", "SUB/"}},
     };
     for (const FilterCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,7 +266,7 @@ TEST_F(FileSelector, DiskImagesIncludeWozInAnyCase) {
     enter("woz");
     char result[128];
     fileSelectorOpen("Title", result, "._img_", false);
-    const std::vector<std::string> expected = {"(Select Path)", ".\\", "..\\", "a.WOZ", "b.woz", "c.wOz"};
+    const std::vector<std::string> expected = {"(Select Path)", "./", "../", "a.WOZ", "b.woz", "c.wOz"};
     EXPECT_EQ(shownEntries(), expected);
     EXPECT_FALSE(fileSelectorTakeKey(escKey));
 }
@@ -270,7 +279,7 @@ TEST_F(FileSelector, NamesThatWouldMoveTheCursorAreShownSafelyAndHandedBackExact
     enter("odd");
     char result[128];
     fileSelectorOpen("Title", result, "._img_", false);
-    const std::vector<std::string> expected = {"(Select Path)", ".\\", "..\\", "bad?name?.dsk", "?ber.dsk"};
+    const std::vector<std::string> expected = {"(Select Path)", "./", "../", "bad?name?.dsk", "?ber.dsk"};
     EXPECT_EQ(shownEntries(), expected);
     for (const char* key : {"{D3}", "{ENTER}"}) {
         for (const uint16_t word : keysFor(key, "")) fileSelectorTakeKey(word);
@@ -286,7 +295,7 @@ TEST_F(FileSelector, PagesScrollByWholeColumnsAndAlwaysShowTheCursor) {
         std::snprintf(name, sizeof name, "many/f%03d.dsk", n);
         makeFile(name);
     }
-    std::vector<std::string> names = {"(New File)", "(Select Path)", ".\\", "..\\"};
+    std::vector<std::string> names = {"(New File)", "(Select Path)", "./", "../"};
     for (int n = 0; n < 246; n++) {
         char name[16];
         std::snprintf(name, sizeof name, "f%03d.dsk", n);
@@ -302,11 +311,12 @@ TEST_F(FileSelector, PagesScrollByWholeColumnsAndAlwaysShowTheCursor) {
         const char* key;
         int cursor, top;
     };
+    // Page Up and Page Down move the view a page, and the cursor with it, up to the last columns.
     const Step steps[] = {
-        {"{PGDN}", 100, 20}, {"{PGDN}", 200, 120}, {"{PGDN}", 249, 160}, {"{PGDN}", 249, 160},
-        {"{D}", 249, 160},   {"{L}", 229, 160},    {"{U}", 228, 160},    {"{PGUP}", 128, 120},
-        {"{HOME}", 0, 0},    {"{U}", 0, 0},        {"{R}", 20, 0},       {"{END}", 249, 160},
-        {"{R}", 249, 160},   {"{PGUP}", 149, 140}, {"{PGUP}", 49, 40},   {"{PGUP}", 0, 0},
+        {"{PGDN}", 100, 100}, {"{PGDN}", 200, 160}, {"{PGDN}", 249, 160}, {"{PGDN}", 249, 160},
+        {"{D}", 249, 160},    {"{L}", 229, 160},    {"{U}", 228, 160},    {"{PGUP}", 128, 60},
+        {"{HOME}", 0, 0},     {"{U}", 0, 0},        {"{R}", 20, 0},       {"{END}", 249, 160},
+        {"{R}", 249, 160},    {"{PGUP}", 149, 60},  {"{PGUP}", 49, 0},    {"{PGUP}", 0, 0},
     };
     enter("many");
     char result[128];
@@ -314,14 +324,71 @@ TEST_F(FileSelector, PagesScrollByWholeColumnsAndAlwaysShowTheCursor) {
     for (const Step& step : steps) {
         SCOPED_TRACE(std::string(step.key) + " to " + std::to_string(step.cursor));
         for (const uint16_t word : keysFor(step.key, "")) EXPECT_TRUE(fileSelectorTakeKey(word));
-        const int top = indexOf(trimmed(cellText(0, 2, 16)));
+        const int top = indexOf(slotText(0));
         const int slot = highlightedSlot();
         EXPECT_EQ(top, step.top);
         ASSERT_GE(slot, 0);
         EXPECT_EQ(top + slot, step.cursor);
-        EXPECT_EQ(indexOf(trimmed(cellText(16 * (slot / 20), 2 + slot % 20, 16))), step.cursor);
+        EXPECT_EQ(indexOf(slotText(slot)), step.cursor);
     }
     EXPECT_FALSE(fileSelectorTakeKey(escKey));
+}
+
+// Columns are as wide as the longest name needs with a blank each side: five of 16 for short
+// names, fewer and wider for longer ones, one of the whole row for a name longer than that.
+TEST_F(FileSelector, ColumnsAreAsWideAsTheNamesNeed) {
+    struct WidthCase {
+        const char* folder;
+        int longest;   // the length of the longest name made there
+        int width;
+    };
+    const WidthCase cases[] = {
+        {"short", 8, 16}, {"fourteen", 14, 16}, {"thirty", 30, 32}, {"sixty", 60, 62}, {"long", 78, 80}, {"longer", 120, 80},
+    };
+    for (const WidthCase& c : cases) {
+        SCOPED_TRACE(c.folder);
+        makeFolder(c.folder);
+        makeFile(std::string(c.folder) + "/" + std::string(size_t(c.longest) - 4, 'n') + ".dsk");
+        makeFile(std::string(c.folder) + "/a.dsk");
+        enter(c.folder);
+        char result[128];
+        fileSelectorOpen("Title", result, "._img_", true);
+        EXPECT_EQ(fileSelectorCellWidth(), c.width);
+        const std::string cut = c.longest > 78 ? std::string(77, 'n') + "~" : std::string(size_t(c.longest) - 4, 'n') + ".dsk";
+        const std::vector<std::string> shown = {"(New File)", "(Select Path)", "./", "../", "a.dsk", cut};
+        EXPECT_EQ(shownEntries(), shown);
+        EXPECT_FALSE(fileSelectorTakeKey(escKey));
+    }
+}
+
+// Letters typed one after another jump to the first name that starts with them, letter case
+// aside; when none does, the last letter alone is looked for; a letter no name starts with
+// moves nothing. A movement key starts the next search afresh.
+TEST_F(FileSelector, TypedLettersFindTheFirstNameThatStartsWithThem) {
+    makeStartFolder();
+    struct FindCase {
+        const char* keys;
+        const char* highlighted;
+    };
+    const FindCase cases[] = {
+        {"b", "beta.dsk"},         {"G", "game.Po"},
+        {"a", "A long disk image name.dsk"},
+        {"al", "ALPHA.DSK"},       {"alp", "ALPHA.DSK"},
+        {"s", "SUB/"},             {"bz", "beta.dsk"},
+        {"gb", "beta.dsk"},        {"q", "(New File)"},
+        {"b{HOME}g", "game.Po"},   {"a{D}", "ALPHA.DSK"},
+        {"..", "../"},             {"(", "(New File)"},
+    };
+    for (const FindCase& c : cases) {
+        SCOPED_TRACE(c.keys);
+        enter("start");
+        char result[128];
+        fileSelectorOpen("Title", result, "._img_", true);
+        for (const uint16_t word : keysFor(c.keys, "")) EXPECT_TRUE(fileSelectorTakeKey(word));
+        ASSERT_GE(highlightedSlot(), 0);
+        EXPECT_EQ(slotText(highlightedSlot()), c.highlighted);
+        EXPECT_FALSE(fileSelectorTakeKey(escKey));
+    }
 }
 
 TEST_F(FileSelector, AnEmptyListHoldsTheFixedEntriesAndEndReachesTheLast) {
@@ -330,7 +397,7 @@ TEST_F(FileSelector, AnEmptyListHoldsTheFixedEntriesAndEndReachesTheLast) {
     char result[128];
     fileSelectorOpen("Title", result, ".PGX", true);
     for (const uint16_t word : keysFor("{END}", "")) fileSelectorTakeKey(word);
-    const std::vector<std::string> shown = {"(New File)", "(Select Path)", ".\\", "..\\"};
+    const std::vector<std::string> shown = {"(New File)", "(Select Path)", "./", "../"};
     EXPECT_EQ(shownEntries(), shown);
     EXPECT_EQ(highlightedSlot(), 3);
     EXPECT_FALSE(fileSelectorTakeKey(escKey));
@@ -419,9 +486,9 @@ TEST_F(FileSelector, AFolderOfMoreThanTheTableShowsTheFirstByNameAndSaysHowManyA
     EXPECT_FALSE(fileSelectorTakeKey(escKey));
 }
 
-// Names that share their first twelve characters look alike in their cells: the bottom row
-// shows the highlighted one whole (or as much of it as the row holds), and the help line again
-// for a name that fits its cell.
+// A name longer than the row makes one column of whole names, where only that one is cut: the
+// bottom row shows it whole (or as much of it as the row holds), and the help line for a name
+// its cell shows whole.
 TEST_F(FileSelector, TheBottomRowShowsTheHighlightedNameWhole) {
     makeFolder("ultima");
     const std::string longest = "Ultima IV Side C " + std::string(80, 'x') + ".dsk";
@@ -432,18 +499,17 @@ TEST_F(FileSelector, TheBottomRowShowsTheHighlightedNameWhole) {
     enter("ultima");
     char result[128];
     fileSelectorOpen("Title", result, "._img_", false);
-    const std::vector<std::string> shown = {"(Select Path)", ".\\", "..\\", "short.dsk", "Ultima?newli~",
-                                            "Ultima IV Si~", "Ultima IV Si~", "Ultima IV Si~"};
+    const std::vector<std::string> shown = {"(Select Path)", "./", "../", "short.dsk", "Ultima?newline.dsk",
+                                            "Ultima IV Side A.dsk", "Ultima IV Side B.dsk", longest.substr(0, 77) + "~"};
+    EXPECT_EQ(fileSelectorCellWidth(), 80);
     EXPECT_EQ(shownEntries(), shown);
     struct RowCase {
         const char* keys;
         std::string bottomRow;
     };
     const RowCase rows[] = {
-        {"{D3}", "Arrows move, <ENTER> selects, <ESC> exits              Folder names end in \"\\\""},
-        {"{D1}", "Ultima?newline.dsk"},
-        {"{D1}", "Ultima IV Side A.dsk"},
-        {"{D1}", "Ultima IV Side B.dsk"},
+        {"{D3}", "Arrows move, <ENTER> selects, <ESC> exits, letters find  Folder names end in /"},
+        {"{D3}", "Arrows move, <ENTER> selects, <ESC> exits, letters find  Folder names end in /"},
         {"{D1}", longest.substr(0, 75) + "..."},
     };
     for (const RowCase& row : rows) {

@@ -312,7 +312,7 @@ TEST(MainMenu, SaveAndLoadImageSayWhatHappened) {
     testing::internal::GetCapturedStderr();
     const std::string screen = consoleText();
     ASSERT_EQ(consoleRows, 25);
-    EXPECT_EQ(consoleRow(19).rfind("Quit to DOS: Are you sure? (y/n)", 0), 0u) << screen;
+    EXPECT_EQ(consoleRow(19).rfind("Quit Tandrel: Are you sure? (y/n)", 0), 0u) << screen;
     EXPECT_EQ(consoleRow(22).rfind("Loaded " + good + ".", 0), 0u) << screen;
     EXPECT_EQ(consoleRow(23).rfind("Drive 1: E?[2J.DSK not reattached: a name with control characters.", 0), 0u) << screen;
     EXPECT_EQ(consoleRow(24).rfind("Drive 2: no image.", 0), 0u) << screen;

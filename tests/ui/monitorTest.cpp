@@ -53,6 +53,11 @@ std::string shownRow(int row) {
     return text;
 }
 
+// The first row: the instruction, and the way out at its right.
+std::string firstRow(const std::string& instruction) {
+    return instruction + std::string(consoleColumns - 31 - instruction.size(), ' ') + "Esc/F10 resume  q quit  ? help";
+}
+
 std::string shownScreen() {
     std::string text;
     for (int row = 0; row < consoleRows; row++) text += shownRow(row) + "\n";
@@ -104,7 +109,11 @@ const ResumeCase resumeCases[] = {
     {"plusWrapsAtTheTop", 0xFFF8, "+10\n", false, true, 0x0008, 0xFFF8, false},
     {"goDisarms", 0, "G\n", false, false, 0, 0x0300, false},
     {"jumpKeepsTheBreakpoint", 0, "j 0304\n", false, true, 0x0300, 0x0304, false},
-    {"quitDisarms", 0, "q\n", false, false, 0, 0x0300, true},
+    {"quitDisarmsOnceConfirmed", 0, "q\ny", false, false, 0, 0x0300, true},
+    {"quitAnsweredNoStays", 0, "q\nng\n", false, false, 0, 0x0300, false},
+    {"escapeOnTheBreakpointStepsOffIt", 0, "\x1B", true, false, 0, 0x0300, false},
+    {"escapeWithTextOnlyEmptiesTheLine", 0, "d\x1B\x1B", true, false, 0, 0x0300, false},
+    {"escapeElsewhereRunsKeepingTheBreakpoint", 0x0304, "\x1B", false, true, 0x0300, 0x0304, false},
     {"refusedCommandsChangeNothing", 0, "+\nj\nj zz\n=12zz\n+ 1 2\nd -1\nx\ng\n", false, false, 0, 0x0300, false},
     {"noMoreKeysRunsFree", 0, "", false, false, 0, 0x0300, false},
 };
@@ -148,7 +157,7 @@ const OutputCase outputCases[] = {
      {"<Enter>    : Execute one opcode", "= [addr]   : Set breakpoint at addr (disable if none specified)",
       "+ offset   : Set breakpoint at current address + offset", "g          : Disable breakpoint and resume",
       "j addr     : Jump to addr", "d [addr]   : Dump memory at addr", "l [addr]   : Disassemble memory at addr",
-      "v          : Display interrupt vectors", "h, ?       : Display this text", "q          : Exit to DOS",
+      "v          : Display interrupt vectors", "h, ?       : Display this text", "Esc, F10   : Resume, keeping the breakpoint", "q          : Exit Tandrel (asks first)",
       "{65C02} g"}},
     {"dumpDefaultsToPc", "D", "{65C02} D",
      {"", "0300: A9 41 A2 C1 8D 00 04 4C 07 03 00 00 00 00 00 00 .A.....L........"}},
@@ -163,7 +172,7 @@ TEST(Monitor, CommandOutput) {
         SCOPED_TRACE(c.name);
         stopAtProgram();
         monitorWith((std::string(c.keys) + "\ng\n").c_str());
-        EXPECT_EQ(shownRow(0), "0300:  A941          LDA #$41");
+        EXPECT_EQ(shownRow(0), firstRow("0300:  A941          LDA #$41"));
         EXPECT_EQ(shownRow(4), c.promptRow);
         int row = 5;
         for (const char* expected : c.rows) EXPECT_EQ(shownRow(row++), expected);
@@ -225,8 +234,32 @@ TEST(Monitor, StepsAndBreakpointsGoThroughTheProcessor) {
     EXPECT_NE(cpuGetRequests() & cpuRequestBreakpointBit, 0);
     EXPECT_EQ(busRead(0x0400), 0x41);   // the store ran, with the guard off again
     monitorWith("g\n");
-    EXPECT_EQ(shownRow(0), "0307:  4C0703        JMP $0307");
+    EXPECT_EQ(shownRow(0), firstRow("0307:  4C0703        JMP $0307"));
     EXPECT_EQ(shownRow(1), "       A=41 X=C1 Y=00 S=1FF P=A0 M=4C [NvRbdizc]");
+}
+
+// F10 leaves as Esc does, with the breakpoint kept: off the breakpoint by one traced
+// instruction, whose stop runs the machine on without showing the monitor, and the next pass
+// over the breakpoint stops there again.
+TEST(Monitor, F10ResumesKeepingTheBreakpoint) {
+    stopAtProgram();
+    type("d");
+    platformPushKey(0x4400);
+    runMonitor();
+    EXPECT_EQ(cpuState().trace, 1);
+    cpuRunSlice();
+    EXPECT_EQ(cpuGetPC(), 0x0302);
+    runMonitor();   // no key typed: it must not wait at a prompt
+    EXPECT_EQ(cpuState().trace, 0);
+    EXPECT_FALSE(debuggerGuard());
+    cpuRunSlice();
+    EXPECT_EQ(cpuGetPC(), 0x0307);
+    EXPECT_EQ(busRead(0x0400), 0x41);
+    cpuSetPC(programAddress);
+    cpuRunSlice();
+    EXPECT_EQ(cpuGetPC(), programAddress);
+    EXPECT_NE(cpuGetRequests() & cpuRequestBreakpointBit, 0);
+    EXPECT_EQ(cpuState().breakpoint, programAddress);
 }
 
 TEST(Monitor, LongLineIsCutToTheBuffer) {
@@ -247,22 +280,25 @@ TEST(Monitor, RunLoopOpensItAndQuitEndsTheRun) {
     resetShell();
     loadProgram(programAddress, program);
     cpuSetBreakpoint(0x0304);
-    type("q\n");
+    type("q\nnq\ny");   // the first answer keeps it, the second quits
     runLoop();
     EXPECT_TRUE(quitRequested());
     EXPECT_EQ(cpuGetPC(), 0x0304);
-    EXPECT_EQ(shownRow(0), "0304:  8D0004        STA $0400");
+    EXPECT_EQ(shownRow(0), firstRow("0304:  8D0004        STA $0400"));
     EXPECT_EQ(shownRow(4), "{65C02} q");
+    EXPECT_EQ(shownRow(5), "Quit Tandrel? (y/n) n");
+    EXPECT_EQ(shownRow(6), "{65C02} q");
+    EXPECT_EQ(shownRow(7), "Quit Tandrel? (y/n) y");
 
     resetMachineForTest(MachineModel::IIe);
     resetShell();
     loadProgram(programAddress, program);
     platformPushKey(0x4300);   // F9, taken by the keyboard poll after the first frame
-    type("q\n");
+    type("q\ny");
     runLoop();
     EXPECT_TRUE(quitRequested());
     EXPECT_EQ(cpuGetPC(), 0x0307);   // the program had reached its closing loop
-    EXPECT_EQ(shownRow(0), "0307:  4C0703        JMP $0307");
+    EXPECT_EQ(shownRow(0), firstRow("0307:  4C0703        JMP $0307"));
     EXPECT_FALSE(debuggerGuard());
 }
 
@@ -270,7 +306,7 @@ TEST(Monitor, RunLoopOpensItAndQuitEndsTheRun) {
 // key queue (a user pressing keys faster than the steps): every key belongs to the monitor while
 // it steps, and the Apple gets none.
 TEST(Monitor, KeysTypedAheadOfStepsAllReachTheMonitor) {
-    constexpr const char* session = "=\n\nd 300\n\nl 300\n\nd 300\nq\n";   // "=" leaves the breakpoint
+    constexpr const char* session = "=\n\nd 300\n\nl 300\n\nd 300\nq\ny";   // "=" leaves the breakpoint
     for (const bool throughQueue : {true, false}) {
         SCOPED_TRACE(throughQueue ? "typed queue" : "platform keys");
         resetMachineForTest(MachineModel::IIe);

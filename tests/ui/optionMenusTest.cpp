@@ -3,11 +3,15 @@
 // bring the machine up again.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include "cards/massStorage.h"
 #include "cpu/cpu.h"
 #include "bus/bus.h"
+#include "shell/firmwareSearch.h"
 #include "ui/optionMenus.h"
 #include "menuTestSupport.h"
 #include "support/wozFiles.h"
@@ -138,7 +142,7 @@ TEST(PortMenu, EachKeyChangesItsSetting) {
         {"a", "[A] - Preserve High Parallel: Yes", [] { return highParallel(); }},
         {"J", "[J] - Joystick: Disabled", [] { return !joystickEnabled(); }},
         {"s", "[S] - Shift Key Modification: On", [] { return !shiftModDisabled(); }},
-        {"1\x1b", "[1] - Parallel Port File: PRN", [] { return std::strcmp(printerFileName(), "PRN") == 0; }},
+        {"1\x1b", "[1] - Parallel Port File: tandrel.prn (PRN)", [] { return std::strcmp(printerFileName(), "PRN") == 0; }},
     };
     for (const PortCase& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -227,7 +231,9 @@ TEST(BiosMenu, ModelMarksFollowTheRomName) {
     };
     const MarkCase cases[] = {
         {"apple.rom", 3}, {"apple2ee.rom", 5}, {"apple2m.rom", 1}, {"roms/apple2o.rom", 2},
-        {"/HOME/APPLE.ROM", 0}, {"apple2eo.rom.bak", 4},
+        {"apple2eo.rom.bak", 4}, {"system2e.rom", 5}, {"/opt/tandrel/system2plus.rom", 3},
+        // a name of no model: the machine's identification bytes tell (a ][ Plus here)
+        {"/HOME/APPLE.ROM", 3},
     };
     const char* const lines[] = {
         "[1] - Apple ][ - Monitor    ", "[2] - Apple ][ - Autostart  ", "[3] - Apple ][ Plus         ",
@@ -299,7 +305,8 @@ TEST(BiosMenu, InitialisesTheMachineFromTheChosenRom) {
         {"monitorII", MachineModel::IIe, "1", true, MachineModel::II, "apple2m.rom"},
         {"missingFile", MachineModel::II, "2", false, MachineModel::II, "apple.rom"},
         {"selectorCancelled", MachineModel::II, "S\x1b", false, MachineModel::II, "apple.rom"},
-        {"selectorTypedName", MachineModel::II, "s\r" + other + "\r", true, MachineModel::IIe, other},
+        // the settings file keeps a ROM in the current folder by its name from there
+        {"selectorTypedName", MachineModel::II, "s\r" + other + "\r", true, MachineModel::IIe, "OTHER.ROM"},
     };
     for (const RomCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,6 +319,54 @@ TEST(BiosMenu, InitialisesTheMachineFromTheChosenRom) {
         EXPECT_EQ(romFileName(), c.romName);
         EXPECT_EQ(busRead(0xFFF0), c.initialised ? 0xEA : 0x00);
     }
+}
+
+// Without the Apple's file for the ][ Plus or the enhanced //e, the model key brings up our own
+// firmware for it (here in the run folder beside the program), says so in one line and marks
+// the model. A model we have no firmware for still says it cannot open the file.
+TEST(BiosMenu, AModelWithoutItsAppleFileRunsOurFirmware) {
+    MenuTestDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_EQ(mkdir(dir.file("run").c_str(), 0700), 0);
+    dir.write("run/system2e.rom", iieRomBytes, 0xEA);
+    dir.write("run/system2plus.rom", iiRomBytes, 0xEA);
+    setFirmwareFolders(dir.file("run").c_str(), nullptr);
+    struct FreeCase {
+        const char* keys;
+        MachineModel model;
+        const char* file;
+        const char* line;
+        int marked;
+    };
+    const FreeCase cases[] = {
+        {"5", MachineModel::IIe, "run/system2e.rom", "apple2ee.rom not here: our free enhanced //e firmware runs: ", 5},
+        {"3", MachineModel::II, "run/system2plus.rom", "apple.rom not here: our free ][ Plus firmware runs: ", 3},
+    };
+    for (const FreeCase& c : cases) {
+        SCOPED_TRACE(c.keys);
+        resetForMenuTest(c.model == MachineModel::IIe ? MachineModel::II : MachineModel::IIe);
+        pushKeys(c.keys);
+        testing::internal::CaptureStdout();
+        runBiosMenu();
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(machineModel(), c.model);
+        EXPECT_EQ(romFileName(), std::string(c.file));
+        EXPECT_EQ(said.rfind(c.line, 0), 0u) << said;
+        EXPECT_TRUE(consoleShows(std::string(c.line) + c.file)) << consoleText();
+        for (int model = 1; model <= 5; ++model) {
+            const std::string row = consoleText().substr(size_t(2 + model) * 81, 80);
+            EXPECT_EQ(row[28] == '*', model == c.marked) << row;
+        }
+    }
+    resetForMenuTest(MachineModel::II);
+    pushKeys("4");
+    std::string warned;
+    testing::internal::CaptureStderr();
+    runBiosMenu();
+    warned = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(machineModel(), MachineModel::II);
+    EXPECT_NE(warned.find("apple2eo.rom: "), std::string::npos);
+    resetFirmwareFolders();
 }
 
 TEST(DiskMenu, KindKeyCyclesTheSectorKinds) {
@@ -360,21 +415,21 @@ TEST(DiskMenu, ChoosingAnImageReplacesTheOldOne) {
     setDriveImageKind(2, uint8_t(ImageKind::ProdosOrder));
     pushKeys(("2\r" + second + "\r").c_str());
     runDiskMenu();
-    EXPECT_EQ(driveFileName(2), second);
+    EXPECT_EQ(driveFileName(2), std::string("SECOND.NIB"));   // in the current folder: by its name from there
     EXPECT_TRUE(driveHasImage(2));
     EXPECT_EQ(driveImageKind(2), ImageKind::Nibble);
-    EXPECT_TRUE(consoleShows("[2] - Drive 2: " + second)) << consoleText();
+    EXPECT_TRUE(consoleShows("[2] - Drive 2: SECOND.NIB")) << consoleText();
     EXPECT_TRUE(consoleShows("[D] - Disk type: Nibble")) << consoleText();
     EXPECT_FALSE(driveHasImage(1));
 }
 
-// A name longer than the drive's field is refused before the drive is touched; a name that
-// opens nothing leaves the drive empty; a cancelled choice changes nothing.
+// A long new name is made and kept whole; a file that opens nothing (a folder) leaves the drive
+// empty; a new name where no file can be made, and a cancelled choice, change nothing.
 TEST(DiskMenu, RefusedAndCancelledChoicesKeepTheDrive) {
     MenuTestDir dir;
     ASSERT_TRUE(dir.ok());
     const std::string first = dir.write("FIRST.DSK", sectorImageBytes);
-    const std::string longName = dir.file(std::string(diskFileNameSize, 'L') + ".DSK");
+    const std::string longName = dir.file(std::string(diskRecordNameSize, 'L') + ".DSK");   // made anew, kept whole
     struct ChoiceCase {
         const char* name;
         std::string keys;
@@ -382,10 +437,12 @@ TEST(DiskMenu, RefusedAndCancelledChoicesKeepTheDrive) {
         std::string fileName;
     };
     const ChoiceCase cases[] = {
-        {"tooLong", "1\r" + longName + "\r", true, first},
+        {"longNewName", "1\r" + longName + "\r", true, std::string(diskRecordNameSize, 'L') + ".DSK"},
         {"cancelled", "1\x1b", true, first},
-        {"missingFile", "1\r" + dir.file("NONE.DSK") + "\r", false, dir.file("NONE.DSK")},
+        {"aFolder", "1\r" + dir.file("FOLDER.DSK") + "\r", false, "FOLDER.DSK"},
+        {"newInAMissingFolder", "1\r" + dir.file("gone/NONE.DSK") + "\r", true, first},
     };
+    std::filesystem::create_directory(dir.file("FOLDER.DSK"));
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.name);
         resetForMenuTest();
@@ -395,9 +452,68 @@ TEST(DiskMenu, RefusedAndCancelledChoicesKeepTheDrive) {
         runDiskMenu();
         EXPECT_EQ(driveHasImage(1), c.open);
         EXPECT_EQ(driveFileName(1), c.fileName);
-        EXPECT_TRUE(consoleShows(c.open ? "[1] - Drive 1: " + first : std::string("[1] - Drive 1: (Empty)")))
+        const std::string shown = c.fileName.size() > 64 ? "..." + c.fileName.substr(c.fileName.size() - 61) : c.fileName;
+        EXPECT_TRUE(consoleShows(c.open ? "[1] - Drive 1: " + shown : std::string("[1] - Drive 1: (Empty)")))
             << consoleText();
     }
+}
+
+// "(New File)" for a drive makes a blank, unformatted image of the kind the name says, mounts
+// it and says so; a .hdv becomes the hard-disk card's unit 1. A name of another kind makes
+// nothing and says why; an existing file is opened as it is, never made anew.
+TEST(DiskMenu, ANewFileIsMadeBlankOfItsKindAndMounted) {
+    MenuTestDir dir;
+    ASSERT_TRUE(dir.ok());
+    struct NewCase {
+        const char* name;
+        long length;        // -1: no file made
+        ImageKind kind;     // drive 1's kind afterwards (Undetermined: no image there)
+        const char* said;   // the start of the line under the menu
+    };
+    const NewCase cases[] = {
+        {"new.dsk", 143360, ImageKind::DosOrder, "Made a blank, unformatted disk in drive 1: "},
+        {"NEW.DO", 143360, ImageKind::DosOrder, "Made a blank, unformatted disk in drive 1: "},
+        {"new.po", 143360, ImageKind::ProdosOrder, "Made a blank, unformatted disk in drive 1: "},
+        {"new.nib", 232960, ImageKind::Nibble, "Made a blank, unformatted disk in drive 1: "},
+        {"new.woz", 234496, ImageKind::Woz, "Made a blank, unformatted disk in drive 1: "},
+        {"new.hdv", 0, ImageKind::Undetermined, "Made a blank hard disk, now hard disk 1: "},
+        {"new.2mg", -1, ImageKind::Undetermined, "No image made: a new disk image's name ends in .dsk, .do, .po, .nib"},
+        {"plain", -1, ImageKind::Undetermined, "No image made: a new disk image's name ends in .dsk, .do, .po, .nib"},
+    };
+    for (const NewCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetForMenuTest();
+        setHardDiskEnabled(false);
+        pushKeys((std::string("1\r") + c.name + "\r").c_str());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        runDiskMenu();
+        const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.rfind(c.said, 0), 0u) << said;
+        EXPECT_EQ(dir.exists(c.name), c.length >= 0);
+        if (c.length >= 0) {
+            EXPECT_EQ(long(std::filesystem::file_size(dir.file(c.name))), c.length);
+        }
+        EXPECT_EQ(driveHasImage(1), c.kind != ImageKind::Undetermined);
+        if (c.kind != ImageKind::Undetermined) {
+            EXPECT_EQ(driveImageKind(1), c.kind);
+            EXPECT_STREQ(driveMessage(1), "") << "opened read-only or with a problem";
+        }
+        if (c.length == 0) {
+            EXPECT_TRUE(hardDiskEnabled());
+            EXPECT_TRUE(hardDiskOpen(0));
+            EXPECT_STREQ(hardDiskFileName(0), c.name);
+        }
+    }
+    // A name already taken is opened, not made again.
+    const std::string kept = dir.write("kept.dsk", sectorImageBytes, 0x5A);
+    resetForMenuTest();
+    pushKeys("1\rkept.dsk\r");
+    runDiskMenu();
+    EXPECT_TRUE(driveHasImage(1));
+    EXPECT_EQ(dir.read("kept.dsk"), std::vector<uint8_t>(sectorImageBytes, 0x5A));
+    massStorageShutdown();
+    setHardDiskFileName(0, "hdv1.hdv");
 }
 
 // What the drive says about an image it refuses or opens read-only stays on the screen until
@@ -424,8 +540,6 @@ TEST(DiskMenu, AProblemOpeningIsShownUntilAKey) {
         {"folderRefused", dir.file("FOLDER.DSK"), false, ImageKind::DosOrder, "is not a disk image file"},
         {"shortFileReadOnly", dir.write("SHORT.DSK", 1000), true, ImageKind::DosOrder,
          "is not a whole disk image of its kind; opened read-only"},
-        {"nameTooLong", dir.file(std::string(diskFileNameSize, 'L') + ".DSK"), false, ImageKind::Undetermined,
-         "the name is too long for a drive"},
         {"badWozRefused", badWoz, false, ImageKind::Undetermined, "has a bad CRC: the WOZ image is damaged; not opened"},
     };
     for (const OpenCase& c : cases) {
