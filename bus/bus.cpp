@@ -8,6 +8,8 @@
 #include "cards/diskII.h"
 #include "cards/floppyCard.h"
 #include "cards/massStorage.h"
+#include "cards/mockingboard.h"
+#include "cards/mouseCard.h"
 #include "cards/printer.h"
 #include "cpu/cpu.h"
 #include "display/display.h"
@@ -18,6 +20,8 @@ SoftSwitches switches;
 bool guard = false;
 bool lcDisabled = false;
 bool hardDisk = false;
+uint8_t mockingboardAt = mockingboardDefaultSlot;
+uint8_t mouseAt = 0;
 MachineModel model = MachineModel::II;
 inline bool isIIe() { return model == MachineModel::IIe; }   // the //e map
 
@@ -102,6 +106,19 @@ void rebuildLanguageCard() {
     }
 }
 
+// A free slot's ROM page: the mouse card's firmware, or none for the Mockingboard, whose VIAs
+// answer there through the slow path.
+const uint8_t* cardPage(uint8_t slot) {
+    if (slot == mockingboardAt) return nullptr;
+    if (slot == mouseAt) return mouseCardRom();
+    return emptySlot.bytes;
+}
+
+// Whether `page` is the Mockingboard's, which takes reads and writes in place of ROM.
+bool mockingboardPage(uint16_t page) {
+    return mockingboardAt != 0 && page == 0xC0u + mockingboardAt && !(isIIe() && switches.intCxRom);
+}
+
 void rebuildSlotRom() {
     const uint8_t* internal = memory.systemRom + internalRomOffset;
     for (uint16_t page = 0xC1; page < 0xD0; ++page) {
@@ -110,9 +127,9 @@ void rebuildSlotRom() {
         if (!(isIIe() && switches.intCxRom)) {
             switch (page) {
             case 0xC1: source = memory.parallelRom; break;
-            case 0xC2: source = emptySlot.bytes; break;
+            case 0xC2:
+            case 0xC4: source = cardPage(static_cast<uint8_t>(page & 0x0F)); break;
             case 0xC3: source = (isIIe() && !switches.slotC3Rom) ? internalPage : emptySlot.bytes; break;
-            case 0xC4: source = emptySlot.bytes; break;
             case 0xC5: source = memory.massStorageRom; break;
             case 0xC6: source = memory.diskRom; break;
             case 0xC7: source = hardDisk ? memory.massStorageRom : emptySlot.bytes; break;
@@ -292,6 +309,10 @@ uint8_t readLanguageCardGroup(uint8_t offset) {
     return latch7();
 }
 uint8_t readNothing(uint8_t) { return emptyRegister; }
+// $C0A0-$C0AF and $C0C0-$C0CF: the registers of slots 2 and 4, the mouse card's when it is there.
+uint8_t readFreeSlot(uint8_t offset) {
+    return (offset >> 4) - 8 == mouseAt ? mouseCardRead(offset) : emptyRegister;
+}
 uint8_t readFloppyCard(uint8_t offset) { return floppyCardRead(0xC000 | offset); }
 uint8_t readDiskII(uint8_t offset) { return diskAccess(0xC000 | offset); }
 uint8_t readMassStorage(uint8_t offset) { return hardDisk ? massStorageRead(0xC000 | offset) : emptyRegister; }
@@ -300,8 +321,8 @@ using IoRead = uint8_t (*)(uint8_t offset);
 constexpr IoRead ioReadGroups[16] = {
     readLatchGroup,        readStrobeGroup, readLatchGroup, readSpeakerGroup,   // C00x C01x C02x C03x
     readLatchGroup,        readDisplayGroup, readGamePortGroup, readTimerGroup, // C04x C05x C06x C07x
-    readLanguageCardGroup, readNothing,     readNothing,    readNothing,        // C08x C09x C0Ax C0Bx
-    readNothing,           readFloppyCard,  readDiskII,     readMassStorage,    // C0Cx C0Dx C0Ex C0Fx
+    readLanguageCardGroup, readNothing,     readFreeSlot,   readNothing,        // C08x C09x C0Ax C0Bx
+    readFreeSlot,          readFloppyCard,  readDiskII,     readMassStorage,    // C0Cx C0Dx C0Ex C0Fx
 };
 
 // --- I/O page writes.
@@ -321,6 +342,9 @@ void writeLanguageCard(uint8_t offset, uint8_t) { touchLanguageCard(offset); }
 void writePrinter(uint8_t offset, uint8_t value) { printerWrite(0xC000 | offset, value); }
 void writeFloppyCard(uint8_t offset, uint8_t value) { floppyCardWrite(0xC000 | offset, value); }
 void writeDiskII(uint8_t offset, uint8_t value) { diskWrite(0xC000 | offset, value); }
+void writeFreeSlot(uint8_t offset, uint8_t value) {
+    if ((offset >> 4) - 8 == mouseAt) mouseCardWrite(offset, value);
+}
 void writeMassStorage(uint8_t offset, uint8_t value) {
     if (hardDisk) massStorageWrite(0xC000 | offset, value);
 }
@@ -329,8 +353,8 @@ using IoWrite = void (*)(uint8_t offset, uint8_t value);
 constexpr IoWrite ioWriteGroups[16] = {
     writeIieSwitches,  clearStrobe,     ignoreWrite,  writeSpeaker,       // C00x C01x C02x C03x
     ignoreWrite,       writeDisplay,    ignoreWrite,  writePaddlesIou,    // C04x C05x C06x C07x
-    writeLanguageCard, writePrinter,    ignoreWrite,  ignoreWrite,        // C08x C09x C0Ax C0Bx
-    ignoreWrite,       writeFloppyCard, writeDiskII,  writeMassStorage,   // C0Cx C0Dx C0Ex C0Fx
+    writeLanguageCard, writePrinter,    writeFreeSlot, ignoreWrite,       // C08x C09x C0Ax C0Bx
+    writeFreeSlot,     writeFloppyCard, writeDiskII,  writeMassStorage,   // C0Cx C0Dx C0Ex C0Fx
 };
 
 // Kept out of line so the RAM paths of busRead and busWrite stay a few instructions.
@@ -340,10 +364,19 @@ constexpr IoWrite ioWriteGroups[16] = {
     return ioReadGroups[offset >> 4](offset);
 }
 
+[[gnu::noinline]] uint8_t readCardPage(uint16_t address) {
+    if (guard) return guardedRead;
+    return mockingboardRead(static_cast<uint8_t>(address & 0xFF), cpuState().cycles);
+}
+
 [[gnu::noinline]] void writeSlow(uint16_t address, uint8_t value) {
     const uint16_t page = address >> 8;
     if (page == ioPage) {
         if (!guard) ioWriteGroups[(address >> 4) & 0x0F](static_cast<uint8_t>(address & 0xFF), value);
+        return;
+    }
+    if (mockingboardPage(page)) {
+        if (!guard) mockingboardWrite(static_cast<uint8_t>(address & 0xFF), value, cpuState().cycles);
         return;
     }
     uint8_t* target = writeTargets[page];
@@ -359,6 +392,7 @@ uint8_t busRead(uint16_t address) {
     const uint8_t* page = readPages[address >> 8];
     if (page != nullptr) [[likely]]
         return page[address & 0xFF];
+    if ((address >> 8) != ioPage) return readCardPage(address);   // the Mockingboard's page
     // $C000-$C00F, the keyboard poll of every idle loop: the latch's low byte with no side
     // effect, even while the debugger guards the switches, answered without a call.
     if ((address & 0xF0) == 0) return static_cast<uint8_t>(keyboardLatch() & 0xFF);
@@ -454,3 +488,33 @@ void setHardDiskEnabled(bool enabled) {
     rebuildSlotRom();
 }
 bool hardDiskEnabled() { return hardDisk; }
+
+const char* slotRefusal(SlotCard card, uint8_t slot) {
+    const uint8_t other = card == SlotCard::Mockingboard ? mouseAt : mockingboardAt;
+    switch (slot) {
+    case 1: return "slot 1 holds the printer card";
+    case 3: return "slot 3 is the 80-column firmware's";
+    case 5: return "slot 5 holds the floppy card";
+    case 6: return "slot 6 holds the Disk II card";
+    case 7: return "slot 7 holds the hard-disk card";
+    case 2:
+    case 4:
+        if (slot != other) return nullptr;
+        return card == SlotCard::Mockingboard ? (slot == 2 ? "slot 2 holds the mouse card" : "slot 4 holds the mouse card")
+                                              : (slot == 2 ? "slot 2 holds the Mockingboard" : "slot 4 holds the Mockingboard");
+    default: return "there is no such slot (1 to 7)";
+    }
+}
+
+bool setCardSlot(SlotCard card, uint8_t slot) {
+    if (slot != 0 && slotRefusal(card, slot) != nullptr) return false;
+    uint8_t& at = card == SlotCard::Mockingboard ? mockingboardAt : mouseAt;
+    if (at == slot) return true;
+    at = slot;
+    if (card == SlotCard::Mockingboard) mockingboardReset();
+    else mouseCardReset();   // a card moved or taken out lets go of the line
+    rebuildSlotRom();
+    return true;
+}
+
+uint8_t cardSlot(SlotCard card) { return card == SlotCard::Mockingboard ? mockingboardAt : mouseAt; }

@@ -85,6 +85,7 @@ void pushReturnState(uint8_t status) {
 
 // One scan-line boundary has passed. True when it was the frame's last, which ends the slice.
 [[gnu::noinline]] bool passScanLine() {
+    devicesEndOfLine();
     cpu.lineStart += cpu.cyclesPerLine;
     if (cpu.scanLine + 1u >= cpu.linesPerFrame) {
         cpu.scanLine = 0;

@@ -10,6 +10,8 @@
 #include "bus/bus.h"
 #include "bus/devices.h"
 #include "cards/diskII.h"
+#include "cards/mockingboard.h"
+#include "cards/mouseCard.h"
 #include "cards/printer.h"
 #include "cpu/cpu.h"
 #include "display/display.h"
@@ -432,6 +434,18 @@ bool diskLoadingAtFullSpeed() {
     return fastDiskLoadingOn && turned;
 }
 
+namespace {
+// The Mockingboard's samples of the slice go to the platform, which adds them to the speaker's
+// where they are heard; nobody listening, the card makes none.
+void passCardSound() {
+    if (cardSlot(SlotCard::Mockingboard) == 0) return;
+    static int16_t pairs[(mockingboardSampleRate + 4096) * 2];
+    mockingboardSetListening(platformCardSoundWanted());
+    const int made = mockingboardTakeSamples(cpuState().cycles, pairs, mockingboardSampleRate + 4096);
+    if (made > 0) platformCardSound(pairs, made);
+}
+}  // namespace
+
 void runLoop() {
     const uint32_t frameLimit = commandLineState().frames;
     uint64_t emulated = 0;
@@ -449,6 +463,7 @@ void runLoop() {
         // again: keys typed meanwhile are the monitor's, not the Apple's.
         if (cpuState().trace == 0) pollKeyboard();
         platformSetDiskFullSpeed(diskLoadingAtFullSpeed());
+        passCardSound();
         platformPace(cpuState().cycles);
         serveDesktop();
         if (platformQuitRequested()) requestQuit();   // window closed, SIGTERM, SIGHUP or SIGINT
