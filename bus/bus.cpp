@@ -13,6 +13,7 @@
 #include "cards/printer.h"
 #include "cpu/cpu.h"
 #include "display/display.h"
+#include "platform/platform.h"
 
 namespace {
 MemoryImage memory;
@@ -511,8 +512,12 @@ bool setCardSlot(SlotCard card, uint8_t slot) {
     uint8_t& at = card == SlotCard::Mockingboard ? mockingboardAt : mouseAt;
     if (at == slot) return true;
     at = slot;
-    if (card == SlotCard::Mockingboard) mockingboardReset();
-    else mouseCardReset();   // a card moved or taken out lets go of the line
+    if (card == SlotCard::Mockingboard) {
+        mockingboardReset();
+    } else {
+        mouseCardReset();   // a card moved or taken out lets go of the line
+        platformSetMouseWanted(slot != 0);
+    }
     rebuildSlotRom();
     return true;
 }

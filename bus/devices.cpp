@@ -122,6 +122,10 @@ void resetDevices() {
     latch = 0;
     options = Options{};
     port = GamePort{};
+    setCardSlot(SlotCard::Mouse, 0);
+    setCardSlot(SlotCard::Mockingboard, mockingboardDefaultSlot);
+    mockingboardReset();
+    mouseCardReset();
 }
 
 void devicesEndOfLine() {
