@@ -26,7 +26,7 @@ const std::vector<std::string> defaultLines = {
     "LanguageCard=Yes", "HighParallel=No", "Charset=USA",    "ParallelOutput=PRN",
     "DefaultBios=apple.rom", "Delay=$0000", "ShiftMod=No",   "ShiftManip=Yes",
     "Joystick=Yes",     "Palette=Sorvick", "PrtScF8=No",     "TweakBksp=No",
-    "WindowPicture=Full", "FastDisk=Yes",
+    "WindowPicture=Full", "FastDisk=Yes", "Mockingboard=4", "Mouse=Off",
 };
 
 std::string keyOf(const std::string& line) { return line.substr(0, line.find('=')); }
