@@ -24,8 +24,9 @@ namespace {
 
 // Char waits for the Apple to take the key before; Key is a key word, as pressed; AltKey the
 // same with Alt held; Wait a number of frames; Await, Snap and Text a text in the pool; Host
-// one of the platform's own keys.
-enum class TypedKind : uint8_t { Char, Key, AltKey, Wait, Await, Snap, Text, Host };
+// one of the platform's own keys; MouseX and MouseY a place for the mouse card, one item each
+// ({MOUSE X,Y}: the card moves at the Y), MouseButton its button down (1) or up (0).
+enum class TypedKind : uint8_t { Char, Key, AltKey, Wait, Await, Snap, Text, Host, MouseX, MouseY, MouseButton };
 
 struct TypedItem {
     TypedKind kind;
@@ -48,6 +49,7 @@ struct KeyboardState {
     char textPool[textPoolCapacity];
     size_t textPoolUsed;
     bool untilSeen;            // the /until text has been on screen
+    uint16_t mouseX;           // the X of a {MOUSE X,Y} whose Y comes next
     bool expectationsReported;
 };
 
@@ -244,6 +246,25 @@ bool modifiedKeyItem(const char* name, TypedItem& item) {
     return false;
 }
 
+// "MOUSE X,Y" with X and Y 0 to 32767 (the card holds them to its window).
+bool parseMousePlace(const char* name, uint16_t& x, uint16_t& y) {
+    if (std::strncmp(name, "MOUSE ", 6) != 0) return false;
+    uint32_t values[2] = {0, 0};
+    const char* p = name + 6;
+    for (int i = 0; i < 2; ++i) {
+        if (*p < '0' || *p > '9') return false;
+        for (; *p >= '0' && *p <= '9'; ++p) {
+            values[i] = values[i] * 10 + static_cast<uint32_t>(*p - '0');
+            if (values[i] > 0x7FFF) return false;
+        }
+        if (i == 0 && *p++ != ',') return false;
+    }
+    if (*p != '\0') return false;
+    x = static_cast<uint16_t>(values[0]);
+    y = static_cast<uint16_t>(values[1]);
+    return true;
+}
+
 // Turns text into typed items; with `commit` false it only counts them, so that text that
 // does not parse or fit queues nothing at all. Returns the item count, or -1 when unknown.
 // `poolBytes` gets what the texts of the escapes need of the pool.
@@ -290,7 +311,7 @@ long parseTyped(const char* text, bool commit, size_t& poolBytes) {
                 p = end;
                 continue;
             }
-            char name[16];
+            char name[24];   // the longest, "MOUSE 32767,32767", fits
             if (length >= sizeof name) return -1;
             std::memcpy(name, p + 1, length);
             name[length] = '\0';
@@ -298,6 +319,7 @@ long parseTyped(const char* text, bool commit, size_t& poolBytes) {
                 if (name[i] >= 'a' && name[i] <= 'z') name[i] = static_cast<char>(name[i] - 'a' + 'A');
             }
             TypedItem modified{};
+            uint16_t mouseX = 0, mouseY = 0;
             if (const NamedKey* key = findNamedKey(name)) {
                 const HostHotKey hot = key->key == HostKey::None ? HostHotKey::None : hostHotKeyFor(key->key, 0);
                 if (hot != HostHotKey::None) add(TypedKind::Host, static_cast<uint16_t>(hot));
@@ -308,6 +330,13 @@ long parseTyped(const char* text, bool commit, size_t& poolBytes) {
                 known = true;
             } else if (modifiedKeyItem(name, modified)) {
                 add(modified.kind, modified.value);
+                known = true;
+            } else if (parseMousePlace(name, mouseX, mouseY)) {
+                add(TypedKind::MouseX, mouseX);
+                add(TypedKind::MouseY, mouseY);
+                known = true;
+            } else if (std::strcmp(name, "MOUSEDOWN") == 0 || std::strcmp(name, "MOUSEUP") == 0) {
+                add(TypedKind::MouseButton, name[5] == 'D' ? 1 : 0);
                 known = true;
             } else if (std::strncmp(name, "WAIT ", 5) == 0 && length > 5 && length <= 10) {
                 uint32_t frames = 0;
@@ -353,9 +382,13 @@ void performHostKey(HostHotKey hot) {
     }
 }
 
-// The items that act on the host rather than type: true when `item` was one and is done.
+// The items that act on the host or the mouse rather than type: true when `item` was one and
+// is done.
 bool performFileItem(const TypedItem& item) {
-    if (item.kind == TypedKind::Snap) writePictureFile(poolText(item));
+    if (item.kind == TypedKind::MouseX) keyboard.mouseX = item.value;
+    else if (item.kind == TypedKind::MouseY) mouseCardMoveTo(keyboard.mouseX, item.value);
+    else if (item.kind == TypedKind::MouseButton) mouseCardSetButton(item.value != 0);
+    else if (item.kind == TypedKind::Snap) writePictureFile(poolText(item));
     else if (item.kind == TypedKind::Text) writeTextFile(poolText(item));
     else if (item.kind == TypedKind::Host) performHostKey(static_cast<HostHotKey>(item.value));
     else return false;
@@ -396,6 +429,9 @@ bool typeNextItem() {
     case TypedKind::Snap:
     case TypedKind::Text:
     case TypedKind::Host:
+    case TypedKind::MouseX:
+    case TypedKind::MouseY:
+    case TypedKind::MouseButton:
         popTyped();
         performFileItem(item);
         return false;
