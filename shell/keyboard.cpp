@@ -487,6 +487,7 @@ void runLoop() {
     uint64_t emulated = 0;
     cyclesRun = 0;
     const uint64_t limit = static_cast<uint64_t>(frameLimit) * cpuCyclesPerFrame;
+    if (cardSlot(SlotCard::Mockingboard) != 0) mockingboardSetListening(platformCardSoundWanted());   // from the first slice
     while (!quitRequested()) {
         const uint32_t before = cpuState().cycles;
         cpuRunSlice();
