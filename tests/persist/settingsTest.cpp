@@ -114,6 +114,12 @@ const std::vector<SettingsCase> settingsCases = {
     {"fastDiskOff", "fastdisk=NO\n", {"FastDisk=No"}},
     {"fastDiskLastLineWins", "FastDisk=No\nFastDisk=Yes\n", {}},
     {"fastDiskUnknownValue", "FastDisk=Off\n", {}},
+    // The cards' slots: a file from before the lines keeps the Mockingboard in slot 4 and no
+    // mouse card; a slot the other card holds leaves the card where it was.
+    {"cardsSwapSlots", "Mockingboard=2\nMouse=4\n", {"Mockingboard=2", "Mouse=4"}},
+    {"mockingboardOff", "mockingboard=OFF\n", {"Mockingboard=Off"}},
+    {"mouseInTheMockingboardsSlot", "Mouse=4\n", {}},
+    {"cardInAnotherCardsSlot", "Mockingboard=6\nMouse=1\n", {}},
     {"binaryJunk", std::string("\x01\xFF\r\r\x80=\0\0\n\n=\xFE", 13), {}},
 };
 
