@@ -75,6 +75,25 @@ uint16_t counter1(const Via& via, uint32_t now) {
 
 uint16_t counter2(const Via& via, uint32_t now) { return static_cast<uint16_t>(via.load2 - (now - via.start2)); }
 
+// A timer loaded with `load` at `now`: its interrupt comes load + 1 cycles on, its flag goes.
+void startTimer(Via& via, uint16_t& loadField, uint32_t& start, uint32_t& due, uint8_t& armed, uint8_t flag,
+                uint16_t load, uint32_t now) {
+    loadField = load;
+    start = now;
+    due = now + load + 1;
+    armed = 1;
+    via.flags &= static_cast<uint8_t>(~flag);
+}
+
+// An access to the shift register takes its flag down and, in a shifting mode, starts eight shifts.
+void touchShift(Via& via, uint32_t now) {
+    via.flags &= static_cast<uint8_t>(~viaFlagShift);
+    if (via.auxControl & auxShiftMode) {
+        via.shiftDue = now + shiftCycles;
+        via.shiftArmed = 1;
+    }
+}
+
 bool wantsInterrupt(const Via& via) { return (via.flags & via.enable & 0x7F) != 0; }
 
 void updateLine() {
@@ -173,11 +192,7 @@ uint8_t readVia(int which, uint8_t reg, uint32_t now) {
         return static_cast<uint8_t>(counter2(via, now) & 0xFF);
     case viaTimer2High: return static_cast<uint8_t>(counter2(via, now) >> 8);
     case viaShift:
-        via.flags &= static_cast<uint8_t>(~viaFlagShift);
-        if (via.auxControl & auxShiftMode) {
-            via.shiftDue = now + shiftCycles;
-            via.shiftArmed = 1;
-        }
+        touchShift(via, now);
         return via.shift;
     case viaAuxControl: return via.auxControl;
     case viaPeripheralControl: return via.peripheralControl;
@@ -211,11 +226,7 @@ void writeVia(int which, uint8_t reg, uint8_t value, uint32_t now) {
     case viaLatch1Low: via.latch1 = static_cast<uint16_t>((via.latch1 & 0xFF00) | value); break;
     case viaTimer1High:
         via.latch1 = static_cast<uint16_t>((via.latch1 & 0x00FF) | (value << 8));
-        via.load1 = via.latch1;
-        via.start1 = now;
-        via.due1 = now + via.load1 + 1;
-        via.armed1 = 1;
-        via.flags &= static_cast<uint8_t>(~viaFlagTimer1);
+        startTimer(via, via.load1, via.start1, via.due1, via.armed1, viaFlagTimer1, via.latch1, now);
         break;
     case viaLatch1High:
         via.latch1 = static_cast<uint16_t>((via.latch1 & 0x00FF) | (value << 8));
@@ -223,19 +234,12 @@ void writeVia(int which, uint8_t reg, uint8_t value, uint32_t now) {
         break;
     case viaTimer2Low: via.latch2Low = value; break;
     case viaTimer2High:
-        via.load2 = static_cast<uint16_t>(via.latch2Low | (value << 8));
-        via.start2 = now;
-        via.due2 = now + via.load2 + 1;
-        via.armed2 = 1;
-        via.flags &= static_cast<uint8_t>(~viaFlagTimer2);
+        startTimer(via, via.load2, via.start2, via.due2, via.armed2, viaFlagTimer2,
+                   static_cast<uint16_t>(via.latch2Low | (value << 8)), now);
         break;
     case viaShift:
         via.shift = value;
-        via.flags &= static_cast<uint8_t>(~viaFlagShift);
-        if (via.auxControl & auxShiftMode) {
-            via.shiftDue = now + shiftCycles;
-            via.shiftArmed = 1;
-        }
+        touchShift(via, now);
         break;
     case viaAuxControl: {
         const bool wasFreeRunning = via.auxControl & auxFreeRunning;

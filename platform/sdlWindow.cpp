@@ -583,6 +583,7 @@ void noWindow() {
 }
 
 void setWindowMouseWanted(bool wanted) {
+    if (wanted && !mouse.wanted) hostPostWindowNotice("Mouse card on: click into the window to capture the mouse");
     mouse.wanted = wanted;
     if (!wanted) captureMouse(false);
 }

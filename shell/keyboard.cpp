@@ -164,6 +164,9 @@ void setLatchFromCharacter(uint8_t character) {
 void resetApple() {
     setKeyboardLatch(0);
     diskReset();
+    // The slots' reset line: the Mockingboard falls silent and both cards let go of the IRQ line.
+    mockingboardReset();
+    mouseCardReset();
     cpuRequestReset();
     resetSoftSwitches();
     resetDisplaySwitches();

@@ -97,6 +97,21 @@ TEST_F(Mockingboard, Timer2IsOneShot) {
     }
 }
 
+// With a shift mode chosen, a write or read of the shift register starts eight shifts at half
+// the clock: the flag comes 16 cycles later; the next access takes it down. Mode 0 shifts nothing.
+TEST_F(Mockingboard, ShiftRegisterFlagsEightShiftsLater) {
+    for (const uint8_t mode : {0x00, 0x18}) {
+        SCOPED_TRACE(int(mode));
+        mockingboardReset();
+        mockingboardWrite(viaAuxControl, mode, 0);
+        mockingboardWrite(viaShift, 0xA5, 100);
+        EXPECT_EQ(mockingboardRead(viaInterruptFlags, 115) & viaFlagShift, 0);
+        EXPECT_EQ(mockingboardRead(viaInterruptFlags, 116) & viaFlagShift, mode ? viaFlagShift : 0);
+        EXPECT_EQ(mockingboardRead(viaShift, 117), 0xA5);
+        EXPECT_EQ(mockingboardRead(viaInterruptFlags, 117) & viaFlagShift, 0);
+    }
+}
+
 // The flags say bit 7 only for an enabled source; the line is held for it at the end of a
 // scan line and let go when the program clears the flag; a write of $7F to the enable
 // register with bit 7 clear masks every source.
@@ -206,6 +221,15 @@ void setRegister(SoundChip& chip, uint8_t reg, uint8_t value) {
     soundChipWrite(chip, value);
 }
 
+// A chip from its reset with the mixer as given and channel A at full level.
+SoundChip chipSounding(uint8_t mixer) {
+    SoundChip chip;
+    soundChipReset(chip);
+    setRegister(chip, soundChipMixer, mixer);
+    setRegister(chip, soundChipAmplitudeA, 15);
+    return chip;
+}
+
 std::vector<int32_t> ticks(SoundChip& chip, int count) {
     std::vector<int32_t> levels;
     for (int i = 0; i < count; ++i) levels.push_back(soundChipTick(chip));
@@ -222,11 +246,8 @@ TEST(SoundChip, VolumeStepsAreThreeDecibelsApart) {
 
 // Period 3: the tone turns every 3 ticks (24 cycles), so it sounds at 1020484 / 48 Hz.
 TEST(SoundChip, ToneTurnsEveryPeriodOfTicks) {
-    SoundChip chip;
-    soundChipReset(chip);
+    SoundChip chip = chipSounding(0x3E);   // tone A alone
     setRegister(chip, 0, 3);
-    setRegister(chip, soundChipMixer, 0x3E);   // tone A alone
-    setRegister(chip, soundChipAmplitudeA, 15);
     const std::vector<int32_t> expected = {0, 0, 3000, 3000, 3000, 0, 0, 0, 3000, 3000, 3000, 0};
     EXPECT_EQ(ticks(chip, 12), expected);
     setRegister(chip, soundChipAmplitudeA, 13);
@@ -238,10 +259,7 @@ TEST(SoundChip, ToneTurnsEveryPeriodOfTicks) {
 
 // With both tone and noise off a channel holds its level; channels add up.
 TEST(SoundChip, ASilentMixerGivesTheSteadyLevelOfEachChannel) {
-    SoundChip chip;
-    soundChipReset(chip);
-    setRegister(chip, soundChipMixer, 0x3F);
-    setRegister(chip, soundChipAmplitudeA, 15);
+    SoundChip chip = chipSounding(0x3F);
     setRegister(chip, soundChipAmplitudeA + 2, 13);
     EXPECT_EQ(ticks(chip, 3), (std::vector<int32_t>{4500, 4500, 4500}));
 }
@@ -250,11 +268,8 @@ TEST(SoundChip, ASilentMixerGivesTheSteadyLevelOfEachChannel) {
 // on the first tick, then low until the one bit, fed back into bit 16, is back at bit 0 after
 // the 17th shift, 34 ticks on.
 TEST(SoundChip, NoiseFollowsItsShiftRegisterOnlyWhenMixedIn) {
-    SoundChip chip;
-    soundChipReset(chip);
+    SoundChip chip = chipSounding(0x37);   // noise A alone
     setRegister(chip, 6, 1);
-    setRegister(chip, soundChipMixer, 0x37);   // noise A alone
-    setRegister(chip, soundChipAmplitudeA, 15);
     const std::vector<int32_t> levels = ticks(chip, 34);
     EXPECT_EQ(levels[0], 3000);
     for (int i = 1; i < 33; ++i) EXPECT_EQ(levels[i], 0) << i;
