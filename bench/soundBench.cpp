@@ -76,10 +76,7 @@ bool startPlayer() {
     memory.systemRom[0xFFFF - 0xD000] = tickHandler >> 8;
     cpuSetVariant(1);
     cpuReset();
-    char program[] = "tandrel", headless[] = "/headless", frames[] = "/frames";
-    std::string count = std::to_string(playFrames);
-    char* argv[] = {program, headless, frames, count.data(), nullptr};
-    readCommandLine(4, argv);
+    readHeadlessFrames(playFrames);
     return true;
 }
 

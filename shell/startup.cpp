@@ -370,7 +370,7 @@ void takeCardSlot(SlotCard card, const char* value) {
     }
     if (setCardSlot(card, slot)) return;
     std::fprintf(stderr, "%s: slot %s refused: %s\n", what, value, slotRefusal(card, slot));
-    keepForStatusRow(what, value, "slot taken");
+    keepForStatusRow(what, value, "refused (slot taken)");
     noteExitStatus(exitBadOption);
 }
 
