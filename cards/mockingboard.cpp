@@ -342,6 +342,7 @@ void unpackChip(Unpacker& u, SoundChip& chip) {
     chip.noiseShift = u.longWord();
     chip.envelopeCount = u.longWord();
     for (uint8_t* b : {&chip.envelopeStep, &chip.envelopeAttack, &chip.envelopeHolding, &chip.envelopeLevel}) *b = u.byte();
+    soundChipRefresh(chip);
 }
 
 constexpr size_t viaStateSize = 39;

@@ -23,10 +23,8 @@ constexpr std::array<int16_t, 16> volumes = [] {
 
 constexpr uint8_t shapeHold = 0x01, shapeAlternate = 0x02, shapeAttack = 0x04, shapeContinue = 0x08;
 
-uint16_t tonePeriod(const SoundChip& chip, int channel) {
-    const uint16_t period = static_cast<uint16_t>(chip.registers[2 * channel] | (chip.registers[2 * channel + 1] << 8));
-    return period == 0 ? 1 : period;   // period 0 sounds as 1
-}
+// A period of 0 sounds as 1.
+uint32_t atLeastOne(uint32_t period) { return period == 0 ? 1 : period; }
 
 void restartEnvelope(SoundChip& chip) {
     chip.envelopeCount = 0;
@@ -67,6 +65,15 @@ void soundChipReset(SoundChip& chip) {
     chip = SoundChip{};
     chip.noiseShift = 1;
     restartEnvelope(chip);
+    soundChipRefresh(chip);
+}
+
+void soundChipRefresh(SoundChip& chip) {
+    for (int channel = 0; channel < 3; ++channel)
+        chip.tonePeriod[channel] = static_cast<uint16_t>(
+            atLeastOne(chip.registers[2 * channel] | (chip.registers[2 * channel + 1] << 8)));
+    chip.noisePeriod = static_cast<uint16_t>(2 * atLeastOne(chip.registers[6]));
+    chip.envelopePeriod = 2 * atLeastOne(chip.registers[11] | (chip.registers[12] << 8));
 }
 
 void soundChipWrite(SoundChip& chip, uint8_t value) {
@@ -74,6 +81,7 @@ void soundChipWrite(SoundChip& chip, uint8_t value) {
     if (chip.address > 0x0F) return;   // the chip answers only to its sixteen
     chip.registers[reg] = value & registerMasks[reg];
     if (reg == soundChipEnvelopeShape) restartEnvelope(chip);
+    soundChipRefresh(chip);
 }
 
 uint8_t soundChipRead(const SoundChip& chip) {
@@ -82,19 +90,17 @@ uint8_t soundChipRead(const SoundChip& chip) {
 
 int32_t soundChipTick(SoundChip& chip) {
     for (int channel = 0; channel < 3; ++channel) {
-        if (++chip.toneCount[channel] >= tonePeriod(chip, channel)) {
+        if (++chip.toneCount[channel] >= chip.tonePeriod[channel]) {
             chip.toneCount[channel] = 0;
             chip.toneHigh[channel] ^= 1;
         }
     }
-    const uint16_t noisePeriod = chip.registers[6] == 0 ? 1 : chip.registers[6];
-    if (++chip.noiseCount >= 2 * noisePeriod) {
+    if (++chip.noiseCount >= chip.noisePeriod) {
         chip.noiseCount = 0;
         const uint32_t feedback = (chip.noiseShift ^ (chip.noiseShift >> 3)) & 1;
         chip.noiseShift = (chip.noiseShift >> 1) | (feedback << 16);
     }
-    const uint32_t envelopePeriod = static_cast<uint32_t>(chip.registers[11] | (chip.registers[12] << 8));
-    if (++chip.envelopeCount >= 2 * (envelopePeriod == 0 ? 1 : envelopePeriod)) {
+    if (++chip.envelopeCount >= chip.envelopePeriod) {
         chip.envelopeCount = 0;
         stepEnvelope(chip);
     }

@@ -25,6 +25,10 @@ struct SoundChip {
     uint8_t envelopeAttack;       // 1 rising, 0 falling
     uint8_t envelopeHolding;      // 1 once a shape that stops has stopped
     uint8_t envelopeLevel;        // 0 to 15
+    // The periods in ticks, as the registers give them; worked out when a register is written.
+    uint16_t tonePeriod[3];
+    uint16_t noisePeriod;         // twice the register: noise shifts every other tick
+    uint32_t envelopePeriod;      // likewise
 };
 
 // The level of each of the 16 amplitude steps: about 3 dB apart, step 0 silent.
@@ -34,5 +38,7 @@ int16_t soundChipVolume(uint8_t step);
 void soundChipReset(SoundChip& chip);
 void soundChipWrite(SoundChip& chip, uint8_t value);   // to the register `address` selects
 uint8_t soundChipRead(const SoundChip& chip);
+// The periods again from the registers, after they were set from outside (a state load).
+void soundChipRefresh(SoundChip& chip);
 // One tick (eight cycles): the counters move; returns the three channels' sum.
 int32_t soundChipTick(SoundChip& chip);
