@@ -427,6 +427,8 @@ void mockingboardLoadState(const uint8_t* payload, size_t) {
     for (SoundChip& chip : chips) unpackChip(u, chip);
     restartSound(now);
     updateLine();
+    // A line held across the load is looked at again, as the processor's restored I would.
+    if (lineHeld) cpuSetP(cpuGetP());
 }
 
 static_assert(1 + 2 * viaStateSize + 2 * chipStateSize == mockingboardStateSize);

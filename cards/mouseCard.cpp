@@ -176,4 +176,5 @@ void mouseCardLoadState(const uint8_t* payload, size_t) {
     card.mode &= 0x0F;
     card.sources &= mouseStatusVbl | mouseStatusButtonChanged | mouseStatusMovement;
     cpuSetIrqLine(mouseCardIrqBit, card.sources != 0);
+    if (card.sources != 0) cpuSetP(cpuGetP());   // a line held across the load is looked at again
 }

@@ -86,6 +86,23 @@ TEST_F(CardState, BothCardsComeBackAsTheyWere) {
     EXPECT_EQ(readFile(path), saved);
 }
 
+// A flag that holds the line at the save holds it again after the load.
+TEST_F(CardState, TheInterruptLineComesBackWithTheFlags) {
+    const uint32_t now = cpuState().cycles;
+    mockingboardWrite(viaInterruptEnable, 0xC0, now);
+    mockingboardWrite(viaTimer1Low, 10, now);
+    mockingboardWrite(viaTimer1High, 0, now);
+    mockingboardEndOfLine(now + 20);
+    ASSERT_EQ(cpuGetIrqLine() & mockingboardIrqBit, mockingboardIrqBit);
+    const std::string path = dir.file("held.pgx");
+    ASSERT_EQ(saveStateImage(path.c_str()), stateImageOk);
+    mockingboardReset();
+    ASSERT_EQ(cpuGetIrqLine() & mockingboardIrqBit, 0);
+    ASSERT_EQ(loadStateImage(path.c_str()), stateImageOk);
+    EXPECT_EQ(cpuGetIrqLine() & mockingboardIrqBit, mockingboardIrqBit);
+    EXPECT_EQ(mockingboardVia(0).flags & viaFlagTimer1, viaFlagTimer1);
+}
+
 // Without the cards the image is the fixed layout alone, as older images are; loading it puts
 // the cards in the machine as at power-on.
 TEST_F(CardState, AnImageWithoutTheSectionsResetsTheCards) {
