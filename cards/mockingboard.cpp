@@ -361,10 +361,8 @@ void restartSound(uint32_t cycle) {
 void mockingboardReset() {
     for (Via& via : vias) via = Via{};
     for (SoundChip& chip : chips) soundChipReset(chip);
-    const bool listening = sound.listening;
-    sound = Sound{};
-    sound.listening = listening;
-    restartSound(cpuState().cycles);
+    for (int side = 0; side < 2; ++side) sound.lastInput[side] = sound.lastOutput[side] = 0;
+    restartSound(cpuState().cycles);   // whoever listened still does
     if (lineHeld) cpuSetIrqLine(mockingboardIrqBit, false);
     lineHeld = false;
 }

@@ -62,7 +62,10 @@ void noteError() {
 
 }  // namespace
 
-void soundMixReset() { ring = Ring{}; }
+void soundMixReset() {
+    ring.head = ring.count = 0;
+    ring.last[0] = ring.last[1] = 0;
+}
 
 void soundMixAddCard(const int16_t* stereo, int pairs) {
     for (int i = 0; i < pairs; ++i) {
