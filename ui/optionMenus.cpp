@@ -27,7 +27,7 @@ const char* onOff(bool on) { return on ? "On" : "Off"; }
 
 // "Slot N" or "Off", for a card of our own.
 struct SlotLabel {
-    char text[8];
+    char text[24];   // room for any unsigned: Debug builds warn of truncation otherwise
     explicit SlotLabel(uint8_t slot) {
         if (slot == 0) std::snprintf(text, sizeof text, "Off");
         else std::snprintf(text, sizeof text, "Slot %u", unsigned(slot));

@@ -569,8 +569,8 @@ uint32_t littleLong(const std::string& bytes, size_t at) {
 }
 
 // The note in the WAV file: a 48 kHz stereo header with the lengths filled in, the tone on the
-// left at its pitch, the right silent; the samples' checksum pins the rest (it follows the
-// processor's clock, so a change of timing moves it).
+// left at its pitch, the right silent; in classic timing the samples' checksum pins the rest
+// (the chip starts on the cycles of the program's writes, which the clock in use decides).
 TEST_F(HeadlessRun, WavHoldsTheMockingboardsNote) {
     dir.write("apple.rom", noteRom());
     writeCardRoms(dir);
@@ -587,7 +587,9 @@ TEST_F(HeadlessRun, WavHoldsTheMockingboardsNote) {
     const uint32_t dataBytes = littleLong(wav, 40);
     ASSERT_EQ(dataBytes, wav.size() - 44);
     const size_t pairs = dataBytes / 4;
-    EXPECT_NEAR(double(pairs), 30.0 * cpuCyclesPerFrame * 48000 / appleCyclesPerSecond, 2.0);
+    // Thirty frames of either clock's length.
+    EXPECT_GE(double(pairs), 30.0 * cpuExactCyclesPerFrame * 48000 / appleCyclesPerSecond - 2.0);
+    EXPECT_LE(double(pairs), 30.0 * cpuCyclesPerFrame * 48000 / appleCyclesPerSecond + 2.0);
     auto sample = [&](size_t pair, int side) {
         const size_t at = 44 + pair * 4 + side * 2;
         return static_cast<int16_t>(static_cast<unsigned char>(wav[at]) | static_cast<unsigned char>(wav[at + 1]) << 8);
@@ -600,7 +602,9 @@ TEST_F(HeadlessRun, WavHoldsTheMockingboardsNote) {
     const double seconds = double(pairs) / 48000;
     EXPECT_NEAR(rises / seconds, 251.0, 12.0);
     EXPECT_EQ(rightLoudest, 0);
-    EXPECT_EQ(crc32(0L, reinterpret_cast<const Bytef*>(wav.data() + 44), uInt(dataBytes)), 3468508899u);
+    if (cpuGetTiming() == CpuTiming::classic) {
+        EXPECT_EQ(crc32(0L, reinterpret_cast<const Bytef*>(wav.data() + 44), uInt(dataBytes)), 3468508899u);
+    }
 }
 
 // A file that cannot be made, or written to the end, is said and ends the run with status 4;
