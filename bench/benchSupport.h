@@ -19,6 +19,14 @@
 #include "shell/shell.h"
 #include "tests/support/wholeFiles.h"
 
+// The run loop's limit as a headless command line sets it: /headless /frames N.
+inline void readHeadlessFrames(uint32_t frames) {
+    char program[] = "tandrel", headless[] = "/headless", framesOption[] = "/frames";
+    std::string count = std::to_string(frames);
+    char* argv[] = {program, headless, framesOption, count.data(), nullptr};
+    readCommandLine(4, argv);
+}
+
 // A //e with cleared memory and soft switches, headless; each bench adds what it measures.
 inline void powerOnHeadlessIIe() {
     platformInit(false);

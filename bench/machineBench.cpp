@@ -44,10 +44,7 @@ bool startMachine(const BenchDir& dir, const char* romName, const std::string& d
     setMachineTiming(timing);
     if (!initMachine(firmwareFile(romName).c_str())) return false;
     cpuReset();
-    char program[] = "tandrel", headless[] = "/headless", frames[] = "/frames";
-    std::string count = std::to_string(runFrames);
-    char* argv[] = {program, headless, frames, count.data(), nullptr};
-    readCommandLine(4, argv);
+    readHeadlessFrames(runFrames);
     return true;
 }
 

@@ -8,10 +8,13 @@
 #include "cards/diskII.h"
 #include "cards/floppyCard.h"
 #include "cards/massStorage.h"
+#include "cards/mockingboard.h"
+#include "cards/mouseCard.h"
 #include "cards/printer.h"
 #include "cards/testCard.h"
 #include "cpu/cpu.h"
 #include "display/display.h"
+#include "platform/platform.h"
 
 namespace {
 MemoryImage memory;
@@ -19,6 +22,8 @@ SoftSwitches switches;
 bool guard = false;
 bool lcDisabled = false;
 bool hardDisk = false;
+uint8_t mockingboardAt = mockingboardDefaultSlot;
+uint8_t mouseAt = 0;
 MachineModel model = MachineModel::II;
 inline bool isIIe() { return model == MachineModel::IIe; }   // the //e map
 inline bool exactRules() { return cpuGetTiming() == CpuTiming::exact; }
@@ -118,6 +123,19 @@ void rebuildLanguageCard() {
     }
 }
 
+// A free slot's ROM page: the mouse card's firmware, or none for the Mockingboard, whose VIAs
+// answer there through the slow path.
+const uint8_t* cardPage(uint8_t slot) {
+    if (slot == mockingboardAt) return nullptr;
+    if (slot == mouseAt) return mouseCardRom();
+    return emptySlot.bytes;
+}
+
+// Whether `page` is the Mockingboard's, which takes reads and writes in place of ROM.
+bool mockingboardPage(uint16_t page) {
+    return mockingboardAt != 0 && page == 0xC0u + mockingboardAt && !(isIIe() && switches.intCxRom);
+}
+
 // In exact timing the //e's $C800-$CFFF answer only while the internal ROM is selected; the
 // page whose access selects it ($C3xx) and the one that lets it go ($CFFF) then take the slow
 // path, which notes the access. Classic keeps the internal ROM there on both maps.
@@ -131,9 +149,9 @@ void rebuildSlotRom() {
         if (!(isIIe() && switches.intCxRom)) {
             switch (page) {
             case 0xC1: source = memory.parallelRom; break;
-            case 0xC2: source = emptySlot.bytes; break;
+            case 0xC2:
+            case 0xC4: source = cardPage(static_cast<uint8_t>(page & 0x0F)); break;
             case 0xC3: source = (isIIe() && !switches.slotC3Rom) ? internalPage : emptySlot.bytes; break;
-            case 0xC4: source = emptySlot.bytes; break;
             case 0xC5: source = memory.massStorageRom; break;
             case 0xC6: source = memory.diskRom; break;
             case 0xC7: source = hardDisk ? memory.massStorageRom : emptySlot.bytes; break;
@@ -345,7 +363,11 @@ uint8_t readLanguageCardGroup(uint8_t offset) {
 uint8_t readNothing(uint8_t) { return exactRules() ? floating() : emptyRegister; }
 // Slots 2 to 4 hold no card but the test card, when one was asked for.
 bool testCardAt(uint8_t offset) { return testCardSlot() == (offset >> 4) - 8; }
-uint8_t readFreeSlot(uint8_t offset) { return testCardAt(offset) ? testCardRead(offset & 0x0F) : readNothing(offset); }
+// $C0A0-$C0CF: the registers of slots 2 to 4, the mouse card's or the test card's when one is there.
+uint8_t readFreeSlot(uint8_t offset) {
+    if ((offset >> 4) - 8 == mouseAt) return mouseCardRead(offset);
+    return testCardAt(offset) ? testCardRead(offset & 0x0F) : readNothing(offset);
+}
 uint8_t readFloppyCard(uint8_t offset) { return floppyCardRead(0xC000 | offset); }
 uint8_t readDiskII(uint8_t offset) { return diskAccess(0xC000 | offset); }
 uint8_t readMassStorage(uint8_t offset) {
@@ -375,12 +397,13 @@ void writePaddlesIou(uint8_t offset, uint8_t) {
     else if (offset == 0x7F) setIouFlag(switchOn);
 }
 void writeLanguageCard(uint8_t offset, uint8_t) { touchLanguageCard(offset, false); }
-void writeFreeSlot(uint8_t offset, uint8_t value) {
-    if (testCardAt(offset)) testCardWrite(offset & 0x0F, value);
-}
 void writePrinter(uint8_t offset, uint8_t value) { printerWrite(0xC000 | offset, value); }
 void writeFloppyCard(uint8_t offset, uint8_t value) { floppyCardWrite(0xC000 | offset, value); }
 void writeDiskII(uint8_t offset, uint8_t value) { diskWrite(0xC000 | offset, value); }
+void writeFreeSlot(uint8_t offset, uint8_t value) {
+    if ((offset >> 4) - 8 == mouseAt) mouseCardWrite(offset, value);
+    else if (testCardAt(offset)) testCardWrite(offset & 0x0F, value);
+}
 void writeMassStorage(uint8_t offset, uint8_t value) {
     if (hardDisk) massStorageWrite(0xC000 | offset, value);
 }
@@ -412,9 +435,14 @@ void noteExpansionAccess(uint16_t address) {
     return ioReadGroups[offset >> 4](offset);
 }
 
-// Slot-ROM pages come here only in exact timing: empty ones, which float, and those whose
-// access switches the $C800 ROM, which then hold the internal ROM.
+// Slot-ROM pages come here when a card answers in place of ROM (the Mockingboard), and in exact
+// timing for empty ones, which float, and those whose access switches the $C800 ROM, which then
+// hold the internal ROM.
 [[gnu::noinline]] uint8_t readSlotSpace(uint16_t address) {
+    if (mockingboardPage(address >> 8)) {
+        if (guard) return guardedRead;
+        return mockingboardRead(static_cast<uint8_t>(address & 0xFF), cpuState().cycles);
+    }
     if (slotPageFloats[(address >> 8) & 0x0F]) return guard ? emptySlot.bytes[0] : floating();
     const uint8_t value = memory.systemRom[internalRomOffset + (address - 0xC100)];
     noteExpansionAccess(address);
@@ -425,6 +453,10 @@ void noteExpansionAccess(uint16_t address) {
     const uint16_t page = address >> 8;
     if (page == ioPage) {
         if (!guard) ioWriteGroups[(address >> 4) & 0x0F](static_cast<uint8_t>(address & 0xFF), value);
+        return;
+    }
+    if (mockingboardPage(page)) {
+        if (!guard) mockingboardWrite(static_cast<uint8_t>(address & 0xFF), value, cpuState().cycles);
         return;
     }
     uint8_t* target = writeTargets[page];
@@ -561,3 +593,37 @@ void setHardDiskEnabled(bool enabled) {
     rebuildSlotRom();
 }
 bool hardDiskEnabled() { return hardDisk; }
+
+const char* slotRefusal(SlotCard card, uint8_t slot) {
+    const uint8_t other = card == SlotCard::Mockingboard ? mouseAt : mockingboardAt;
+    switch (slot) {
+    case 1: return "slot 1 holds the printer card";
+    case 3: return "slot 3 is the 80-column firmware's";
+    case 5: return "slot 5 holds the floppy card";
+    case 6: return "slot 6 holds the Disk II card";
+    case 7: return "slot 7 holds the hard-disk card";
+    case 2:
+    case 4:
+        if (slot != other) return nullptr;
+        return card == SlotCard::Mockingboard ? (slot == 2 ? "slot 2 holds the mouse card" : "slot 4 holds the mouse card")
+                                              : (slot == 2 ? "slot 2 holds the Mockingboard" : "slot 4 holds the Mockingboard");
+    default: return "there is no such slot (1 to 7)";
+    }
+}
+
+bool setCardSlot(SlotCard card, uint8_t slot) {
+    if (slot != 0 && slotRefusal(card, slot) != nullptr) return false;
+    uint8_t& at = card == SlotCard::Mockingboard ? mockingboardAt : mouseAt;
+    if (at == slot) return true;
+    at = slot;
+    if (card == SlotCard::Mockingboard) {
+        mockingboardReset();
+    } else {
+        mouseCardReset();   // a card moved or taken out lets go of the line
+        platformSetMouseWanted(slot != 0);
+    }
+    rebuildSlotRom();
+    return true;
+}
+
+uint8_t cardSlot(SlotCard card) { return card == SlotCard::Mockingboard ? mockingboardAt : mouseAt; }

@@ -84,3 +84,14 @@ void setLanguageCardDisabled(bool disabled);
 bool languageCardDisabled();
 void setHardDiskEnabled(bool enabled);
 bool hardDiskEnabled();
+
+// The cards of our own, each in one of the slots nothing else holds (2 and 4); 0 for none.
+// A card asked for a slot it cannot have is refused and keeps its old slot.
+constexpr uint8_t mockingboardDefaultSlot = 4;
+constexpr uint8_t mouseDefaultSlot = 2;
+enum class SlotCard : uint8_t { Mockingboard, Mouse };
+// Why `card` cannot go into `slot` (a slot of 1 to 7), or nullptr when it can.
+const char* slotRefusal(SlotCard card, uint8_t slot);
+// False, and nothing changed, when slotRefusal has a reason; slot 0 takes the card out.
+bool setCardSlot(SlotCard card, uint8_t slot);
+uint8_t cardSlot(SlotCard card);

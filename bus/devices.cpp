@@ -2,6 +2,9 @@
 // The paddle timers count processor cycles; nothing here reads a host clock or caches a reading.
 #include "bus/devices.h"
 
+#include "bus/bus.h"
+#include "cards/mockingboard.h"
+#include "cards/mouseCard.h"
 #include "cpu/cpu.h"
 #include "platform/platform.h"
 
@@ -10,6 +13,7 @@ constexpr uint16_t quitLatch = 0xFFFF;
 constexpr uint16_t clickHertz = 40;
 constexpr uint32_t cyclesPerPaddleStep = 11;   // the Apple's paddle loop takes about this per count
 constexpr uint32_t paddleTimerBase = 7;
+constexpr uint16_t firstBlankLine = 192;   // the mouse card's vertical blanking begins here
 
 struct Options {
     bool speakerEnabled = true;
@@ -120,4 +124,13 @@ void resetDevices() {
     latch = 0;
     options = Options{};
     port = GamePort{};
+    setCardSlot(SlotCard::Mouse, 0);
+    setCardSlot(SlotCard::Mockingboard, mockingboardDefaultSlot);
+    mockingboardReset();
+    mouseCardReset();
+}
+
+void devicesEndOfLine() {
+    if (cardSlot(SlotCard::Mockingboard) != 0) mockingboardEndOfLine(cpuState().cycles);
+    if (cardSlot(SlotCard::Mouse) != 0 && cpuState().scanLine == firstBlankLine) mouseCardVerticalBlank();
 }

@@ -27,5 +27,6 @@ bool joystickEnabled();
 void setShiftModDisabled(bool disabled);
 bool shiftModDisabled();
 // Program-start state: latch 0, the options at their defaults (sound on, type 2, joystick on,
-// shift-key modification off), the paddle calibration at its starting range, timers run out.
+// shift-key modification off, the Mockingboard in slot 4 and no mouse card), the paddle
+// calibration at its starting range, timers run out, both cards as at power-on.
 void resetDevices();

@@ -169,6 +169,7 @@ void resetExact() {
 
 // One scan-line boundary has passed. True when it was the frame's last, which ends the slice.
 [[gnu::noinline]] bool passScanLine() {
+    devicesEndOfLine();
     cpu.lineStart += cpu.cyclesPerLine;
     if (cpu.scanLine + 1u >= cpu.linesPerFrame) {
         cpu.scanLine = 0;

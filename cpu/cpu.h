@@ -130,6 +130,8 @@ int cpuLoadState(std::FILE* file);
 uint8_t busRead(uint16_t address);
 void busWrite(uint16_t address, uint8_t value);
 void renderScanLine(uint16_t line);
+// The interrupting cards look at their timers at the end of every scan line.
+void devicesEndOfLine();
 void presentFrame();
 enum class FlashPhase : uint8_t { A, B };
 void setFlashPhase(FlashPhase phase);

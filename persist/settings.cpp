@@ -24,7 +24,8 @@ namespace {
 // The options stored as one of a few whole lines.
 enum class Option : uint8_t {
     Sound, HardDisk, Video, LanguageCard, HighParallel, Charset,
-    ShiftMod, ShiftManip, Joystick, Palette, PrtScF8, TweakBksp, WindowPicture, FastDisk, Timing
+    ShiftMod, ShiftManip, Joystick, Palette, PrtScF8, TweakBksp, WindowPicture, FastDisk, Timing,
+    Mockingboard, Mouse
 };
 
 // One whole line the reader recognises and the value it gives its option. The writer prints
@@ -85,6 +86,14 @@ constexpr SettingLine settingLines[] = {
     // The machine's clock; a file without the line keeps the program's default, exact.
     {"Timing=Exact", Option::Timing, 1},
     {"Timing=Classic", Option::Timing, 0},
+    // The cards' slots, 0 for none; a file without the lines keeps the Mockingboard in slot 4
+    // and no mouse card.
+    {"Mockingboard=4", Option::Mockingboard, 4},
+    {"Mockingboard=2", Option::Mockingboard, 2},
+    {"Mockingboard=Off", Option::Mockingboard, 0},
+    {"Mouse=Off", Option::Mouse, 0},
+    {"Mouse=2", Option::Mouse, 2},
+    {"Mouse=4", Option::Mouse, 4},
 };
 
 constexpr char parallelOutputPrefix[] = "ParallelOutput=";
@@ -158,6 +167,8 @@ void applyOption(Option option, uint8_t value) {
         break;
     case Option::FastDisk: setFastDiskLoading(value != 0); break;
     case Option::Timing: setMachineTiming(value != 0 ? CpuTiming::exact : CpuTiming::classic); break;
+    case Option::Mockingboard: setCardSlot(SlotCard::Mockingboard, value); break;   // a taken slot: unchanged
+    case Option::Mouse: setCardSlot(SlotCard::Mouse, value); break;
     }
 }
 
@@ -179,6 +190,8 @@ uint16_t currentValue(Option option) {
     case Option::WindowPicture: return platformWindowPicture() == WindowPicture::Classic ? 1 : 0;
     case Option::FastDisk: return fastDiskLoading() ? 1 : 0;
     case Option::Timing: return cpuGetTiming() == CpuTiming::exact ? 1 : 0;
+    case Option::Mockingboard: return cardSlot(SlotCard::Mockingboard);
+    case Option::Mouse: return cardSlot(SlotCard::Mouse);
     }
     return 0;
 }
@@ -282,14 +295,14 @@ bool writeSettingsFile(const char** reason) {
     const int romLength = static_cast<int>(std::strcspn(rom, "\r\n"));
     const int length = std::snprintf(
         text, sizeof text,
-        "[Tandrel]\n%s\n%s\n%s\n%s\n%s\n%s\n%s%.*s\n%s%.*s\n%s%04X\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n",
+        "[Tandrel]\n%s\n%s\n%s\n%s\n%s\n%s\n%s%.*s\n%s%.*s\n%s%04X\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n",
         lineFor(Option::Sound), lineFor(Option::HardDisk), lineFor(Option::Video),
         lineFor(Option::LanguageCard), lineFor(Option::HighParallel), lineFor(Option::Charset),
         parallelOutputPrefix, outputLength, output, defaultBiosPrefix, romLength, rom, delayPrefix,
         static_cast<unsigned>(cpuGetDelay()), lineFor(Option::ShiftMod), lineFor(Option::ShiftManip),
         lineFor(Option::Joystick), lineFor(Option::Palette), lineFor(Option::PrtScF8),
         lineFor(Option::TweakBksp), lineFor(Option::WindowPicture), lineFor(Option::FastDisk),
-        lineFor(Option::Timing));
+        lineFor(Option::Timing), lineFor(Option::Mockingboard), lineFor(Option::Mouse));
     if (length <= 0 || static_cast<size_t>(length) >= sizeof text) {
         if (reason != nullptr) *reason = "the settings do not fit their buffer";
         return false;

@@ -19,6 +19,8 @@
 
 #include "bus/bus.h"
 #include "bus/devices.h"
+#include "cards/mockingboard.h"
+#include "cards/mouseCard.h"
 #include "cards/diskII.h"
 #include "cards/printer.h"
 #include "cpu/cpu.h"
@@ -95,8 +97,19 @@ struct TrailingSection {
     void (*absent)();
 };
 
+// A card out of its slot stores nothing, and an image without its section leaves it as at power-on.
+size_t saveMockingboard(uint8_t* out, size_t room) {
+    return cardSlot(SlotCard::Mockingboard) != 0 ? mockingboardSaveState(out, room) : 0;
+}
+size_t saveMouseCard(uint8_t* out, size_t room) {
+    return cardSlot(SlotCard::Mouse) != 0 ? mouseCardSaveState(out, room) : 0;
+}
+
 // Devices add their row here; the order is the order in the file.
-constexpr std::array<TrailingSection, 0> trailingSections{};
+constexpr std::array<TrailingSection, 2> trailingSections{{
+    {{'M', 'O', 'C', 'K'}, saveMockingboard, mockingboardCheckState, mockingboardLoadState, mockingboardReset},
+    {{'M', 'O', 'U', 'S'}, saveMouseCard, mouseCardCheckState, mouseCardLoadState, mouseCardReset},
+}};
 
 // Where each known section's payload lies in a checked tail; `found` false when it has none.
 struct TrailingPlace {

@@ -1,7 +1,10 @@
 // platform/headless.cpp: the backend with no host devices: no window, no sound, no pacing.
+// The only sound is the WAV file a run may ask for, made from the speaker and the cards.
 // Keys come only from the queue that scripts and tests fill; the joystick is absent unless a
 // test scripts one.
 #include "platform/platformInternal.h"
+#include "platform/soundMix.h"
+#include "platform/speakerWave.h"
 
 namespace {
 
@@ -19,7 +22,9 @@ void noEvents() {}
 bool noKeyCanCome(uint16_t&) { return false; }
 uint8_t headlessKeyboardStatus() { return keyboardStatusByte; }
 void setHeadlessKeyboardStatus(uint8_t status) { keyboardStatusByte = status; }
-void silentToggle(uint32_t) {}
+void recordedToggle(uint32_t cycle) {
+    if (wavRecording()) speakerWaveEdge(cycle);
+}
 void silentTone(bool, uint16_t) {}
 // Unpaced: a click's stall would only slow a test down.
 void noWait(uint16_t) {}
@@ -38,15 +43,28 @@ bool scriptedPosition(uint16_t& x, uint16_t& y) {
     return true;
 }
 
-void unpaced(uint32_t) {}
+// Unpaced; with a WAV file the slice's sound goes into it.
+void unpaced(uint32_t cycles) {
+    if (!wavRecording()) return;
+    static int16_t speaker[speakerSampleRate + 16];
+    static int16_t stereo[(speakerSampleRate + 16) * 2];
+    const int count = speakerWaveRender(cycles, speaker, speakerSampleRate + 16);
+    soundMixStereo(speaker, count, stereo);
+    wavWrite(stereo, count);
+}
+
+bool cardSoundForWav() { return wavRecording(); }
+void noMouseWanted(bool) {}
+bool noMouse(int&, int&, bool&) { return false; }
 
 }  // namespace
 
 const PlatformBackend headlessBackend = {
     closeHeadless, noEvents, noKeyCanCome,
     headlessKeyboardStatus, setHeadlessKeyboardStatus,
-    silentToggle, silentTone, noWait, noBell,
+    recordedToggle, silentTone, noWait, noBell,
     scriptedButtons, scriptedPosition, unpaced,
+    cardSoundForWav, noMouseWanted, noMouse,
 };
 
 void platformSetScriptedJoystick(bool attached, uint16_t x, uint16_t y, uint8_t pressedMask) {

@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/platformInternal.h"
+#include "platform/soundMix.h"
 #include "platform/speakerWave.h"
 
 namespace {
@@ -532,6 +533,13 @@ void platformSpeakerToggle(uint32_t cycle) { active->speakerToggle(cycle); }
 void platformSpeakerTone(bool on, uint16_t hertz) { active->speakerTone(on, hertz); }
 void platformWaitMilliseconds(uint16_t ms) { active->waitMilliseconds(ms); }
 
+void platformCardSound(const int16_t* stereo, int pairs) { soundMixAddCard(stereo, pairs); }
+bool platformCardSoundWanted() { return active->cardSoundWanted(); }
+bool platformStartWav(const char* path, const char** reason) { return wavStart(path, reason); }
+bool platformFinishWav(const char** reason) { return wavFinish(reason); }
+void platformSetMouseWanted(bool wanted) { active->setMouseWanted(wanted); }
+bool platformTakeMouseMotion(int& dx, int& dy, bool& down) { return active->takeMouseMotion(dx, dy, down); }
+
 namespace {
 uint32_t bellsRung = 0;
 }
@@ -576,6 +584,7 @@ void platformReset() {
     quitSignal = 0;
     platformSetScriptedJoystick(false, 0, 0, 0);
     speakerWaveReset();
+    soundMixReset();
 }
 
 namespace {

@@ -133,6 +133,25 @@ void platformSpeakerTone(bool on, uint16_t hertz);
 uint32_t platformBellCount();
 void platformWaitMilliseconds(uint16_t ms);
 
+// --- The cards' sound (the Mockingboard's), stereo pairs at the speaker's 48 kHz, added to the
+// speaker's sound where it is heard: in the window, and in the WAV file of a headless run.
+void platformCardSound(const int16_t* stereo, int pairs);
+// Whether anything hears the cards now; while not, they need make no samples.
+bool platformCardSoundWanted();
+// Headless: the mixed sound of the run into a WAV file from now on. false with the reason
+// when the file cannot be made.
+bool platformStartWav(const char* path, const char** reason);
+// Completes the file (nothing to do when none was started); false with the reason when any of
+// it could not be written.
+bool platformFinishWav(const char** reason);
+
+// --- Mouse. The window takes the host mouse for the Apple once a card wants it and the user
+// clicks into the window; a key the status row names gives it back.
+void platformSetMouseWanted(bool wanted);
+// The host mouse's movement since the last call and its button; false when it is not the
+// Apple's (not captured, or no window).
+bool platformTakeMouseMotion(int& dx, int& dy, bool& down);
+
 // --- Joystick, as the PC BIOS joystick service reports it. false when none is attached.
 // The window's game controller reads 0 to 255 on each axis, centre near 128.
 bool platformJoystickButtons(uint8_t& pressedMask);          // bit 0 button 1, bit 1 button 2

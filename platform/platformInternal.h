@@ -48,6 +48,9 @@ struct PlatformBackend {
     bool (*joystickButtons)(uint8_t& pressedMask);
     bool (*joystickPosition)(uint16_t& x, uint16_t& y);
     void (*pace)(uint32_t cycles);
+    bool (*cardSoundWanted)();
+    void (*setMouseWanted)(bool wanted);
+    bool (*takeMouseMotion)(int& dx, int& dy, bool& down);
 };
 extern const PlatformBackend headlessBackend;
 #if defined(TANDREL_HAVE_SDL)

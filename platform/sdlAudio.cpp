@@ -1,10 +1,12 @@
-// platform/sdlAudio.cpp: the Apple's speaker as an SDL audio stream. The wave itself is made
+// platform/sdlAudio.cpp: the Apple's speaker, and the cards' sound added to it, as a stereo SDL
+// audio stream. The wave itself is made
 // in emulated time by speakerWave; here the samples are queued once per paced slice, and the
 // tone clicks, which carry no cycle stamp, are placed in the slice by wall time.
 #include <SDL.h>
 
 #include "platform/platformInternal.h"
 #include "platform/sdlAudio.h"
+#include "platform/soundMix.h"
 #include "platform/speakerWave.h"
 
 namespace {
@@ -39,6 +41,7 @@ struct Speaker {
 Speaker speaker;
 ToneRing tones;
 int16_t samples[speakerSampleRate + padSamples + 16];   // a second of sound at most per slice
+int16_t pairs[(speakerSampleRate + padSamples + 16) * 2];
 
 uint64_t runningNsNow(uint64_t nowNs) {
     const uint64_t into = nowNs > speaker.sliceStartNs ? nowNs - speaker.sliceStartNs : 0;
@@ -74,6 +77,7 @@ void restart(uint32_t cycles) {
     speaker.lastToneOn = false;
     tones.head = tones.count = 0;
     speakerWaveRestart(cycles);
+    soundMixReset();
 }
 
 }  // namespace
@@ -84,7 +88,7 @@ bool windowAudioOpen() {
     SDL_AudioSpec want{};
     want.freq = speakerSampleRate;
     want.format = AUDIO_S16SYS;
-    want.channels = 1;
+    want.channels = 2;
     want.samples = 512;
     SDL_AudioSpec have{};
     speaker.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
@@ -115,13 +119,15 @@ void windowAudioBell() {
     // whatever is queued; a host that has fallen far behind gets no beep rather than a late one.
     constexpr int bellSamples = speakerSampleRate / 10;
     constexpr int halfPeriod = speakerSampleRate / (2 * 880);
-    static int16_t beep[bellSamples];
-    for (int i = 0; i < bellSamples; i++) beep[i] = int16_t((i / halfPeriod) % 2 == 0 ? 6000 : -6000);
-    const uint32_t queued = SDL_GetQueuedAudioSize(speaker.device) / sizeof(int16_t);
+    static int16_t beep[bellSamples * 2];
+    for (int i = 0; i < bellSamples * 2; i++) beep[i] = int16_t((i / 2 / halfPeriod) % 2 == 0 ? 6000 : -6000);
+    const uint32_t queued = SDL_GetQueuedAudioSize(speaker.device) / (2 * sizeof(int16_t));
     if (queued + uint32_t(bellSamples) <= highQueueSamples) {
-        SDL_QueueAudio(speaker.device, beep, uint32_t(bellSamples) * sizeof(int16_t));
+        SDL_QueueAudio(speaker.device, beep, uint32_t(bellSamples) * 2 * sizeof(int16_t));
     }
 }
+
+bool windowAudioListening() { return speaker.device != 0 && !platformRunningUnpaced(); }
 
 void windowAudioSliceStarts() {
     speaker.sliceStartNs = hostNanoseconds();
@@ -140,14 +146,15 @@ void windowAudioAdvance(uint32_t cycles, bool fullSpeed) {
         return;
     }
     placeToneEvents(speakerWavePosition(), span, hostNanoseconds());
-    const uint32_t queued = SDL_GetQueuedAudioSize(speaker.device) / sizeof(int16_t);
+    const uint32_t queued = SDL_GetQueuedAudioSize(speaker.device) / (2 * sizeof(int16_t));
     int count = 0;
     if (queued < lowQueueSamples) {
         // Starting, or back from a menu: a little lead so the device never starves.
         count = speakerWaveHold(padSamples, samples, padSamples);
     }
     count += speakerWaveRender(cycles, samples + count, int(sizeof samples / sizeof samples[0]) - count);
+    soundMixStereo(samples, count, pairs);
     if (queued + uint32_t(count) <= highQueueSamples) {
-        SDL_QueueAudio(speaker.device, samples, uint32_t(count) * sizeof(int16_t));
+        SDL_QueueAudio(speaker.device, pairs, uint32_t(count) * 2 * sizeof(int16_t));
     }
 }

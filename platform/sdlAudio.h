@@ -14,6 +14,8 @@ void windowAudioBell();
 // Turns everything up to emulated time `cycles` into samples and queues them. At full speed
 // the sound is dropped: it would be hundreds of times too fast.
 void windowAudioAdvance(uint32_t cycles, bool fullSpeed);
+// Whether the cards' sound is heard: a device is open and the emulation runs at the Apple's pace.
+bool windowAudioListening();
 // The next slice of emulation starts now (tone clicks are placed by wall time within it).
 void windowAudioSliceStarts();
 // The emulation stood still this long inside the slice (a click's wait).

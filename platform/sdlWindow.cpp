@@ -47,6 +47,30 @@ struct Window {
 };
 Window win;
 
+// The host mouse while a card of the Apple's wants it: captured by a click into the window,
+// given back by Right Ctrl (or by losing the focus).
+struct HostMouse {
+    bool wanted;
+    bool captured;
+    int dx, dy;
+    bool down;
+};
+HostMouse mouse;
+constexpr const char* mouseCapturedNotice = "Mouse captured: Right Ctrl releases it";
+
+void captureMouse(bool on) {
+    if (mouse.captured == on) return;
+    if (on && SDL_SetRelativeMouseMode(SDL_TRUE) != 0) {
+        hostPostWindowNotice("The mouse could not be captured");
+        return;
+    }
+    if (!on) SDL_SetRelativeMouseMode(SDL_FALSE);
+    mouse.captured = on;
+    mouse.dx = mouse.dy = 0;
+    mouse.down = false;
+    hostPostWindowNotice(on ? mouseCapturedNotice : "Mouse released: click into the window to capture it");
+}
+
 struct Joystick {
     SDL_GameController* controller;
     SDL_Joystick* joystick;     // when the device is no known controller
@@ -258,8 +282,26 @@ void handleEvent(const SDL_Event& event) {
     case SDL_QUIT:
         platformRequestQuit();
         break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (!mouse.captured) {
+            if (event.type == SDL_MOUSEBUTTONDOWN && mouse.wanted) captureMouse(true);
+        } else if (event.button.button == SDL_BUTTON_LEFT) {
+            mouse.down = event.type == SDL_MOUSEBUTTONDOWN;
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (mouse.captured) {
+            mouse.dx += event.motion.xrel;
+            mouse.dy += event.motion.yrel;
+        }
+        break;
     case SDL_KEYDOWN:
         locks.settleOnFocus = false;   // a key came, so the window has the focus
+        if (mouse.captured && event.key.keysym.scancode == SDL_SCANCODE_RCTRL) {
+            captureMouse(false);
+            break;
+        }
         noteKeyHeld(event.key.keysym.scancode, true);
         if (event.key.keysym.scancode == SDL_SCANCODE_LALT || event.key.keysym.scancode == SDL_SCANCODE_RALT) {
             setAlt(event.key.keysym.scancode, true);
@@ -290,6 +332,7 @@ void handleEvent(const SDL_Event& event) {
             locks.settleOnFocus = false;
         }
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            captureMouse(false);
             win.leftAlt = win.rightAlt = false;
             hostSetAltHeld(false, false);
             releaseAllKeys();
@@ -562,11 +605,27 @@ void noWindow() {
     std::fprintf(stderr, "No window could be opened (%s).\n", SDL_GetError());
 }
 
+void setWindowMouseWanted(bool wanted) {
+    if (wanted && !mouse.wanted) hostPostWindowNotice("Mouse card on: click into the window to capture the mouse");
+    mouse.wanted = wanted;
+    if (!wanted) captureMouse(false);
+}
+
+bool takeWindowMouseMotion(int& dx, int& dy, bool& down) {
+    if (!mouse.captured) return false;
+    dx = mouse.dx;
+    dy = mouse.dy;
+    down = mouse.down;
+    mouse.dx = mouse.dy = 0;
+    return true;
+}
+
 const PlatformBackend windowBackend = {
     closeWindow, pumpWindowEvents, waitWindowKey,
     windowKeyboardStatus, setWindowKeyboardStatus,
     windowAudioToggle, windowAudioTone, windowWaitMilliseconds, windowAudioBell,
     windowJoystickButtons, windowJoystickPosition, paceWindow,
+    windowAudioListening, setWindowMouseWanted, takeWindowMouseMotion,
 };
 
 }  // namespace

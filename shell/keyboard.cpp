@@ -10,6 +10,8 @@
 #include "bus/bus.h"
 #include "bus/devices.h"
 #include "cards/diskII.h"
+#include "cards/mockingboard.h"
+#include "cards/mouseCard.h"
 #include "cards/printer.h"
 #include "cpu/cpu.h"
 #include "display/display.h"
@@ -23,8 +25,9 @@ namespace {
 
 // Char waits for the Apple to take the key before; Key is a key word, as pressed; AltKey the
 // same with Alt held; Wait a number of frames; Await, Snap and Text a text in the pool; Host
-// one of the platform's own keys.
-enum class TypedKind : uint8_t { Char, Key, AltKey, Wait, Await, Snap, Text, Host };
+// one of the platform's own keys; MouseX and MouseY a place for the mouse card, one item each
+// ({MOUSE X,Y}: the card moves at the Y), MouseButton its button down (1) or up (0).
+enum class TypedKind : uint8_t { Char, Key, AltKey, Wait, Await, Snap, Text, Host, MouseX, MouseY, MouseButton };
 
 struct TypedItem {
     TypedKind kind;
@@ -48,6 +51,7 @@ struct KeyboardState {
     size_t textPoolUsed;
     bool holdingTyped;         // a typed key is held down until the Apple has taken it
     bool untilSeen;            // the /until text has been on screen
+    uint16_t mouseX;           // the X of a {MOUSE X,Y} whose Y comes next
     bool expectationsReported;
 };
 
@@ -162,6 +166,9 @@ void setLatchFromCharacter(uint8_t character) {
 void resetApple() {
     setKeyboardLatch(0);
     diskReset();
+    // The slots' reset line: the Mockingboard falls silent and both cards let go of the IRQ line.
+    mockingboardReset();
+    mouseCardReset();
     cpuRequestReset();
     resetSoftSwitches();
     resetDisplaySwitches();
@@ -244,6 +251,25 @@ bool modifiedKeyItem(const char* name, TypedItem& item) {
     return false;
 }
 
+// "MOUSE X,Y" with X and Y 0 to 32767 (the card holds them to its window).
+bool parseMousePlace(const char* name, uint16_t& x, uint16_t& y) {
+    if (std::strncmp(name, "MOUSE ", 6) != 0) return false;
+    uint32_t values[2] = {0, 0};
+    const char* p = name + 6;
+    for (int i = 0; i < 2; ++i) {
+        if (*p < '0' || *p > '9') return false;
+        for (; *p >= '0' && *p <= '9'; ++p) {
+            values[i] = values[i] * 10 + static_cast<uint32_t>(*p - '0');
+            if (values[i] > 0x7FFF) return false;
+        }
+        if (i == 0 && *p++ != ',') return false;
+    }
+    if (*p != '\0') return false;
+    x = static_cast<uint16_t>(values[0]);
+    y = static_cast<uint16_t>(values[1]);
+    return true;
+}
+
 // Turns text into typed items; with `commit` false it only counts them, so that text that
 // does not parse or fit queues nothing at all. Returns the item count, or -1 when unknown.
 // `poolBytes` gets what the texts of the escapes need of the pool.
@@ -290,7 +316,7 @@ long parseTyped(const char* text, bool commit, size_t& poolBytes) {
                 p = end;
                 continue;
             }
-            char name[16];
+            char name[24];   // the longest, "MOUSE 32767,32767", fits
             if (length >= sizeof name) return -1;
             std::memcpy(name, p + 1, length);
             name[length] = '\0';
@@ -298,6 +324,7 @@ long parseTyped(const char* text, bool commit, size_t& poolBytes) {
                 if (name[i] >= 'a' && name[i] <= 'z') name[i] = static_cast<char>(name[i] - 'a' + 'A');
             }
             TypedItem modified{};
+            uint16_t mouseX = 0, mouseY = 0;
             if (const NamedKey* key = findNamedKey(name)) {
                 const HostHotKey hot = key->key == HostKey::None ? HostHotKey::None : hostHotKeyFor(key->key, 0);
                 if (hot != HostHotKey::None) add(TypedKind::Host, static_cast<uint16_t>(hot));
@@ -308,6 +335,13 @@ long parseTyped(const char* text, bool commit, size_t& poolBytes) {
                 known = true;
             } else if (modifiedKeyItem(name, modified)) {
                 add(modified.kind, modified.value);
+                known = true;
+            } else if (parseMousePlace(name, mouseX, mouseY)) {
+                add(TypedKind::MouseX, mouseX);
+                add(TypedKind::MouseY, mouseY);
+                known = true;
+            } else if (std::strcmp(name, "MOUSEDOWN") == 0 || std::strcmp(name, "MOUSEUP") == 0) {
+                add(TypedKind::MouseButton, name[5] == 'D' ? 1 : 0);
                 known = true;
             } else if (std::strncmp(name, "WAIT ", 5) == 0 && length > 5 && length <= 10) {
                 uint32_t frames = 0;
@@ -359,9 +393,13 @@ void performHostKey(HostHotKey hot) {
     showStatusMessage(row, platformWallMilliseconds());
 }
 
-// The items that act on the host rather than type: true when `item` was one and is done.
+// The items that act on the host or the mouse rather than type: true when `item` was one and
+// is done.
 bool performFileItem(const TypedItem& item) {
-    if (item.kind == TypedKind::Snap) writePictureFile(poolText(item));
+    if (item.kind == TypedKind::MouseX) keyboard.mouseX = item.value;
+    else if (item.kind == TypedKind::MouseY) mouseCardMoveTo(keyboard.mouseX, item.value);
+    else if (item.kind == TypedKind::MouseButton) mouseCardSetButton(item.value != 0);
+    else if (item.kind == TypedKind::Snap) writePictureFile(poolText(item));
     else if (item.kind == TypedKind::Text) writeTextFile(poolText(item));
     else if (item.kind == TypedKind::Host) performHostKey(static_cast<HostHotKey>(item.value));
     else return false;
@@ -412,6 +450,9 @@ bool typeNextItem() {
     case TypedKind::Snap:
     case TypedKind::Text:
     case TypedKind::Host:
+    case TypedKind::MouseX:
+    case TypedKind::MouseY:
+    case TypedKind::MouseButton:
         popTyped();
         performFileItem(item);
         return false;
@@ -453,10 +494,23 @@ bool diskLoadingAtFullSpeed() {
     return fastDiskLoadingOn && turned;
 }
 
+namespace {
+// The Mockingboard's samples of the slice go to the platform, which adds them to the speaker's
+// where they are heard; nobody listening, the card makes none.
+void passCardSound() {
+    if (cardSlot(SlotCard::Mockingboard) == 0) return;
+    static int16_t pairs[(mockingboardSampleRate + 4096) * 2];
+    mockingboardSetListening(platformCardSoundWanted());
+    const int made = mockingboardTakeSamples(cpuState().cycles, pairs, mockingboardSampleRate + 4096);
+    if (made > 0) platformCardSound(pairs, made);
+}
+}  // namespace
+
 void runLoop() {
     const uint32_t frameLimit = commandLineState().frames;
     uint64_t emulated = 0;
     cyclesRun = 0;
+    if (cardSlot(SlotCard::Mockingboard) != 0) mockingboardSetListening(platformCardSoundWanted());   // from the first slice
     while (!quitRequested()) {
         // In frames of the timing in use, which the machine menu may change meanwhile.
         const uint64_t limit = static_cast<uint64_t>(frameLimit) * cpuFrameCycles();
@@ -471,6 +525,7 @@ void runLoop() {
         // again: keys typed meanwhile are the monitor's, not the Apple's.
         if (cpuState().trace == 0) pollKeyboard();
         platformSetDiskFullSpeed(diskLoadingAtFullSpeed());
+        passCardSound();
         platformPace(cpuState().cycles);
         serveDesktop();
         if (platformQuitRequested()) requestQuit();   // window closed, SIGTERM, SIGHUP or SIGINT

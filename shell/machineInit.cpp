@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "bus/bus.h"
+#include "cards/mockingboard.h"
+#include "cards/mouseCard.h"
 #include "cpu/cpu.h"
 #include "display/display.h"
 #include "platform/files.h"
@@ -132,6 +134,8 @@ bool initMachine(const char* romFileName) {
     selectModelProcessor();
     clearMemory();
     resetSoftSwitches();
+    mockingboardReset();
+    mouseCardReset();
     initDisplay();
     paintDriveLights();
     cpuRequestReset();

@@ -87,6 +87,7 @@ struct CommandLineState {
     const char* snapPath;      // "/snap FILE.png", or nullptr
     const char* snapFramePath; // "/snapframe FILE.png", or nullptr
     const char* textPath;      // "/text FILE.txt", or nullptr
+    const char* wavPath;       // "/wav FILE.wav", or nullptr
     const char* untilText;     // "/until TEXT", or nullptr
 };
 const CommandLineState& commandLineState();

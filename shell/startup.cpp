@@ -17,6 +17,8 @@
 #include "bus/devices.h"
 #include "cards/diskII.h"
 #include "cards/massStorage.h"
+#include "cards/mockingboard.h"
+#include "cards/mouseCard.h"
 #include "cards/wozImage.h"
 #include "cpu/cpu.h"
 #include "display/display.h"
@@ -45,6 +47,7 @@ struct StartupState {
     uint16_t printerRetries;      // retries in a row at that moment
     int exitStatus;               // the first failure of the run decides it
     bool automationFilesWritten;
+    bool wavStarted;               // the /wav file is open and must be finished
     bool sessionActive;           // inside tandrelMain, between the window and shutdown
     // What the command line named, so that start-up can say which of them could not be used.
     bool romNamed;
@@ -80,8 +83,8 @@ constexpr uint16_t statusColours = static_cast<uint16_t>(statusBackground << 8 |
 
 enum class OptionKind : uint8_t {
     NoSaveIni, NoHardDisk, Green, White, Amber, Color, Rom, Drive1, Drive2, HardDisk1, HardDisk2,
-    QuickStart, NoSpeaker, NoCapsLock, Headless, Frames, Keys, Snap, SnapFrame, Text, Until, TestCard, TestControl,
-    Timing, Help, Version,
+    QuickStart, NoSpeaker, NoCapsLock, Mockingboard, Mouse, Headless, Frames, Keys, Snap, SnapFrame, Text, Wav,
+    Until, TestCard, TestControl, Timing, Help, Version,
 };
 
 struct Option {
@@ -109,12 +112,15 @@ constexpr Option options[] = {
     {"/q", "q", OptionKind::QuickStart, false, false},   // the long form in its short spelling
     {"/nospeaker", "nospeaker", OptionKind::NoSpeaker, false, false},
     {"/nocapslock", "nocapslock", OptionKind::NoCapsLock, false, false},
+    {"/mockingboard", "mockingboard", OptionKind::Mockingboard, true, false},
+    {"/mouse", "mouse", OptionKind::Mouse, true, false},
     {"/headless", "headless", OptionKind::Headless, false, true},
     {"/frames", "frames", OptionKind::Frames, true, true},
     {"/keys", "keys", OptionKind::Keys, true, true},
     {"/snap", "snap", OptionKind::Snap, true, true},
     {"/snapframe", "snapframe", OptionKind::SnapFrame, true, true},
     {"/text", "text", OptionKind::Text, true, true},
+    {"/wav", "wav", OptionKind::Wav, true, true},
     {"/until", "until", OptionKind::Until, true, true},
     {"/testcard", "testcard", OptionKind::TestCard, true, true},
     {"/testcontrol", "testcontrol", OptionKind::TestControl, true, true},
@@ -242,6 +248,9 @@ constexpr const char* usageText =
     "  /q              --quick           no main menu before the emulation starts\n"
     "  /nospeaker      --nospeaker       speaker off\n"
     "  /nocapslock     --nocapslock      leave the PC's Caps Lock and Num Lock alone\n"
+    "  /mockingboard N|off --mockingboard N|off\n"
+    "                                    the Mockingboard in slot N (2 or 4; 4 by default) or none\n"
+    "  /mouse N|off    --mouse N|off     the mouse card in slot N (2 or 4) or none (the default)\n"
     "  /headless       --headless        no window and no sound, as fast as the host allows\n"
     "  /frames N       --frames N        stop after N emulated frames (about 59 a second)\n"
     "  /keys TEXT      --keys TEXT       type TEXT ({RETURN}, {F10}, {WAIT N}, {AWAIT TEXT} ...)\n"
@@ -250,6 +259,7 @@ constexpr const char* usageText =
     "  /snapframe FILE.png --snapframe FILE.png\n"
     "                                    at the end, write the classic 320 x 200 frame\n"
     "  /text FILE.txt  --text FILE.txt   at the end, write the screen as text\n"
+    "  /wav FILE.wav   --wav FILE.wav    with /headless, write the run's sound (48 kHz stereo)\n"
     "  /testcard N     --testcard N      the test card in slot N (2 to 4); see the README\n"
     "  /testcontrol FILE --testcontrol FILE\n"
     "                                    what `tandrel test` asks of a run (its own file)\n"
@@ -434,6 +444,34 @@ bool parseTiming(const char* text, CpuTiming& timing) {
     return true;
 }
 
+// "off" (any case) is 0, a digit 1 to 7 that slot; false for anything else.
+bool parseSlot(const char* text, uint8_t& slot) {
+    if (strcasecmp(text, "off") == 0) {
+        slot = 0;
+        return true;
+    }
+    if (text[0] < '1' || text[0] > '7' || text[1] != '\0') return false;
+    slot = static_cast<uint8_t>(text[0] - '0');
+    return true;
+}
+
+// A card asked for a slot: refused with the reason when the slot cannot take it, the card
+// keeping the slot it had.
+void takeCardSlot(SlotCard card, const char* value) {
+    const char* what = card == SlotCard::Mockingboard ? "Mockingboard" : "Mouse card";
+    uint8_t slot = 0;
+    if (!parseSlot(value, slot)) {
+        std::fprintf(stderr, "%s: not a slot (1 to 7, or off), ignored: %s\n", what, value);
+        keepForStatusRow(what, value, "not a slot");
+        noteExitStatus(exitBadOption);
+        return;
+    }
+    if (setCardSlot(card, slot)) return;
+    std::fprintf(stderr, "%s: slot %s refused: %s\n", what, value, slotRefusal(card, slot));
+    keepForStatusRow(what, value, "refused (slot taken)");
+    noteExitStatus(exitBadOption);
+}
+
 bool parseFrameCount(const char* text, uint32_t& frames) {
     uint64_t value = 0;
     if (*text == '\0') return false;
@@ -468,6 +506,8 @@ void applyOption(OptionKind kind, const char* name) {
         state.capsOffForRun = -1;
         state.capsDisabled = 1;
         break;
+    case OptionKind::Mockingboard: takeCardSlot(SlotCard::Mockingboard, name); break;
+    case OptionKind::Mouse: takeCardSlot(SlotCard::Mouse, name); break;
     case OptionKind::Headless: state.commandLine.headless = 1; break;
     case OptionKind::Frames:
         if (!parseFrameCount(name, state.commandLine.frames)) {
@@ -484,6 +524,7 @@ void applyOption(OptionKind kind, const char* name) {
     case OptionKind::Snap: state.commandLine.snapPath = name; break;
     case OptionKind::SnapFrame: state.commandLine.snapFramePath = name; break;
     case OptionKind::Text: state.commandLine.textPath = name; break;
+    case OptionKind::Wav: state.commandLine.wavPath = name; break;
     case OptionKind::Until: state.commandLine.untilText = name[0] != '\0' ? name : nullptr; break;
     case OptionKind::TestCard: takeTestCardSlot(name); break;   // checked before anything started
     case OptionKind::TestControl: {
@@ -512,7 +553,8 @@ const char* badValue(OptionKind kind, const char* name) {
     case OptionKind::Keys: return typedTextIsValid(name) ? nullptr : "an unknown {name} or too much text";
     case OptionKind::Snap:
     case OptionKind::SnapFrame:
-    case OptionKind::Text: return name[0] != '\0' ? nullptr : "an empty file name";
+    case OptionKind::Text:
+    case OptionKind::Wav: return name[0] != '\0' ? nullptr : "an empty file name";
     case OptionKind::Until: return name[0] != '\0' ? nullptr : "an empty text";
     case OptionKind::TestCard: return takeTestCardSlot(name) ? nullptr : "not a slot from 2 to 4";
     case OptionKind::TestControl: {
@@ -641,6 +683,28 @@ void writeAutomationFiles() {
     if (line.snapPath != nullptr) writePictureFile(line.snapPath);
     if (line.snapFramePath != nullptr) writeFrameFile(line.snapFramePath);
     if (line.textPath != nullptr) writeTextFile(line.textPath);
+    const char* reason = "";
+    if (line.wavPath != nullptr && state.wavStarted && !platformFinishWav(&reason)) {
+        std::fprintf(stderr, "%s: %s; the sound file is not complete.\n", line.wavPath, reason);
+        noteExitStatus(exitOutputNotWritten);
+    }
+}
+
+// /wav: the sound of a headless run from its start; a window plays it instead.
+void startWavFile() {
+    const char* path = state.commandLine.wavPath;
+    if (path == nullptr) return;
+    if (platformBackend() != Backend::Headless) {
+        std::fprintf(stderr, "%s: the sound is written only by a run with /headless; not written.\n", path);
+        noteExitStatus(exitBadOption);
+        return;
+    }
+    const char* reason = "";
+    state.wavStarted = platformStartWav(path, &reason);
+    if (!state.wavStarted) {
+        std::fprintf(stderr, "%s: %s; the sound was not written.\n", path, reason);
+        noteExitStatus(exitOutputNotWritten);
+    }
 }
 
 }  // namespace
@@ -684,6 +748,7 @@ int tandrelMain(int argc, char** argv) {
     state.commandLine.quickStart = 0;
     state.commandLine.noSaveSettings = 0;
     readCommandLine(argc, argv);
+    if (cardSlot(SlotCard::Mouse) != 0 && mouseCardRom()[0xFB] != 0xD6) std::printf("Mouse card : ROM not available\n");
     if (state.capsOffForRun == 0) platformSetKeyboardStatus(0x60);   // Caps Lock and Num Lock on
     massStorageInit();
     reportStartupImages();
@@ -707,6 +772,7 @@ int tandrelMain(int argc, char** argv) {
     cpuReset();
     startTestRun();
     updateWindowTitle();
+    startWavFile();
     if (state.commandLine.quickStart == 0) runMainMenu();
     if (platformQuitRequested()) requestQuit();   // ended from outside while the menu was up
 
@@ -899,6 +965,8 @@ void loadSlotRoms() {
     loadSlotRom("disk.rom", memory.diskRom, "disk ][ : ROM not available\n");
     loadSlotRom("parallel.rom", memory.parallelRom, "Parallel port : ROM not available\n");
     loadSlotRom("massstor.rom", memory.massStorageRom, "Mass storage devices : ROM not available\n");
+    // Said only when the card is in a slot (see tandrelMain): it is off unless asked for.
+    loadSlotRom("mouse.rom", mouseCardRomForLoading(), "");
 }
 
 bool findRomImage() {

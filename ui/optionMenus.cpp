@@ -34,6 +34,26 @@ constexpr uint8_t speakerTypeCount = 3;
 const char* yesNo(bool yes) { return yes ? "Yes" : "No"; }
 const char* onOff(bool on) { return on ? "On" : "Off"; }
 
+// "Slot N" or "Off", for a card of our own.
+struct SlotLabel {
+    char text[24];   // room for any unsigned: Debug builds warn of truncation otherwise
+    explicit SlotLabel(uint8_t slot) {
+        if (slot == 0) std::snprintf(text, sizeof text, "Off");
+        else std::snprintf(text, sizeof text, "Slot %u", unsigned(slot));
+    }
+};
+
+// Off, then each free slot in turn (the card's usual one first), passing over the one the
+// other card holds.
+void stepCardSlot(SlotCard card) {
+    const uint8_t order[3] = {0, card == SlotCard::Mockingboard ? mockingboardDefaultSlot : mouseDefaultSlot,
+                              card == SlotCard::Mockingboard ? mouseDefaultSlot : mockingboardDefaultSlot};
+    int at = 0;
+    while (at < 3 && order[at] != cardSlot(card)) ++at;
+    for (int step = 1; step <= 3; ++step)
+        if (setCardSlot(card, order[(at + step) % 3])) return;
+}
+
 // --- Disk drives.
 const char* kindLabel(ImageKind kind) {
     switch (kind) {
@@ -223,11 +243,12 @@ void drawPortMenu() {
     menuClearScreen();
     consolePrintf("[ESC] - Return to main menu\r\n\r\n[1] - Parallel Port File: %-20s\r\n"
                   "[6] - Disk ][ emulation mode: %s\r\n[F] - Fast disk loading: %s\r\n"
-                  "[7] - Hard Disk Interface: %s\r\n"
+                  "[7] - Hard Disk Interface: %s\r\n[M] - Mouse card: %-7s\r\n"
                   "[A] - Preserve High Parallel: %s\r\n[J] - Joystick: %s\r\n[S] - Shift Key Modification: %s\r\n\n",
                   ShownName(shownPrinterFile()).text,
                   diskTrackLength() == realDriveTrackLength ? "Like real drives" : "Like other emulators",
-                  onOff(fastDiskLoading()), onOff(hardDiskEnabled()), yesNo(highParallel()), joystickEnabled() ? "Enabled" : "Disabled",
+                  onOff(fastDiskLoading()), onOff(hardDiskEnabled()), SlotLabel(cardSlot(SlotCard::Mouse)).text,
+                  yesNo(highParallel()), joystickEnabled() ? "Enabled" : "Disabled",
                   onOff(!shiftModDisabled()));
 }
 
@@ -357,8 +378,10 @@ const char* speakerTypeLabel(uint8_t type) {
 
 void drawSoundMenu() {
     menuClearScreen();
-    consolePrintf("[ESC] - Return to main menu\r\n\r\n[S] - Speaker      (%s)\r\n[Q] - Speaker Type (%s)  \r\n",
-                  speakerEnabled() ? "enabled" : "disabled", speakerTypeLabel(speakerType()));
+    consolePrintf("[ESC] - Return to main menu\r\n\r\n[S] - Speaker      (%s)\r\n[Q] - Speaker Type (%s)  \r\n"
+                  "[M] - Mockingboard (%s)  \r\n",
+                  speakerEnabled() ? "enabled" : "disabled", speakerTypeLabel(speakerType()),
+                  SlotLabel(cardSlot(SlotCard::Mockingboard)).text);
 }
 
 // --- National character sets, in the order of their values.
@@ -457,9 +480,10 @@ void runSoundMenu() {
         drawSoundMenu();
         uint8_t key = 0;
         do key = menuReadKey();
-        while (key != menuEscapeKey && key != 'S' && key != 'Q');
+        while (key != menuEscapeKey && key != 'S' && key != 'Q' && key != 'M');
         if (key == menuEscapeKey) return;
         if (key == 'S') setSpeakerEnabled(!speakerEnabled());
+        if (key == 'M') stepCardSlot(SlotCard::Mockingboard);
         if (key == 'Q') {
             const uint8_t next = uint8_t(speakerType() + 1);
             setSpeakerType(next >= speakerTypeCount ? 0 : next);
@@ -472,7 +496,7 @@ void runPortMenu() {
         drawPortMenu();
         uint8_t key = 0;
         do key = menuReadKey();
-        while (key != menuEscapeKey && std::strchr("167AFJS", key) == nullptr);
+        while (key != menuEscapeKey && std::strchr("167AFJMS", key) == nullptr);
         switch (key) {
         case menuEscapeKey: return;
         case '1': choosePrinterFile(); break;
@@ -482,6 +506,7 @@ void runPortMenu() {
             break;
         case 'F': setFastDiskLoading(!fastDiskLoading()); break;
         case '7': setHardDiskEnabled(!hardDiskEnabled()); break;
+        case 'M': stepCardSlot(SlotCard::Mouse); break;
         case 'A': setHighParallel(!highParallel()); break;
         case 'J': setJoystickEnabled(!joystickEnabled()); break;
         case 'S': setShiftModDisabled(!shiftModDisabled()); break;

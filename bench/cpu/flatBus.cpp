@@ -13,5 +13,6 @@ uint8_t* benchRam() { return ram.data(); }
 uint8_t busRead(uint16_t address) { return ram[address]; }
 void busWrite(uint16_t address, uint8_t value) { ram[address] = value; }
 void renderScanLine(uint16_t) {}
+void devicesEndOfLine() {}
 void presentFrame() {}
 void setFlashPhase(FlashPhase) {}

@@ -257,7 +257,7 @@ TEST(ExactTiming, EmptySlotSpaceFloats) {
         resetIieWithMarkedInternalRom(timing);
         const uint8_t wanted = timing == CpuTiming::exact ? nothing : 0xFF;
         EXPECT_EQ(busRead(0xC200), wanted);
-        EXPECT_EQ(busRead(0xC4FF), wanted);
+        EXPECT_EQ(busRead(0xC2FF), wanted);
         EXPECT_EQ(busRead(0xC705), wanted);   // no hard disk
         EXPECT_EQ(busRead(0xC0F0), timing == CpuTiming::exact ? nothing : 0xA0);
         setDebuggerGuard(true);

@@ -26,7 +26,7 @@ const std::vector<std::string> defaultLines = {
     "LanguageCard=Yes", "HighParallel=No", "Charset=USA",    "ParallelOutput=PRN",
     "DefaultBios=apple.rom", "Delay=$0000", "ShiftMod=No",   "ShiftManip=Yes",
     "Joystick=Yes",     "Palette=Sorvick", "PrtScF8=No",     "TweakBksp=No",
-    "WindowPicture=Full", "FastDisk=Yes", "Timing=Exact",
+    "WindowPicture=Full", "FastDisk=Yes", "Timing=Exact", "Mockingboard=4", "Mouse=Off",
 };
 
 std::string keyOf(const std::string& line) { return line.substr(0, line.find('=')); }
@@ -120,6 +120,12 @@ const std::vector<SettingsCase> settingsCases = {
     {"timingClassic", "Timing=Classic\n", {"Timing=Classic"}},
     {"timingAnyCaseLastLineWins", "timing=CLASSIC\nTIMING=exact\ntiming=classic\n", {"Timing=Classic"}},
     {"timingUnknownValue", "Timing=Fast\nTiming = Classic\nTiming=\n", {}},
+    // The cards' slots: a file from before the lines keeps the Mockingboard in slot 4 and no
+    // mouse card; a slot the other card holds leaves the card where it was.
+    {"cardsSwapSlots", "Mockingboard=2\nMouse=4\n", {"Mockingboard=2", "Mouse=4"}},
+    {"mockingboardOff", "mockingboard=OFF\n", {"Mockingboard=Off"}},
+    {"mouseInTheMockingboardsSlot", "Mouse=4\n", {}},
+    {"cardInAnotherCardsSlot", "Mockingboard=6\nMouse=1\n", {}},
     {"binaryJunk", std::string("\x01\xFF\r\r\x80=\0\0\n\n=\xFE", 13), {}},
 };
 

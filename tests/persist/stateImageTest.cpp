@@ -19,6 +19,7 @@
 #include "bus/bus.h"
 #include "bus/devices.h"
 #include "cards/diskII.h"
+#include "cards/mockingboard.h"
 #include "cards/printer.h"
 #include "cpu/cpu.h"
 #include "display/display.h"
@@ -30,6 +31,9 @@
 #include "support/wozFiles.h"
 
 namespace {
+
+// The machine's default Mockingboard in slot 4 stores its section after the fixed layout.
+constexpr size_t defaultCardSections = stateImageSectionHeaderSize + mockingboardStateSize;
 
 using Bytes = std::vector<unsigned char>;
 
@@ -89,7 +93,7 @@ TEST(StateImage, RoundTripRestoresEveryStoredField) {
     const std::string path = dir.file("machine.pgx");
     ASSERT_EQ(saveStateImage(path.c_str()), stateImageOk);
     const Bytes saved = readFile(path);
-    ASSERT_EQ(saved.size(), 147978u);
+    ASSERT_EQ(saved.size(), 147978u + defaultCardSections);
     EXPECT_EQ(std::memcmp(saved.data(), "TNDR", 4), 0);
 
     const CpuState cpu = cpuState();
@@ -185,7 +189,7 @@ TEST(StateImage, LengthFollowsModelAndLanguageCard) {
         const std::string path = dir.file("m.pgx");
         ASSERT_EQ(saveStateImage(path.c_str()), stateImageOk);
         const Bytes saved = readFile(path);
-        EXPECT_EQ(saved.size(), c.length);
+        EXPECT_EQ(saved.size(), c.length + defaultCardSections);
         EXPECT_EQ(stateImageLength(c.model == MachineModel::IIe, !c.languageCardDisabled), c.length);
         resetMachineAndDevicesForTest(c.model == MachineModel::IIe ? MachineModel::II : MachineModel::IIe);
         setLanguageCardDisabled(c.languageCardDisabled);
@@ -471,7 +475,7 @@ TEST(StateImage, FailedSaveKeepsTheEarlierFile) {
 
     // A save that succeeds replaces the file and keeps its permissions.
     ASSERT_EQ(saveStateImage(path.c_str()), stateImageOk);
-    EXPECT_EQ(readFile(path).size(), 147978u);
+    EXPECT_EQ(readFile(path).size(), 147978u + defaultCardSections);
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
@@ -972,7 +976,7 @@ TEST(StateImage, ATrackThatCannotBeWrittenBackIsSaidAtTheSave) {
     ASSERT_EQ(report.lineCount, 1);
     EXPECT_NE(std::strstr(report.lines[0], "not written"), nullptr) << report.lines[0];
     EXPECT_STREQ(report.verdicts[0], "Drive 1 track not written");
-    EXPECT_EQ(readFile(home.file("s.pgx")).size(), 147978u);
+    EXPECT_EQ(readFile(home.file("s.pgx")).size(), 147978u + defaultCardSections);
     EXPECT_FALSE(home.exists("gone.woz")) << "nothing is made in its place";
     // A save with nothing left to write back is a plain success.
     ASSERT_EQ(saveStateImage(home.file("s.pgx").c_str(), report), stateImageOk);
@@ -1089,7 +1093,7 @@ TEST(StateImage, AKilledSaveLeavesNoTemporaryFile) {
 
     writeBytes(path + ".tandrel-new", {'l', 'e', 'f', 't'});
     ASSERT_EQ(saveStateImage(path.c_str()), stateImageOk);
-    EXPECT_EQ(readFile(path).size(), 147978u);
+    EXPECT_EQ(readFile(path).size(), 147978u + defaultCardSections);
     EXPECT_FALSE(std::filesystem::exists(path + ".tandrel-new"));
     EXPECT_EQ(dir.entryCount(), 1u);
 }

@@ -15,6 +15,7 @@
 #include "cards/diskII.h"
 #include "cards/floppyCard.h"
 #include "cards/massStorage.h"
+#include "cards/mockingboard.h"
 #include "cards/printer.h"
 #include "cpu/cpu.h"
 #include "display/display.h"
@@ -81,7 +82,9 @@ void expectStateRoundTrip(const ScratchDir& dir) {
     ASSERT_EQ(loadStateImage("state.pgx"), stateImageOk);
     ASSERT_EQ(saveStateImage("state.pgx"), stateImageOk);
     EXPECT_EQ(dir.read("state.pgx"), second);
-    constexpr size_t smallSections = 10 + 9 + 25 + 2 * diskDriveRecordSize + printerNameSize + 2;
+    // The Mockingboard's section keeps its timers relative to the cycle of the save.
+    constexpr size_t smallSections = 10 + 9 + 25 + 2 * diskDriveRecordSize + printerNameSize + 2 +
+                                     stateImageSectionHeaderSize + mockingboardStateSize;
     ASSERT_EQ(second.size(), first.size());
     EXPECT_TRUE(std::equal(first.begin(), first.end() - smallSections, second.begin()));
     std::remove(dir.file("state.pgx").c_str());

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "bus/bus.h"
 #include "cpu/cpu.h"
 #include "display/display.h"
@@ -760,6 +762,127 @@ TEST_F(HeadlessRun, BadTestOptionsEndWithStatusTwo) {
     }
     resetShell();
     EXPECT_EQ(runTandrel({"--headless", "--q", "--testcontrol", "missing.txt"}).status, exitBadOption);
+}
+
+
+// A ][ image whose reset code sets the Mockingboard's first chip to a 251 Hz tone on channel A
+// at full level (period 254: 1020484 / (16 x 254)), then waits for ever.
+std::vector<unsigned char> noteRom() {
+    std::vector<unsigned char> rom(0x3000, 0xEA);
+    std::vector<unsigned char> code = {
+        0xA9, 0xFF, 0x8D, 0x03, 0xC4,   // LDA #$FF; STA $C403: port A out
+        0xA9, 0x07, 0x8D, 0x02, 0xC4,   // LDA #$07; STA $C402: BC1, BDIR and /RESET out
+    };
+    const unsigned char writes[][2] = {{0, 0xFE}, {1, 0x00}, {7, 0x3E}, {8, 0x0F}};
+    for (const auto& w : writes) {
+        const unsigned char steps[][2] = {{0x01, w[0]}, {0x00, 0x07}, {0x00, 0x04}, {0x01, w[1]}, {0x00, 0x06}, {0x00, 0x04}};
+        for (const auto& step : steps) code.insert(code.end(), {0xA9, step[1], 0x8D, step[0], 0xC4});   // LDA; STA $C40x
+    }
+    const unsigned short loop = static_cast<unsigned short>(0xD000 + code.size());
+    code.insert(code.end(), {0x4C, static_cast<unsigned char>(loop & 0xFF), static_cast<unsigned char>(loop >> 8)});
+    std::copy(code.begin(), code.end(), rom.begin());
+    for (const size_t vector : {0x2FFA, 0x2FFC, 0x2FFE}) {
+        rom[vector] = 0x00;
+        rom[vector + 1] = 0xD0;
+    }
+    return rom;
+}
+
+uint32_t littleLong(const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// The note in the WAV file: a 48 kHz stereo header with the lengths filled in, the tone on the
+// left at its pitch, the right silent; in classic timing the samples' checksum pins the rest
+// (the chip starts on the cycles of the program's writes, which the clock in use decides).
+TEST_F(HeadlessRun, WavHoldsTheMockingboardsNote) {
+    dir.write("apple.rom", noteRom());
+    writeCardRoms(dir);
+    const RunResult run = runTandrel({"/headless", "/q", "/frames", "30", "/wav", dir.file("note.wav")});
+    EXPECT_EQ(run.status, 0) << run.warned;
+    const std::string wav = dir.readText("note.wav");
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(littleLong(wav, 4), wav.size() - 8);
+    EXPECT_EQ(littleLong(wav, 24), 48000u);
+    EXPECT_EQ(static_cast<unsigned char>(wav[22]), 2);   // channels
+    EXPECT_EQ(wav.substr(36, 4), "data");
+    const uint32_t dataBytes = littleLong(wav, 40);
+    ASSERT_EQ(dataBytes, wav.size() - 44);
+    const size_t pairs = dataBytes / 4;
+    // Thirty frames of either clock's length.
+    EXPECT_GE(double(pairs), 30.0 * cpuExactCyclesPerFrame * 48000 / appleCyclesPerSecond - 2.0);
+    EXPECT_LE(double(pairs), 30.0 * cpuCyclesPerFrame * 48000 / appleCyclesPerSecond + 2.0);
+    auto sample = [&](size_t pair, int side) {
+        const size_t at = 44 + pair * 4 + side * 2;
+        return static_cast<int16_t>(static_cast<unsigned char>(wav[at]) | static_cast<unsigned char>(wav[at + 1]) << 8);
+    };
+    int rises = 0, rightLoudest = 0;
+    for (size_t i = 1; i < pairs; ++i) {
+        if (sample(i - 1, 0) < 0 && sample(i, 0) >= 0) ++rises;
+        rightLoudest = std::max(rightLoudest, std::abs(int(sample(i, 1))));
+    }
+    const double seconds = double(pairs) / 48000;
+    EXPECT_NEAR(rises / seconds, 251.0, 12.0);
+    EXPECT_EQ(rightLoudest, 0);
+    if (cpuGetTiming() == CpuTiming::classic) {
+        EXPECT_EQ(crc32(0L, reinterpret_cast<const Bytef*>(wav.data() + 44), uInt(dataBytes)), 3468508899u);
+    }
+}
+
+// A file that cannot be made, or written to the end, is said and ends the run with status 4;
+// without /headless the sound is not written and the run says so.
+TEST_F(HeadlessRun, AWavThatCannotBeWrittenIsSaid) {
+    dir.write("apple.rom", noteRom());
+    writeCardRoms(dir);
+    const RunResult missing = runTandrel({"/headless", "/q", "/frames", "2", "/wav", dir.file("no/such/folder.wav")});
+    EXPECT_EQ(missing.status, exitOutputNotWritten);
+    EXPECT_NE(missing.warned.find("the sound was not written"), std::string::npos) << missing.warned;
+    resetShell();
+    const RunResult full = runTandrel({"/headless", "/q", "/frames", "30", "/wav", "/dev/full"});
+    EXPECT_EQ(full.status, exitOutputNotWritten);
+    EXPECT_NE(full.warned.find("/dev/full: No space left on device; the sound file is not complete."), std::string::npos)
+        << full.warned;
+    resetShell();
+    const RunResult empty = runTandrel({"/headless", "/q", "/wav", ""});
+    EXPECT_EQ(empty.status, exitBadOption);
+}
+
+// A card asked for a slot another card holds, or that is no slot, is refused with a message and
+// status 2; the run goes on with the card where it was.
+TEST_F(HeadlessRun, CardsRefuseTakenSlots) {
+    dir.write("apple.rom", helloRom());
+    writeCardRoms(dir);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* said;   // on the terminal, or "" for nothing
+        uint8_t mockingboard, mouse;
+    } cases[] = {
+        {{"--mockingboard", "6"}, exitBadOption, "Mockingboard: slot 6 refused: slot 6 holds the Disk II card", 4, 0},
+        {{"--mouse=4"}, exitBadOption, "Mouse card: slot 4 refused: slot 4 holds the Mockingboard", 4, 0},
+        {{"/MOUSE", "7"}, exitBadOption, "Mouse card: slot 7 refused: slot 7 holds the hard-disk card", 4, 0},
+        {{"--mouse", "x"}, exitBadOption, "Mouse card: not a slot (1 to 7, or off), ignored: x", 4, 0},
+        {{"--mockingboard", "2", "--mouse", "4"}, 0, "", 2, 4},
+        {{"--mouse", "2", "/mockingboard", "OFF"}, 0, "", 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        resetMachineForTest(MachineModel::II);
+        resetShell();
+        std::vector<std::string> args = {"/headless", "/q", "/nosaveini", "/frames", "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult run = runTandrel(args);
+        EXPECT_EQ(run.status, c.status);
+        if (c.said[0] != '\0') {
+            EXPECT_NE(run.warned.find(c.said), std::string::npos) << run.warned;
+        }
+        EXPECT_EQ(cardSlot(SlotCard::Mockingboard), c.mockingboard);
+        EXPECT_EQ(cardSlot(SlotCard::Mouse), c.mouse);
+    }
 }
 
 }  // namespace

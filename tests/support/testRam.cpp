@@ -34,6 +34,8 @@ void busWrite(uint16_t address, uint8_t value) {
 
 void renderScanLine(uint16_t line) { record.renderedLines.push_back(line); }
 
+void devicesEndOfLine() {}
+
 void presentFrame() {
     record.presents += 1;
     record.renderedAtPresent = static_cast<uint32_t>(record.renderedLines.size());

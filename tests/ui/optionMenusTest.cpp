@@ -98,6 +98,31 @@ TEST(SoundMenu, SpeakerTypeStepsRoundAndSpeakerToggles) {
     }
 }
 
+// M steps the Mockingboard from its slot 4 to slot 2, off and back, passing over the mouse
+// card's slot.
+TEST(SoundMenu, MockingboardSlotInTurn) {
+    const struct {
+        const char* keys;
+        uint8_t mouse, mockingboard;
+        const char* line;
+    } cases[] = {
+        {"m", 0, 2, "[M] - Mockingboard (Slot 2)"},
+        {"mm", 0, 0, "[M] - Mockingboard (Off)"},
+        {"mmm", 0, 4, "[M] - Mockingboard (Slot 4)"},
+        {"m", 2, 0, "[M] - Mockingboard (Off)"},
+        {"mm", 2, 4, "[M] - Mockingboard (Slot 4)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        resetForMenuTest();
+        ASSERT_TRUE(setCardSlot(SlotCard::Mouse, c.mouse));
+        pushKeys(c.keys);
+        runSoundMenu();
+        EXPECT_EQ(cardSlot(SlotCard::Mockingboard), c.mockingboard);
+        EXPECT_TRUE(consoleShows(c.line)) << consoleText();
+    }
+}
+
 TEST(KeyboardMenu, EachKeyInvertsItsSetting) {
     struct KeyCase {
         const char* keys;
@@ -142,6 +167,9 @@ TEST(PortMenu, EachKeyChangesItsSetting) {
         {"a", "[A] - Preserve High Parallel: Yes", [] { return highParallel(); }},
         {"J", "[J] - Joystick: Disabled", [] { return !joystickEnabled(); }},
         {"s", "[S] - Shift Key Modification: On", [] { return !shiftModDisabled(); }},
+        {"m", "[M] - Mouse card: Slot 2", [] { return cardSlot(SlotCard::Mouse) == 2; }},
+        // Slot 4 is the Mockingboard's: the next press takes the card out.
+        {"mm", "[M] - Mouse card: Off", [] { return cardSlot(SlotCard::Mouse) == 0; }},
         {"1\x1b", "[1] - Parallel Port File: tandrel.prn (PRN)", [] { return std::strcmp(printerFileName(), "PRN") == 0; }},
     };
     for (const PortCase& c : cases) {
