@@ -95,7 +95,9 @@ struct TrailingSection {
 };
 
 // Devices add their row here; the order is the order in the file.
-constexpr std::array<TrailingSection, 0> trailingSections{};
+constexpr std::array<TrailingSection, 1> trailingSections{{
+    {{'D', 'S', 'K', '2'}, diskSaveBitState, diskCheckBitState, diskLoadBitState, diskBitStateAbsent},
+}};
 
 // Where each known section's payload lies in a checked tail; `found` false when it has none.
 struct TrailingPlace {

@@ -51,6 +51,7 @@ struct StartupState {
     int startupProblemCount;
     char firstProblem[statusRowColumns + 1];   // the first one's "<what>: <name>", cut to the row
     const char* firstProblemBrief;
+    const char* diskLogPath;      // "/disklog FILE" while its trace is open
 };
 
 StartupState state;
@@ -71,7 +72,8 @@ constexpr uint16_t statusColours = static_cast<uint16_t>(statusBackground << 8 |
 
 enum class OptionKind : uint8_t {
     NoSaveIni, NoHardDisk, Green, White, Amber, Color, Rom, Drive1, Drive2, HardDisk1, HardDisk2,
-    QuickStart, NoSpeaker, NoCapsLock, Headless, Frames, Keys, Snap, SnapFrame, Text, Until, Help, Version,
+    QuickStart, NoSpeaker, NoCapsLock, Headless, Frames, Keys, Snap, SnapFrame, Text, Until, Seed, DiskLog, Help,
+    Version,
 };
 
 struct Option {
@@ -106,6 +108,8 @@ constexpr Option options[] = {
     {"/snapframe", "snapframe", OptionKind::SnapFrame, true, true},
     {"/text", "text", OptionKind::Text, true, true},
     {"/until", "until", OptionKind::Until, true, true},
+    {"/seed", "seed", OptionKind::Seed, true, true},
+    {"/disklog", "disklog", OptionKind::DiskLog, true, true},
     {"/?", "help", OptionKind::Help, false, true},
     {"-h", "help", OptionKind::Help, false, true},
     {"--version", "version", OptionKind::Version, false, true},   // no slash form
@@ -188,6 +192,8 @@ constexpr const char* usageText =
     "  /snapframe FILE.png --snapframe FILE.png\n"
     "                                    at the end, write the classic 320 x 200 frame\n"
     "  /text FILE.txt  --text FILE.txt   at the end, write the screen as text\n"
+    "  /seed N         --seed N          seed the noise of weak bits (default 20)\n"
+    "  /disklog FILE   --disklog FILE    write one line per disk event (motor, head, reads, writes)\n"
     "  /? -h           --help            this text\n"
     "                  --version         the version\n"
     "\n"
@@ -335,7 +341,8 @@ void reportStartupImages() {
         if (state.hardDiskNamed[unit]) reportHardDiskImage(unit);
 }
 
-bool parseFrameCount(const char* text, uint32_t& frames) {
+// A whole number of 0 to 2^32 - 1 (frames, a seed), in decimal digits only.
+bool parseWholeNumber(const char* text, uint32_t& frames) {
     uint64_t value = 0;
     if (*text == '\0') return false;
     for (const char* p = text; *p != '\0'; ++p) {
@@ -371,7 +378,7 @@ void applyOption(OptionKind kind, const char* name) {
         break;
     case OptionKind::Headless: state.commandLine.headless = 1; break;
     case OptionKind::Frames:
-        if (!parseFrameCount(name, state.commandLine.frames)) {
+        if (!parseWholeNumber(name, state.commandLine.frames)) {
             std::fprintf(stderr, "Not a number of frames, ignored: %s\n", name);
         }
         break;
@@ -386,6 +393,21 @@ void applyOption(OptionKind kind, const char* name) {
     case OptionKind::SnapFrame: state.commandLine.snapFramePath = name; break;
     case OptionKind::Text: state.commandLine.textPath = name; break;
     case OptionKind::Until: state.commandLine.untilText = name[0] != '\0' ? name : nullptr; break;
+    case OptionKind::Seed: {
+        uint32_t seed = 0;
+        if (parseWholeNumber(name, seed)) setDiskNoiseSeed(seed);
+        break;
+    }
+    case OptionKind::DiskLog:
+        // A later /disklog wins; the trace the user asked for and did not get is a failed output.
+        state.diskLogPath = name;
+        if (!openDiskLog(name)) {
+            std::fprintf(stderr, "Cannot write the disk log to %s\n", name);
+            keepForStatusRow("Disk log", name, "not written");
+            noteExitStatus(exitOutputNotWritten);
+            state.diskLogPath = nullptr;
+        }
+        break;
     case OptionKind::Help:
     case OptionKind::Version: break;   // answered by checkCommandLine before anything starts
     }
@@ -395,12 +417,14 @@ void applyOption(OptionKind kind, const char* name) {
 const char* badValue(OptionKind kind, const char* name) {
     uint32_t frames = 0;
     switch (kind) {
-    case OptionKind::Frames: return parseFrameCount(name, frames) ? nullptr : "not a whole number of frames";
+    case OptionKind::Frames: return parseWholeNumber(name, frames) ? nullptr : "not a whole number of frames";
     case OptionKind::Keys: return typedTextIsValid(name) ? nullptr : "an unknown {name} or too much text";
     case OptionKind::Snap:
     case OptionKind::SnapFrame:
     case OptionKind::Text: return name[0] != '\0' ? nullptr : "an empty file name";
     case OptionKind::Until: return name[0] != '\0' ? nullptr : "an empty text";
+    case OptionKind::Seed: return parseWholeNumber(name, frames) ? nullptr : "not a whole number from 0 to 4294967295";
+    case OptionKind::DiskLog: return name[0] != '\0' ? nullptr : "an empty file name";
     default: return nullptr;
     }
 }
@@ -426,6 +450,11 @@ void shutdownMachine() {
     state.shutdownStepCount = 0;
     closeAllDrives();   // a track changed in memory goes back to its image file first
     noteShutdownStep(ShutdownStep::CloseDrives);
+    if (!closeDiskLog() && state.diskLogPath != nullptr) {
+        std::fprintf(stderr, "Cannot write the disk log to %s\n", state.diskLogPath);
+        noteExitStatus(exitOutputNotWritten);
+    }
+    state.diskLogPath = nullptr;
     massStorageShutdown();
     noteShutdownStep(ShutdownStep::CloseHardDisks);
     if (state.commandLine.noSaveSettings == 0) {
