@@ -1278,6 +1278,8 @@ uint16_t diskTrackLength() { return controller.trackLength; }
 
 const DiskDrive& diskDrive(int drive) { return drives[drive == 2 ? 1 : 0]; }
 
+uint16_t driveQuarterTrack(int drive) { return quarterOf(drive == 2 ? 1 : 0); }
+
 const DiskController& diskController() { return controller; }
 
 void diskSaveDriveRecord(int drive, uint8_t* record) {

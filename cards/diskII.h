@@ -108,6 +108,8 @@ void setDiskTrackLength(uint16_t length);
 uint16_t diskTrackLength();
 
 const DiskDrive& diskDrive(int drive);       // drive 1 or 2
+// Where the drive's head is in quarter tracks: 2 x headPosition, or between, for a WOZ image.
+uint16_t driveQuarterTrack(int drive);
 const DiskController& diskController();
 
 // Weak bits: where a track holds no flux transition for more than three cells, the drive's
