@@ -14,6 +14,9 @@ constexpr uint32_t readUnitsPerTick = appleCyclesPerSecond / 4;
 static_assert(appleCyclesPerSecond % 4 == 0 && 8000000 % 4 == 0);
 // After a long pause only the last cells matter to the register; the rest just turn the disk.
 constexpr uint32_t cellsThatMatter = 64;
+// Below this many cycles the cells are counted one by one (the sum stays in 32 bits).
+constexpr int32_t shortPause = 64;
+static_assert(uint64_t(shortPause) * 2000000 + 255ull * 255121 < (1ull << 32));
 // About 30% of the cells the amplifier makes up out of noise read as transitions.
 constexpr uint32_t noiseOneBelow = 1288490189u;   // 0.3 x 2^32
 
@@ -42,15 +45,15 @@ uint8_t amplifiedCell(BitStream& s) {
 
 // One cell into the register: quiet cells before a nibble's first transition add nothing, and
 // a nibble is whole when its top bit is set; it then stays a little while the next assembles.
+// (An empty register shifting in a quiet cell stays empty, so that needs no test of its own;
+// the rest is selects, not branches, since whether a nibble completes follows no pattern.)
 inline void shiftIn(BitStream& s, uint8_t pulse) {
-    if (s.holdCells != 0) --s.holdCells;
-    if (s.shift == 0 && pulse == 0) return;
-    s.shift = uint8_t(s.shift << 1 | pulse);
-    if (s.shift & 0x80) {
-        s.held = s.shift;
-        s.holdCells = nibbleHoldCells;
-        s.shift = 0;
-    }
+    const uint8_t next = uint8_t(s.shift << 1 | pulse);
+    const bool whole = (next & 0x80) != 0;
+    const uint8_t lasting = uint8_t(s.holdCells != 0 ? s.holdCells - 1 : 0);
+    s.holdCells = whole ? nibbleHoldCells : lasting;
+    s.held = whole ? next : s.held;
+    s.shift = whole ? uint8_t(0) : next;
 }
 
 void readCells(BitStream& s, uint64_t cells) {
@@ -102,6 +105,17 @@ void streamCatchUp(BitStream& s, uint32_t now) {
     const int32_t passed = int32_t(now - s.lastCycle);
     s.lastCycle = now;
     if (passed <= 0 || s.bitCount == 0) return;
+    // A polling reader comes every few cycles: a cell or two, counted without a division.
+    if (s.mode == StreamMode::Read && passed < shortPause) {
+        uint32_t units = s.fraction + uint32_t(passed) * uint32_t(readUnitsPerCycle);
+        const uint32_t cell = uint32_t(s.bitTiming) * readUnitsPerTick;
+        while (units >= cell) {
+            units -= cell;
+            shiftIn(s, amplifiedCell(s));
+        }
+        s.fraction = units;
+        return;
+    }
     const uint64_t perCycle = s.mode == StreamMode::Write ? 1 : readUnitsPerCycle;
     const uint64_t units = uint64_t(s.fraction) + uint64_t(passed) * perCycle;
     const uint32_t cell = cellUnits(s);
