@@ -193,6 +193,25 @@ void BM_WozBitsToNibbles(benchmark::State& state) {
 }
 BENCHMARK(BM_WozBitsToNibbles);
 
+// One poll of the data register on a WOZ track 6 cycles after the last, the stream alone: the
+// cells that passed, through the amplifier into the register.
+void BM_WozStreamPoll(benchmark::State& state) {
+    const std::vector<uint8_t> image = patternImage();
+    const WozTestTrack bits = packNibbles(sectorTrackNibbles(image.data(), 0));
+    static uint8_t cells[bitTrackBytes];
+    std::memcpy(cells, bits.bits.data(), bits.bits.size());
+    BitStream stream{cells, bits.bitCount, 0, 0, 0, standardBitTiming, StreamMode::Read, 0, 0, 0, 0, 0, 0,
+                     noiseStateFromSeed(defaultNoiseSeed)};
+    uint32_t now = 0;
+    for (auto _ : state) {
+        now += 6;
+        streamCatchUp(stream, now);
+        benchmark::DoNotOptimize(streamRegister(stream));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WozStreamPoll);
+
 // A changed WOZ track saved: the whole file copied with the track's new bits and CRC, flushed
 // to disk and renamed over the old one, then opened again.
 void BM_WozSaveTrack(benchmark::State& state) {

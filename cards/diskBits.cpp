@@ -6,54 +6,23 @@
 
 namespace {
 
-// Time in exact fractions of a cell: a processor cycle is 8,000,000 / 1,020,484 ticks of
-// 125 ns, which is 2,000,000 / 255,121, so reading counts 2,000,000 units per cycle against
-// 255,121 per tick of the cell; a revolution then takes the track's own length to the cycle.
-constexpr uint64_t readUnitsPerCycle = 8000000 / 4;
-constexpr uint32_t readUnitsPerTick = appleCyclesPerSecond / 4;
-static_assert(appleCyclesPerSecond % 4 == 0 && 8000000 % 4 == 0);
 // After a long pause only the last cells matter to the register; the rest just turn the disk.
 constexpr uint32_t cellsThatMatter = 64;
-// Below this many cycles the cells are counted one by one (the sum stays in 32 bits).
-constexpr int32_t shortPause = 64;
-static_assert(uint64_t(shortPause) * 2000000 + 255ull * 255121 < (1ull << 32));
-// About 30% of the cells the amplifier makes up out of noise read as transitions.
-constexpr uint32_t noiseOneBelow = 1288490189u;   // 0.3 x 2^32
-
 uint32_t cellUnits(const BitStream& s) {
-    return s.mode == StreamMode::Write ? writeCellCycles : uint32_t(s.bitTiming) * readUnitsPerTick;
+    return s.mode == StreamMode::Write ? writeCellCycles : uint32_t(s.bitTiming) * streamUnitsPerTick;
 }
 
-uint8_t cellAt(const uint8_t* bits, uint32_t index) { return uint8_t((bits[index >> 3] >> (7 - (index & 7))) & 1); }
+CellState stateOf(const BitStream& s) { return CellState{s.position, s.window, s.shift, s.held, s.holdCells}; }
 
-// xorshift64*: a period of 2^64 - 1, so no retry loop ever meets the same noise twice.
-uint8_t noiseCell(uint64_t& state) {
-    state ^= state >> 12;
-    state ^= state << 25;
-    state ^= state >> 27;
-    return uint32_t((state * 0x2545F4914F6CDD1Dull) >> 32) < noiseOneBelow ? 1 : 0;
-}
-
-// The amplifier passes each transition one cell late; after four quiet cells its gain has
-// risen so far that it hears noise instead. Three quiet cells still read as quiet.
-uint8_t amplifiedCell(BitStream& s) {
-    const uint8_t raw = cellAt(s.bits, s.position);
-    s.position = s.position + 1 == s.bitCount ? 0 : s.position + 1;
-    s.window = uint8_t(((s.window << 1) | raw) & 0x0F);
-    return s.window != 0 ? uint8_t((s.window >> 1) & 1) : noiseCell(s.noise);
-}
-
-// One cell into the register: quiet cells before a nibble's first transition add nothing, and
-// a nibble is whole when its top bit is set; it then stays a little while the next assembles.
-// (An empty register shifting in a quiet cell stays empty, so that needs no test of its own;
-// the rest is selects, not branches, since whether a nibble completes follows no pattern.)
-inline void shiftIn(BitStream& s, uint8_t pulse) {
-    const uint8_t next = uint8_t(s.shift << 1 | pulse);
-    const bool whole = (next & 0x80) != 0;
-    const uint8_t lasting = uint8_t(s.holdCells != 0 ? s.holdCells - 1 : 0);
-    s.holdCells = whole ? nibbleHoldCells : lasting;
-    s.held = whole ? next : s.held;
-    s.shift = whole ? uint8_t(0) : next;
+// One cell read into the register (or, in Sense mode, only past the amplifier).
+void readCell(BitStream& s, bool intoRegister) {
+    const CellState c = cellAfter(s.bits, s.bitCount, s.noise, stateOf(s), true);
+    s.position = c.position;
+    s.window = c.window;
+    if (!intoRegister) return;
+    s.shift = c.shift;
+    s.held = c.held;
+    s.holdCells = c.holdCells;
 }
 
 void readCells(BitStream& s, uint64_t cells) {
@@ -61,12 +30,12 @@ void readCells(BitStream& s, uint64_t cells) {
         s.position = uint32_t((s.position + (cells - cellsThatMatter) % s.bitCount) % s.bitCount);
         cells = cellsThatMatter;
     }
-    for (uint32_t i = 0; i < uint32_t(cells); ++i) shiftIn(s, amplifiedCell(s));
+    for (uint32_t i = 0; i < uint32_t(cells); ++i) readCell(s, true);
 }
 
 void senseCells(BitStream& s, uint64_t cells) {
     // the register is busy with the write-protect switch: the cells pass unread
-    for (uint32_t i = 0; i < uint32_t(cells < 4 ? cells : 4); ++i) amplifiedCell(s);
+    for (uint32_t i = 0; i < uint32_t(cells < 4 ? cells : 4); ++i) readCell(s, false);
     if (cells > 4) s.position = uint32_t((s.position + (cells - 4) % s.bitCount) % s.bitCount);
     s.shift = 0;
     s.holdCells = 0;
@@ -101,22 +70,11 @@ uint64_t noiseStateFromSeed(uint64_t seed) {
     return z != 0 ? z : 0x9E3779B97F4A7C15ull;
 }
 
-void streamCatchUp(BitStream& s, uint32_t now) {
+void streamCatchUpAll(BitStream& s, uint32_t now) {
     const int32_t passed = int32_t(now - s.lastCycle);
     s.lastCycle = now;
     if (passed <= 0 || s.bitCount == 0) return;
-    // A polling reader comes every few cycles: a cell or two, counted without a division.
-    if (s.mode == StreamMode::Read && passed < shortPause) {
-        uint32_t units = s.fraction + uint32_t(passed) * uint32_t(readUnitsPerCycle);
-        const uint32_t cell = uint32_t(s.bitTiming) * readUnitsPerTick;
-        while (units >= cell) {
-            units -= cell;
-            shiftIn(s, amplifiedCell(s));
-        }
-        s.fraction = units;
-        return;
-    }
-    const uint64_t perCycle = s.mode == StreamMode::Write ? 1 : readUnitsPerCycle;
+    const uint64_t perCycle = s.mode == StreamMode::Write ? 1 : streamUnitsPerCycle;
     const uint64_t units = uint64_t(s.fraction) + uint64_t(passed) * perCycle;
     const uint32_t cell = cellUnits(s);
     const uint64_t cells = units / cell;
@@ -146,7 +104,7 @@ uint32_t streamReadNibbles(BitStream& s, uint8_t* out, uint32_t count) {
     s.mode = StreamMode::Read;
     uint32_t cells = 0;
     for (uint32_t got = 0; got < count && s.bitCount != 0;) {
-        shiftIn(s, amplifiedCell(s));
+        readCell(s, true);
         ++cells;
         if (s.holdCells == nibbleHoldCells) out[got++] = s.held;
     }

@@ -39,9 +39,92 @@ constexpr uint64_t defaultNoiseSeed = 20;
 // A generator state from a seed; never the one state the generator cannot leave.
 uint64_t noiseStateFromSeed(uint64_t seed);
 
-// Brings the stream to processor cycle `now`: every cell that passed since, in the stream's
-// mode. A clock that went back starts the count afresh.
-void streamCatchUp(BitStream& stream, uint32_t now);
+// Time in exact fractions of a cell: a processor cycle (1,020,484 a second) is 8,000,000 /
+// 1,020,484 ticks of 125 ns, which is 2,000,000 / 255,121, so reading counts 2,000,000 units a
+// cycle against 255,121 a tick of the cell; a revolution then takes the track's own length.
+constexpr uint32_t streamUnitsPerCycle = 2000000;
+constexpr uint32_t streamUnitsPerTick = 255121;
+
+// Every cell that passed up to processor cycle `now`, in the stream's mode; a clock that went
+// back starts the count afresh. streamCatchUp takes the common case (a poll a few cycles after
+// the last: none, one or two cells read) on the spot and leaves the rest to this.
+void streamCatchUpAll(BitStream& stream, uint32_t now);
+
+// xorshift64*: a period of 2^64 - 1, so no retry loop ever meets the same noise twice. About
+// 30% of the cells the amplifier makes up out of noise read as transitions.
+inline uint8_t noiseCell(uint64_t& state) {
+    state ^= state >> 12;
+    state ^= state << 25;
+    state ^= state >> 27;
+    return uint32_t((state * 0x2545F4914F6CDD1Dull) >> 32) < 1288490189u ? 1 : 0;
+}
+
+// One cell into the register: a nibble is whole when its top bit is set, and then lasts.
+inline void shiftInto(uint8_t& shift, uint8_t& held, uint8_t& holdCells, uint8_t pulse) {
+    const uint8_t next = uint8_t(shift << 1 | pulse);
+    const bool whole = (next & 0x80) != 0;
+    const uint8_t lasting = uint8_t(holdCells != 0 ? holdCells - 1 : 0);
+    holdCells = whole ? nibbleHoldCells : lasting;
+    held = whole ? next : held;
+    shift = whole ? uint8_t(0) : next;
+}
+
+// The register and the amplifier after one more cell. The amplifier passes each transition one
+// cell late; after four quiet cells its gain has risen so far that it hears noise instead (three
+// still read as quiet). The generator moves only for a cell that is `due`, so a cell worked out
+// ahead and not taken changes nothing. An empty register shifting in a quiet cell stays empty;
+// a nibble is whole when its top bit is set, and then lasts nibbleHoldCells.
+struct CellState {
+    uint32_t position;
+    uint8_t window, shift, held, holdCells;
+};
+inline CellState cellAfter(const uint8_t* bits, uint32_t bitCount, uint64_t& noise, const CellState& c, bool due) {
+    CellState n;
+    const uint8_t raw = uint8_t((bits[c.position >> 3] >> (7 - (c.position & 7))) & 1);
+    n.position = c.position + 1 == bitCount ? 0 : c.position + 1;
+    n.window = uint8_t(((c.window << 1) | raw) & 0x0F);
+    uint8_t pulse = uint8_t((n.window >> 1) & 1);
+    if (n.window == 0 && due) pulse = noiseCell(noise);
+    n.shift = c.shift;
+    n.held = c.held;
+    n.holdCells = c.holdCells;
+    shiftInto(n.shift, n.held, n.holdCells, pulse);
+    return n;
+}
+
+__attribute__((always_inline)) inline void streamCatchUp(BitStream& s, uint32_t now) {
+    const uint32_t passed = now - s.lastCycle;
+    const uint32_t cell = uint32_t(s.bitTiming) * streamUnitsPerTick;
+    const uint32_t units = s.fraction + (passed < 64 ? passed : 0) * streamUnitsPerCycle;
+    if (s.mode != StreamMode::Read || passed >= 64 || units >= 3 * cell || s.bitCount < 2) {
+        streamCatchUpAll(s, now);
+        return;
+    }
+    // A poll a few cycles after the last finds none, one or two cells passed, in no pattern a
+    // branch predictor could learn: both cells are worked out side by side and the count picks.
+    const uint32_t cells = uint32_t(units >= cell) + uint32_t(units >= 2 * cell);
+    const uint32_t at1 = s.position + 1 == s.bitCount ? 0 : s.position + 1;
+    const uint32_t at2 = at1 + 1 == s.bitCount ? 0 : at1 + 1;
+    const uint8_t raw1 = uint8_t((s.bits[s.position >> 3] >> (7 - (s.position & 7))) & 1);
+    const uint8_t raw2 = uint8_t((s.bits[at1 >> 3] >> (7 - (at1 & 7))) & 1);
+    const uint8_t window1 = uint8_t(((s.window << 1) | raw1) & 0x0F);
+    const uint8_t window2 = uint8_t(((window1 << 1) | raw2) & 0x0F);
+    if ((window1 == 0 && cells >= 1) || (window2 == 0 && cells >= 2)) {
+        streamCatchUpAll(s, now);   // noise: cell by cell
+        return;
+    }
+    s.lastCycle = now;
+    uint8_t shift = s.shift, held = s.held, holdCells = s.holdCells;
+    shiftInto(shift, held, holdCells, uint8_t((window1 >> 1) & 1));
+    const uint8_t shift1 = shift, held1 = held, holdCells1 = holdCells;
+    shiftInto(shift, held, holdCells, uint8_t((window2 >> 1) & 1));
+    s.position = cells == 2 ? at2 : (cells == 1 ? at1 : s.position);
+    s.window = cells == 2 ? window2 : (cells == 1 ? window1 : s.window);
+    s.shift = cells == 2 ? shift : (cells == 1 ? shift1 : s.shift);
+    s.held = cells == 2 ? held : (cells == 1 ? held1 : s.held);
+    s.holdCells = cells == 2 ? holdCells : (cells == 1 ? holdCells1 : s.holdCells);
+    s.fraction = units - cells * cell;
+}
 // What a read of the data register returns now (in Sense mode the drive answers instead).
 inline uint8_t streamRegister(const BitStream& s) {
     return s.mode == StreamMode::Read && s.holdCells != 0 ? s.held : s.shift;
