@@ -6,6 +6,7 @@
 
 namespace {
 
+static_assert(1024ull * streamUnitsPerCycle + 255ull * streamUnitsPerTick < (1ull << 32));
 // After a long pause only the last cells matter to the register; the rest just turn the disk.
 constexpr uint32_t cellsThatMatter = 64;
 uint32_t cellUnits(const BitStream& s) {
@@ -30,7 +31,23 @@ void readCells(BitStream& s, uint64_t cells) {
         s.position = uint32_t((s.position + (cells - cellsThatMatter) % s.bitCount) % s.bitCount);
         cells = cellsThatMatter;
     }
-    for (uint32_t i = 0; i < uint32_t(cells); ++i) readCell(s, true);
+    // On locals: the track's bytes could alias the record's fields and keep them all in memory.
+    const uint8_t* bits = s.bits;
+    const uint32_t count = s.bitCount;
+    uint32_t at = s.position;
+    uint8_t window = s.window, shift = s.shift, held = s.held, holdCells = s.holdCells;
+    for (uint32_t i = 0; i < uint32_t(cells); ++i) {
+        const uint8_t raw = uint8_t((bits[at >> 3] >> (7 - (at & 7))) & 1);
+        at = at + 1 == count ? 0 : at + 1;
+        window = uint8_t(((window << 1) | raw) & 0x0F);
+        const uint8_t pulse = window != 0 ? uint8_t((window >> 1) & 1) : noiseCell(s.noise);
+        shiftInto(shift, held, holdCells, pulse);
+    }
+    s.position = at;
+    s.window = window;
+    s.shift = shift;
+    s.held = held;
+    s.holdCells = holdCells;
 }
 
 void senseCells(BitStream& s, uint64_t cells) {
@@ -75,10 +92,17 @@ void streamCatchUpAll(BitStream& s, uint32_t now) {
     s.lastCycle = now;
     if (passed <= 0 || s.bitCount == 0) return;
     const uint64_t perCycle = s.mode == StreamMode::Write ? 1 : streamUnitsPerCycle;
-    const uint64_t units = uint64_t(s.fraction) + uint64_t(passed) * perCycle;
     const uint32_t cell = cellUnits(s);
-    const uint64_t cells = units / cell;
-    s.fraction = uint32_t(units % cell);
+    uint64_t cells = 0;
+    if (passed < 1024) {   // a reader's pause between polls: 32 bits and one division do
+        const uint32_t units = s.fraction + uint32_t(passed) * uint32_t(perCycle);
+        cells = units / cell;
+        s.fraction = units % cell;
+    } else {
+        const uint64_t units = uint64_t(s.fraction) + uint64_t(passed) * perCycle;
+        cells = units / cell;
+        s.fraction = uint32_t(units % cell);
+    }
     if (cells == 0) return;
     switch (s.mode) {
     case StreamMode::Read: readCells(s, cells); break;

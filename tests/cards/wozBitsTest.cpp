@@ -107,6 +107,17 @@ WozTestTrack repeated(std::initializer_list<uint8_t> unit, int times, int syncEa
     return c.track;
 }
 
+// Reads 8,192 nibbles into $4000-$5FFF as a reader keeping up with the disk does.
+Code dumpReader(uint16_t& end) {
+    Code c;
+    c.abs(ldaAbs, motorOn).op({ldaImm, 0x00, staZp, 0xFA, ldaImm, 0x40, staZp, 0xFB, ldyImm, 0x00});
+    const uint16_t top = c.here();
+    c.poll().op({staIndY, 0xFA, iny}).branch(bne, top);
+    c.op({incZp, 0xFB, ldaZp, 0xFB, cmpImm, 0x60}).branch(bne, top);
+    end = c.end();
+    return c;
+}
+
 class WozBits : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -137,6 +148,14 @@ protected:
         cpuSetPC(programAt);
         for (int f = 0; f < frames && cpuGetPC() != end; ++f) runFrames(1);
         ASSERT_EQ(cpuGetPC(), end) << "the reader never finished";
+    }
+    // The sectors of the track under the head, as the dump reader reads them.
+    void readTrackSectors(DecodedTrack& decoded) {
+        uint16_t end = 0;
+        Code reader = dumpReader(end);
+        run(reader, end);
+        const std::vector<uint8_t> read = ram(0x4000, 8192);
+        denibblizeTrack(read.data(), trackBufferSize, decoded);   // more than one revolution
     }
     static std::vector<uint8_t> ram(uint16_t at, size_t count) {
         std::vector<uint8_t> bytes(count);
@@ -410,17 +429,6 @@ TEST_F(WozBits, TheMotorRunsDownForAboutASecond) {
     EXPECT_EQ(diskDrive(1).motorOn, 1);
 }
 
-// Reads 8,192 nibbles into $4000-$5FFF as a reader keeping up with the disk does.
-Code dumpReader(uint16_t& end) {
-    Code c;
-    c.abs(ldaAbs, motorOn).op({ldaImm, 0x00, staZp, 0xFA, ldaImm, 0x40, staZp, 0xFB, ldyImm, 0x00});
-    const uint16_t top = c.here();
-    c.poll().op({staIndY, 0xFA, iny}).branch(bne, top);
-    c.op({incZp, 0xFB, ldaZp, 0xFB, cmpImm, 0x60}).branch(bne, top);
-    end = c.end();
-    return c;
-}
-
 // Track 0 of a sector image as bits in WOZ 1 and 2, and as flux timing in WOZ 2.1 (with a long
 // quiet stretch in its gap, written with 255's carry), gives back all sixteen sectors.
 TEST_F(WozBits, BitAndFluxTracksGiveBackTheirSectors) {
@@ -443,12 +451,8 @@ TEST_F(WozBits, BitAndFluxTracksGiveBackTheirSectors) {
         WozTestImage image = imageOf({k.flux ? fluxFromCells(cells.track) : cells.track});
         image.version = k.version;
         mount(image);
-        uint16_t end = 0;
-        Code reader = dumpReader(end);
-        run(reader, end);
-        const std::vector<uint8_t> read = ram(0x4000, 8192);
         DecodedTrack decoded{};
-        denibblizeTrack(read.data(), trackBufferSize, decoded);   // more than one revolution
+        readTrackSectors(decoded);
         for (uint8_t s = 0; s < diskSectorsPerTrack; ++s) {
             ASSERT_TRUE(decoded.found[s]) << "sector " << int(s);
             EXPECT_EQ(0, std::memcmp(decoded.bytes[s], sectors.data() + sectorFileOffset(ImageKind::DosOrder, 0, s),
@@ -504,12 +508,8 @@ TEST_F(WozBits, ASectorWrittenAsCellsReachesTheFile) {
     closeDrive(1);
     mountImage(1, path);
     ASSERT_TRUE(driveHasImage(1)) << "the written file no longer opens: " << driveMessage(1);
-    uint16_t end = 0;
-    Code reader = dumpReader(end);
-    run(reader, end);
-    const std::vector<uint8_t> read = ram(0x4000, 8192);
     DecodedTrack decoded{};
-    denibblizeTrack(read.data(), trackBufferSize, decoded);   // more than one revolution
+    readTrackSectors(decoded);
     for (uint8_t s = 0; s < diskSectorsPerTrack; ++s) {
         ASSERT_TRUE(decoded.found[s]) << "sector " << int(s);
         const uint8_t* expected = s == sector ? data.data() : sectors.data() + sectorFileOffset(ImageKind::DosOrder, 0, s);
