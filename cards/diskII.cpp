@@ -1145,15 +1145,15 @@ uint8_t diskAccess(uint16_t address) {
     const uint32_t now = processor->cycles;
     // A read loop polls $C0EC every few cycles: that case takes the short way, with the same
     // result as the full one below.
+    if (n == 12 && pollReady == Poll::Bits) {
+        streamCatchUp(stream, now);
+        controller.dataLatch = streamRegister(stream);
+        return controller.dataLatch;
+    }
     if (n == 12 && pollReady == Poll::OneNibble) {
         const uint16_t position = controller.streamPosition;
         controller.dataLatch = controller.trackBuffer[position];
         controller.streamPosition = uint16_t(position + 1 >= controller.ringLength ? 0 : position + 1);
-        return controller.dataLatch;
-    }
-    if (n == 12 && pollReady == Poll::Bits) {
-        streamCatchUp(stream, now);
-        controller.dataLatch = streamRegister(stream);
         return controller.dataLatch;
     }
     if (n == 12 && pollReady == Poll::Timed) {
