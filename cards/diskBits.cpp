@@ -13,6 +13,14 @@ uint32_t cellUnits(const BitStream& s) {
     return s.mode == StreamMode::Write ? writeCellCycles : uint32_t(s.bitTiming) * streamUnitsPerTick;
 }
 
+// The next cell past the amplifier, on locals (see cellAfter).
+inline uint8_t heardCell(const uint8_t* bits, uint32_t count, uint32_t& at, uint8_t& window, uint64_t& noise) {
+    const uint8_t raw = uint8_t((bits[at >> 3] >> (7 - (at & 7))) & 1);
+    at = at + 1 == count ? 0 : at + 1;
+    window = uint8_t(((window << 1) | raw) & 0x0F);
+    return window != 0 ? uint8_t((window >> 1) & 1) : noiseCell(noise);
+}
+
 CellState stateOf(const BitStream& s) { return CellState{s.position, s.window, s.shift, s.held, s.holdCells}; }
 
 // One cell read into the register (or, in Sense mode, only past the amplifier).
@@ -26,23 +34,24 @@ void readCell(BitStream& s, bool intoRegister) {
     s.holdCells = c.holdCells;
 }
 
-void readCells(BitStream& s, uint64_t cells) {
+void readCells(BitStream& s, uint64_t cells, bool runsAtOnce) {
     if (cells > cellsThatMatter) {
         s.position = uint32_t((s.position + (cells - cellsThatMatter) % s.bitCount) % s.bitCount);
         cells = cellsThatMatter;
+    }
+    // runs of cells at once, where no noise and no end of the revolution is among them
+    while (runsAtOnce && cells != 0) {
+        const uint32_t run = uint32_t(cells < cellsAtOnce ? cells : cellsAtOnce);
+        if (!readCellsAtOnce(s, run)) break;
+        cells -= run;
     }
     // On locals: the track's bytes could alias the record's fields and keep them all in memory.
     const uint8_t* bits = s.bits;
     const uint32_t count = s.bitCount;
     uint32_t at = s.position;
     uint8_t window = s.window, shift = s.shift, held = s.held, holdCells = s.holdCells;
-    for (uint32_t i = 0; i < uint32_t(cells); ++i) {
-        const uint8_t raw = uint8_t((bits[at >> 3] >> (7 - (at & 7))) & 1);
-        at = at + 1 == count ? 0 : at + 1;
-        window = uint8_t(((window << 1) | raw) & 0x0F);
-        const uint8_t pulse = window != 0 ? uint8_t((window >> 1) & 1) : noiseCell(s.noise);
-        shiftInto(shift, held, holdCells, pulse);
-    }
+    for (uint32_t i = 0; i < uint32_t(cells); ++i)
+        shiftInto(shift, held, holdCells, heardCell(bits, count, at, window, s.noise));
     s.position = at;
     s.window = window;
     s.shift = shift;
@@ -76,18 +85,7 @@ void writeCells(BitStream& s, uint64_t cells) {
     if (cells > written) s.position = uint32_t((s.position + (cells - written) % s.bitCount) % s.bitCount);
 }
 
-}  // namespace
-
-uint64_t noiseStateFromSeed(uint64_t seed) {
-    // splitmix64 spreads a small seed over all 64 bits
-    uint64_t z = seed + 0x9E3779B97F4A7C15ull;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    return z != 0 ? z : 0x9E3779B97F4A7C15ull;
-}
-
-void streamCatchUpAll(BitStream& s, uint32_t now) {
+void catchUp(BitStream& s, uint32_t now, bool runsAtOnce) {
     const int32_t passed = int32_t(now - s.lastCycle);
     s.lastCycle = now;
     if (passed <= 0 || s.bitCount == 0) return;
@@ -105,11 +103,25 @@ void streamCatchUpAll(BitStream& s, uint32_t now) {
     }
     if (cells == 0) return;
     switch (s.mode) {
-    case StreamMode::Read: readCells(s, cells); break;
+    case StreamMode::Read: readCells(s, cells, runsAtOnce); break;
     case StreamMode::Sense: senseCells(s, cells); break;
     case StreamMode::Write: writeCells(s, cells); break;
     }
 }
+
+}  // namespace
+
+uint64_t noiseStateFromSeed(uint64_t seed) {
+    // splitmix64 spreads a small seed over all 64 bits
+    uint64_t z = seed + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return z != 0 ? z : 0x9E3779B97F4A7C15ull;
+}
+
+void streamCatchUpAll(BitStream& s, uint32_t now) { catchUp(s, now, true); }
+void streamCatchUpCellByCell(BitStream& s, uint32_t now) { catchUp(s, now, false); }
 
 void streamSetMode(BitStream& s, StreamMode mode) {
     if (mode == s.mode) return;
@@ -122,15 +134,17 @@ void streamSetMode(BitStream& s, StreamMode mode) {
 }
 
 uint32_t streamReadNibbles(BitStream& s, uint8_t* out, uint32_t count) {
-    s.position = 0;
-    s.shift = 0;
-    s.holdCells = 0;
     s.mode = StreamMode::Read;
-    uint32_t cells = 0;
-    for (uint32_t got = 0; got < count && s.bitCount != 0;) {
-        readCell(s, true);
-        ++cells;
-        if (s.holdCells == nibbleHoldCells) out[got++] = s.held;
+    uint32_t at = 0, cells = 0;
+    uint8_t window = s.window, shift = 0, held = s.held, holdCells = 0;
+    for (uint32_t got = 0; got < count && s.bitCount != 0; ++cells) {
+        shiftInto(shift, held, holdCells, heardCell(s.bits, s.bitCount, at, window, s.noise));
+        if (holdCells == nibbleHoldCells) out[got++] = held;
     }
+    s.position = at;
+    s.window = window;
+    s.shift = shift;
+    s.held = held;
+    s.holdCells = holdCells;
     return cells;
 }

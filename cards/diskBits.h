@@ -49,6 +49,8 @@ constexpr uint32_t streamUnitsPerTick = 255121;
 // back starts the count afresh. streamCatchUp takes the common case (a poll a few cycles after
 // the last: none, one or two cells read) on the spot and leaves the rest to this.
 void streamCatchUpAll(BitStream& stream, uint32_t now);
+// The same one cell at a time, never a run at once: what the quick ways are checked against.
+void streamCatchUpCellByCell(BitStream& stream, uint32_t now);
 
 // xorshift64*: a period of 2^64 - 1, so no retry loop ever meets the same noise twice. About
 // 30% of the cells the amplifier makes up out of noise read as transitions.
@@ -92,37 +94,70 @@ inline CellState cellAfter(const uint8_t* bits, uint32_t bitCount, uint64_t& noi
     return n;
 }
 
+// The most cells readCellsAtOnce takes: their bits lie in four bytes of the track.
+constexpr uint32_t cellsAtOnce = 24;
+
+// `cells` (1 to cellsAtOnce) read at once, exactly as cell by cell would: false, with nothing
+// changed, where that cannot be done (noise among them, the end of the revolution or of the
+// track's bytes within them). The register takes a whole run of cells as one number: quiet
+// cells before a nibble's first transition vanish as leading zeros do, and a nibble is whole at
+// the cell its number reaches eight bits.
+inline bool readCellsAtOnce(BitStream& s, uint32_t cells) {
+    const uint32_t byte = s.position >> 3;
+    if (s.position + cells > s.bitCount || byte + 3 >= bitTrackBytes) return false;
+    const uint32_t word = uint32_t(s.bits[byte]) << 24 | uint32_t(s.bits[byte + 1]) << 16 |
+                          uint32_t(s.bits[byte + 2]) << 8 | uint32_t(s.bits[byte + 3]);
+    const uint32_t raws = (word << (s.position & 7)) >> (32 - cells);   // the first cell on top
+    // the amplifier's four cells before and the new ones, newest at bit 0: the amplifier hears
+    // noise after any four quiet ones, and passes each cell one late
+    const uint32_t heard = uint32_t(s.window) << cells | raws;
+    const uint32_t quiet = ~heard & ~(heard >> 1) & ~(heard >> 2) & ~(heard >> 3);
+    const uint32_t newCells = (1u << cells) - 1;
+    if (quiet & newCells) return false;
+    uint32_t value = uint32_t(s.shift & 0x7F) << cells | ((heard >> 1) & newCells);
+    uint32_t left = cells;   // cells of `value` not yet taken into a nibble
+    uint32_t holdCells = s.holdCells;
+    uint8_t held = s.held;
+    for (;;) {
+        const uint32_t width = uint32_t(32 - __builtin_clz(value | 1)) - (value == 0 ? 1 : 0);
+        if (width < 8) {
+            holdCells = holdCells > left ? holdCells - left : 0;
+            break;
+        }
+        const uint32_t after = width - 8;   // cells after the one that made the nibble whole
+        held = uint8_t(value >> after);
+        holdCells = after < nibbleHoldCells ? nibbleHoldCells - after : 0;
+        value &= (1u << after) - 1;
+        left = after;
+        if (after < 8) break;   // too few cells left for another nibble
+    }
+    s.shift = uint8_t(value);
+    s.held = held;
+    s.holdCells = uint8_t(holdCells);
+    s.window = uint8_t(heard & 0x0F);
+    s.position = s.position + cells == s.bitCount ? 0 : s.position + cells;
+    return true;
+}
+
 __attribute__((always_inline)) inline void streamCatchUp(BitStream& s, uint32_t now) {
     const uint32_t passed = now - s.lastCycle;
     const uint32_t cell = uint32_t(s.bitTiming) * streamUnitsPerTick;
-    const uint32_t units = s.fraction + (passed < 64 ? passed : 0) * streamUnitsPerCycle;
-    if (s.mode != StreamMode::Read || passed >= 64 || units >= 3 * cell || s.bitCount < 2) {
+    if (s.mode != StreamMode::Read || passed >= 64) {
         streamCatchUpAll(s, now);
         return;
     }
-    // A poll a few cycles after the last finds none, one or two cells passed, in no pattern a
-    // branch predictor could learn: both cells are worked out side by side and the count picks.
-    const uint32_t cells = uint32_t(units >= cell) + uint32_t(units >= 2 * cell);
-    const uint32_t at1 = s.position + 1 == s.bitCount ? 0 : s.position + 1;
-    const uint32_t at2 = at1 + 1 == s.bitCount ? 0 : at1 + 1;
-    const uint8_t raw1 = uint8_t((s.bits[s.position >> 3] >> (7 - (s.position & 7))) & 1);
-    const uint8_t raw2 = uint8_t((s.bits[at1 >> 3] >> (7 - (at1 & 7))) & 1);
-    const uint8_t window1 = uint8_t(((s.window << 1) | raw1) & 0x0F);
-    const uint8_t window2 = uint8_t(((window1 << 1) | raw2) & 0x0F);
-    if ((window1 == 0 && cells >= 1) || (window2 == 0 && cells >= 2)) {
-        streamCatchUpAll(s, now);   // noise: cell by cell
+    const uint32_t units = s.fraction + passed * streamUnitsPerCycle;
+    const uint32_t cells = units / cell;
+    if (cells == 0) {
+        s.fraction = units;
+        s.lastCycle = now;
+        return;
+    }
+    if (cells > cellsAtOnce || !readCellsAtOnce(s, cells)) {
+        streamCatchUpAll(s, now);   // noise, or the revolution's end: cell by cell
         return;
     }
     s.lastCycle = now;
-    uint8_t shift = s.shift, held = s.held, holdCells = s.holdCells;
-    shiftInto(shift, held, holdCells, uint8_t((window1 >> 1) & 1));
-    const uint8_t shift1 = shift, held1 = held, holdCells1 = holdCells;
-    shiftInto(shift, held, holdCells, uint8_t((window2 >> 1) & 1));
-    s.position = cells == 2 ? at2 : (cells == 1 ? at1 : s.position);
-    s.window = cells == 2 ? window2 : (cells == 1 ? window1 : s.window);
-    s.shift = cells == 2 ? shift : (cells == 1 ? shift1 : s.shift);
-    s.held = cells == 2 ? held : (cells == 1 ? held1 : s.held);
-    s.holdCells = cells == 2 ? holdCells : (cells == 1 ? holdCells1 : s.holdCells);
     s.fraction = units - cells * cell;
 }
 // What a read of the data register returns now (in Sense mode the drive answers instead).

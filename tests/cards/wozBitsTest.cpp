@@ -597,3 +597,42 @@ TEST_F(WozBits, TheBitStateSectionKeepsTheHeadAndTheMotor) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stream's quick way (runs of cells taken at once) leaves the register, the amplifier and
+// the noise exactly where the cell-by-cell way does, at every poll, on a track of random cells
+// with quiet stretches in it, polled at random pauses.
+TEST(BitStream, RunsOfCellsAtOnceReadAsCellByCell) {
+    std::vector<uint8_t> cells(bitTrackBytes, 0);
+    uint32_t state = 12345;
+    auto next = [&state]() {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    const uint32_t bitCount = 20011;
+    for (uint32_t i = 0; i < bitCount; ++i) {
+        const bool quietStretch = (i / 500) % 7 == 3;   // runs of noise now and then
+        if (!quietStretch && next() % 3 != 0) cells[i / 8] |= uint8_t(0x80 >> (i % 8));
+    }
+    std::vector<uint8_t> copy = cells;
+    BitStream quick{cells.data(), bitCount, 0, 0, 0, standardBitTiming, StreamMode::Read, 0, 0, 0, 0, 0, 0,
+                    noiseStateFromSeed(3)};
+    BitStream slow{copy.data(), bitCount, 0, 0, 0, standardBitTiming, StreamMode::Read, 0, 0, 0, 0, 0, 0,
+                   noiseStateFromSeed(3)};
+    uint32_t now = 0;
+    for (int poll = 0; poll < 200000; ++poll) {
+        now += 1 + next() % 40;
+        streamCatchUp(quick, now);
+        streamCatchUpCellByCell(slow, now);
+        ASSERT_EQ(streamRegister(quick), streamRegister(slow)) << "poll " << poll;
+        ASSERT_EQ(quick.position, slow.position) << "poll " << poll;
+        ASSERT_EQ(quick.holdCells, slow.holdCells) << "poll " << poll;
+        ASSERT_EQ(quick.shift, slow.shift) << "poll " << poll;
+        ASSERT_EQ(quick.window, slow.window) << "poll " << poll;
+        ASSERT_EQ(quick.fraction, slow.fraction) << "poll " << poll;
+        ASSERT_EQ(quick.noise, slow.noise) << "poll " << poll;
+    }
+}
+
+}  // namespace
