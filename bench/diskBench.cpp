@@ -271,7 +271,7 @@ BENCHMARK(BM_Boot140K)->Arg(6250)->Arg(6656)->Unit(benchmark::kMillisecond);
 
 // The ProDOS disk as a WOZ 2 image turning as bit cells, booted in exact timing with our ROMs
 // to its program selector, the motor on nearly all the way.
-// Counter "apple speeds": emulated seconds per host second.
+// Counter xApple: emulated seconds per host second.
 constexpr int wozBootFrames = 2000;
 void BM_BootWozBitLevel(benchmark::State& state) {
     static const std::string path = scratchDir().write("prodos.woz", wozFromSectorImage(2, readFile(prodosDisk()), true));
@@ -302,7 +302,7 @@ void BM_BootWozBitLevel(benchmark::State& state) {
         banner = frames < wozBootFrames;
     }
     state.counters["frames"] = frames;
-    state.counters["apple speeds"] = benchmark::Counter(emulated, benchmark::Counter::kIsRate);
+    state.counters["xApple"] = benchmark::Counter(emulated, benchmark::Counter::kIsRate);
     state.SetLabel(banner ? "ProDOS booted from WOZ bit cells" : "ProDOS did not boot");
     cpuSetTiming(CpuTiming::classic);
     closeAllDrives();
@@ -349,7 +349,7 @@ void BM_ReadLoop(benchmark::State& state) {
     const char* labels[4] = {"processor alone (empty slot)", "polling the Disk II", "processor alone (RAM)",
                              "polling the Disk II, WOZ bit cells"};
     state.SetLabel(labels[what]);
-    state.counters["apple speeds"] =
+    state.counters["xApple"] =
         benchmark::Counter(double(bootFrames) * cpuCyclesPerFrame / appleCyclesPerSecond, benchmark::Counter::kIsIterationInvariantRate);
     closeAllDrives();
 }
