@@ -374,6 +374,30 @@ TEST_F(WozBits, QuarterTracksReadWhatTheMapPutsThere) {
     }
 }
 
+// Q6 high senses the write protection at the bit level too, and the stepper moves the head only
+// while the drive is enabled (its motor turning or running down).
+TEST_F(WozBits, SenseAndStepperNeedNoNibbles) {
+    for (uint8_t protectedDisk : {0, 1}) {
+        SCOPED_TRACE(int(protectedDisk));
+        freshMachine();
+        WozTestImage image = imageOf({repeated({0x96}, 200, 5), repeated({0xAB}, 200, 5)});
+        image.writeProtected = protectedDisk;
+        mount(image);
+        diskAccess(phaseOn(1));
+        EXPECT_EQ(driveQuarterTrack(1), 0) << "the head moved with the drive disabled";
+        diskAccess(uint16_t(phaseOn(1) - 1));
+        diskAccess(motorOn);
+        diskAccess(q6On);
+        EXPECT_EQ(diskAccess(q7Off), protectedDisk ? 0xFF : 0x00);
+        diskAccess(q6Off);
+        diskAccess(phaseOn(1));
+        EXPECT_EQ(driveQuarterTrack(1), 2);
+        diskAccess(motorOff);
+        diskAccess(phaseOn(2));
+        EXPECT_EQ(driveQuarterTrack(1), 3) << "the head stood still while the motor ran down";
+    }
+}
+
 // Track 1 is twice as long as track 0, with its marker a little past the same share of the
 // revolution: stepping straight after track 0's marker finds track 1's within a few nibbles,
 // as it does only when the head keeps the rotational position across the step.
