@@ -1,6 +1,7 @@
 // cards/diskII.cpp: the Disk II controller in slot 6, its two drives and their image files.
-// One track of the selected drive lives in a fixed nibble buffer; it goes back to its own
-// image, and only there, before anything else replaces it and whenever a motor stops.
+// One track of the selected drive lives in a fixed nibble buffer, or, for a WOZ image in "Like
+// real drives", as bit cells in the stream (cards/diskBits.h); it goes back to its own image,
+// and only there, before anything else replaces it and whenever a motor is switched off.
 #include "cards/diskII.h"
 #include "cards/diskBits.h"
 #include "cards/wozImage.h"

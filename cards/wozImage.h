@@ -1,7 +1,7 @@
-// cards/wozImage.h: WOZ 1 and WOZ 2 images of 5.25-inch disks, the format that keeps each
-// track as the bits a drive's head saw. The drive module owns the file; this module checks it
-// when it is opened, finds each quarter track's bits and turns them into the nibbles the
-// controller's data latch would collect.
+// cards/wozImage.h: WOZ 1, 2 and 2.1 images of 5.25-inch disks, the format that keeps each
+// track as the bits (or the flux timing) a drive's head saw. The drive module owns the file;
+// this module checks it when it is opened, finds each quarter track's bits, and for "Like other
+// emulators" turns them into the nibbles the controller's data latch would collect.
 #pragma once
 #include <cstddef>
 #include <cstdint>
