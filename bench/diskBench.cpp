@@ -14,6 +14,7 @@
 
 #include "benchSupport.h"
 #include "bus/bus.h"
+#include "cards/diskBits.h"
 #include "cards/diskII.h"
 #include "cards/wozImage.h"
 #include "cpu/cpu.h"
@@ -172,6 +173,45 @@ void BM_WozTrackConversion(benchmark::State& state) {
 }
 BENCHMARK(BM_WozTrackConversion)->Arg(0)->Arg(1);
 
+// A WOZ track's cells through the drive's data register, as a reader polling without pause
+// sees them: the nibbles of one revolution of a sector track, bit by bit with the amplifier.
+void BM_WozBitsToNibbles(benchmark::State& state) {
+    const std::vector<uint8_t> image = patternImage();
+    const WozTestTrack bits = packNibbles(sectorTrackNibbles(image.data(), 0));
+    static uint8_t cells[bitTrackBytes];
+    static uint8_t nibbles[trackBufferSize];
+    std::memcpy(cells, bits.bits.data(), bits.bits.size());
+    BitStream stream{cells, bits.bitCount, 0, 0, 0, standardBitTiming, StreamMode::Read, 0, 0, 0, 0, 0, 0,
+                     noiseStateFromSeed(defaultNoiseSeed)};
+    const uint32_t perTrack = uint32_t(sectorTrackNibbles(image.data(), 0).size());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(streamReadNibbles(stream, nibbles, perTrack));
+        benchmark::DoNotOptimize(nibbles);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("one track of bits to nibbles (items: tracks)");
+}
+BENCHMARK(BM_WozBitsToNibbles);
+
+// One poll of the data register on a WOZ track 6 cycles after the last, the stream alone: the
+// cells that passed, through the amplifier into the register.
+void BM_WozStreamPoll(benchmark::State& state) {
+    const std::vector<uint8_t> image = patternImage();
+    const WozTestTrack bits = packNibbles(sectorTrackNibbles(image.data(), 0));
+    static uint8_t cells[bitTrackBytes];
+    std::memcpy(cells, bits.bits.data(), bits.bits.size());
+    BitStream stream{cells, bits.bitCount, 0, 0, 0, standardBitTiming, StreamMode::Read, 0, 0, 0, 0, 0, 0,
+                     noiseStateFromSeed(defaultNoiseSeed)};
+    uint32_t now = 0;
+    for (auto _ : state) {
+        now += 6;
+        streamCatchUp(stream, now);
+        benchmark::DoNotOptimize(streamRegister(stream));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WozStreamPoll);
+
 // A changed WOZ track saved: the whole file copied with the track's new bits and CRC, flushed
 // to disk and renamed over the old one, then opened again.
 void BM_WozSaveTrack(benchmark::State& state) {
@@ -229,14 +269,54 @@ void BM_Boot140K(benchmark::State& state) {
 }
 BENCHMARK(BM_Boot140K)->Arg(6250)->Arg(6656)->Unit(benchmark::kMillisecond);
 
+// The ProDOS disk as a WOZ 2 image turning as bit cells, booted in exact timing with our ROMs
+// to its program selector, the motor on nearly all the way.
+// Counter xApple: emulated seconds per host second.
+constexpr int wozBootFrames = 2000;
+void BM_BootWozBitLevel(benchmark::State& state) {
+    static const std::string path = scratchDir().write("prodos.woz", wozFromSectorImage(2, readFile(prodosDisk()), true));
+    auto boot = [&]() {
+        if (!startOnRomFiles(firmwareFile("system2e.rom"), firmwareFile("disk.rom"))) return false;
+        setDiskTrackLength(realTrackLength);
+        setDriveFileName(1, path.c_str());
+        setDriveImageKind(1, 0);
+        if (openDrive(1) != 0) return false;
+        cpuSetTiming(CpuTiming::exact);
+        cpuReset();
+        cpuSetDelay(0);
+        return true;
+    };
+    if (!std::filesystem::exists(prodosDisk()) || !boot()) {
+        state.SkipWithError("needs the built firmware and ../shared/testdata/prodos-2.4.3.po");
+        return;
+    }
+    double emulated = 0;
+    bool banner = false;
+    int frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        boot();
+        state.ResumeTiming();
+        for (frames = 0; frames < wozBootFrames && !screenShows("QUIT.SYSTEM"); frames += 10) runFrames(10);
+        emulated += double(frames) * cpuFrameCycles() / appleCyclesPerSecond;
+        banner = frames < wozBootFrames;
+    }
+    state.counters["frames"] = frames;
+    state.counters["xApple"] = benchmark::Counter(emulated, benchmark::Counter::kIsRate);
+    state.SetLabel(banner ? "ProDOS booted from WOZ bit cells" : "ProDOS did not boot");
+    cpuSetTiming(CpuTiming::classic);
+    closeAllDrives();
+}
+BENCHMARK(BM_BootWozBitLevel)->Unit(benchmark::kMillisecond);
+
 // A read loop for the same emulated time, polling either the Disk II ($C0EC, motor on, timed
 // mode, a nibble every 32 cycles), or an empty slot's register ($C0AC), which the bus answers
 // at once, or RAM: the processor alone. The instruction stream is the same in both (no branch on the
 // value), so the difference is the disk code. A boot spends most of its time in such a loop
 // and the rest in work that does not touch the disk, so its share there is smaller still.
 void BM_ReadLoop(benchmark::State& state) {
-    const int what = int(state.range(0));   // 0 empty slot, 1 Disk II, 2 RAM
-    const bool disk = what == 1;
+    const int what = int(state.range(0));   // 0 empty slot, 1 Disk II, 2 RAM, 3 Disk II with a WOZ image
+    const bool disk = what == 1 || what == 3;
     const uint8_t low = what == 2 ? 0x00 : (disk ? 0xEC : 0xAC);
     const uint8_t high = what == 2 ? 0x20 : 0xC0;
     const uint8_t loop[] = {
@@ -254,7 +334,8 @@ void BM_ReadLoop(benchmark::State& state) {
         state.PauseTiming();
         // the same machine as the boot's, whatever ran before
         if (!bootMachine(false)) powerOnMachine();
-        mountDrive1(scratchDir().write("loop.dsk", patternImage()), 0);
+        if (what == 3) mountDrive1(scratchDir().write("loop.woz", wozFromSectorImage(2, patternImage())), 0);
+        else mountDrive1(scratchDir().write("loop.dsk", patternImage()), 0);
         busRead(motorOn);
         busRead(readData);
         for (size_t i = 0; i < sizeof loop; ++i) busWrite(uint16_t(0x0800 + i), loop[i]);
@@ -265,10 +346,13 @@ void BM_ReadLoop(benchmark::State& state) {
         state.ResumeTiming();
         runFrames(bootFrames);
     }
-    const char* labels[3] = {"processor alone (empty slot)", "polling the Disk II", "processor alone (RAM)"};
+    const char* labels[4] = {"processor alone (empty slot)", "polling the Disk II", "processor alone (RAM)",
+                             "polling the Disk II, WOZ bit cells"};
     state.SetLabel(labels[what]);
+    state.counters["xApple"] =
+        benchmark::Counter(double(bootFrames) * cpuCyclesPerFrame / appleCyclesPerSecond, benchmark::Counter::kIsIterationInvariantRate);
     closeAllDrives();
 }
-BENCHMARK(BM_ReadLoop)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLoop)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,9 @@
 // cards/diskII.cpp: the Disk II controller in slot 6, its two drives and their image files.
-// One track of the selected drive lives in a fixed nibble buffer; it goes back to its own
-// image, and only there, before anything else replaces it and whenever a motor stops.
+// One track of the selected drive lives in a fixed nibble buffer, or, for a WOZ image in "Like
+// real drives", as bit cells in the stream (cards/diskBits.h); it goes back to its own image,
+// and only there, before anything else replaces it and whenever a motor is switched off.
 #include "cards/diskII.h"
+#include "cards/diskBits.h"
 #include "cards/wozImage.h"
 
 #include <cerrno>
@@ -77,7 +79,7 @@ const CpuState* processor = &cpuState();
 // Whether a read of $C0EC may take the short way, and which: the selected drive's motor
 // runs, it reads data (Q6 and Q7 off) and its head is on the loaded whole track. Every
 // operation that can change one of these recomputes it.
-enum class Poll : uint8_t { Full, Timed, OneNibble };
+enum class Poll : uint8_t { Full, Timed, OneNibble, Bits };
 Poll pollReady = Poll::Full;
 uint8_t lightShown[2] = {lightUnknown, lightUnknown};
 // Scratch for conversions, fixed so that no track load or save allocates.
@@ -88,9 +90,42 @@ DecodedTrack decodedTrack;
 uint32_t wozZeros[trackBufferSize];
 WozRing wozRing{controller.trackBuffer, wozZeros, trackBufferSize, 0, 0, 0};
 uint8_t wozRingTrack = wozNoTrack;
+uint8_t wozRingFlux = 0;   // the ring was read from flux timing
 // Whether each drive's motor was switched on since the shell last asked: a motor switched on
 // and off again between two looks still turned.
 uint8_t motorRan[2] = {0, 0};
+
+// A WOZ image in "Like real drives" turns under the head as bit cells (cards/diskBits.h): the
+// selected drive's track is in `stream`, and each drive keeps its head, magnets and motor here.
+constexpr uint32_t runDownCycles = appleCyclesPerSecond;   // the motor's timer runs about a second
+constexpr int lastQuarterTrack = int(wozQuarterTracks) - 1;
+constexpr uint16_t noStreamKey = 0xFFFF;
+struct DriveBits {
+    uint8_t quarter;       // the head, in quarter tracks (0-159)
+    uint8_t magnets;       // the stepper's phases that are on, bit n for phase n
+    uint32_t position;     // where its track stood when the stream last held it
+    uint32_t bitCount;     // that track's length, for the next track's proportional position
+    uint8_t runningDown;   // switched off, still turning
+    uint32_t offCycle;     // when it was switched off
+};
+DriveBits driveBits[2];
+uint8_t streamCells[bitTrackBytes];
+BitStream stream{streamCells, nominalTrackBits, 0, 0, 0, standardBitTiming, StreamMode::Read, 0, 0, 0, 0, 0, 0,
+                 noiseStateFromSeed(defaultNoiseSeed)};
+int16_t streamDrive = -1;        // the drive whose track `stream` holds, -1 none
+uint16_t streamKey = noStreamKey;  // what it holds (trackKeyAt)
+uint8_t streamTrack = wozNoTrack;  // its TRKS entry when it can be written back, else wozNoTrack
+uint8_t streamFlux = 0;           // read from flux timing
+uint64_t noiseSeed = defaultNoiseSeed;
+
+// The disk trace (--disklog): one line per event, numbered by the cycle it happened at.
+std::FILE* diskLog = nullptr;
+bool diskLogFailed = false;
+uint64_t logClock = 0;   // cycles since the log was opened, on past the 32-bit count's wrap
+uint32_t logLast = 0;
+// What the trace has told of the track under each drive's head since the head last moved.
+enum LoggedUse : uint8_t { loggedRead = 1, loggedWrite = 2 };
+uint8_t loggedUse[2] = {0, 0};
 
 bool validDrive(int drive) { return drive == 1 || drive == 2; }
 
@@ -143,6 +178,11 @@ uint16_t trackOf(const DiskDrive& d) { return uint16_t(d.headPosition / 2); }
 // An open WOZ file. Opening gives the kind Woz to a file that is one, whatever kind the drive
 // was given, and to no other file; an empty drive may keep that kind.
 bool isWoz(int index) { return drives[index].fileHandle >= 0 && drives[index].imageKind == ImageKind::Woz; }
+// A WOZ image turns as bit cells, unless "Like other emulators" asks for a nibble per read.
+bool bitLevel(int index) { return isWoz(index) && !controller.oneNibblePerAccess; }
+uint16_t quarterOf(int index) {
+    return bitLevel(index) ? driveBits[index].quarter : uint16_t(2 * drives[index].headPosition);
+}
 // A WOZ image can hold a track at any head position; the other kinds only at whole tracks.
 bool onDataPosition(int index) { return onWholeTrack(drives[index]) || isWoz(index); }
 // What the track buffer is loaded for: a whole track, or a WOZ image's head position.
@@ -231,6 +271,38 @@ void describeQuarterTrack(uint16_t quarter, char* text, size_t size) {
     std::snprintf(text, size, "%u.%02u", unsigned(quarter / 4), unsigned(quarter % 4) * 25);
 }
 
+__attribute__((format(printf, 3, 4))) void logEvent(int index, uint32_t at, const char* format, ...) {
+    if (diskLog == nullptr) return;
+    logClock += uint32_t(at - logLast);
+    logLast = at;
+    va_list arguments;
+    va_start(arguments, format);
+    bool ok = std::fprintf(diskLog, "%llu drive %d ", static_cast<unsigned long long>(logClock), index + 1) > 0;
+    ok = ok && std::vfprintf(diskLog, format, arguments) >= 0 && std::fputc('\n', diskLog) != EOF;
+    va_end(arguments);
+    if (!ok) diskLogFailed = true;
+}
+
+// The head's place for the trace: a WOZ image's quarter track, or the half-track of the others.
+uint16_t quarterOf(int index);
+
+// The first read or write on the track under the head since it moved there, for the trace.
+void logUse(int index, uint8_t use, uint32_t at) {
+    if (diskLog == nullptr || (loggedUse[index] & use)) return;
+    loggedUse[index] |= use;
+    char where[12];
+    describeQuarterTrack(quarterOf(index), where, sizeof where);
+    logEvent(index, at, "%s %s", use == loggedRead ? "read" : "write", where);
+}
+
+void logHead(int index, uint32_t at) {
+    loggedUse[index] = 0;
+    if (diskLog == nullptr) return;
+    char where[12];
+    describeQuarterTrack(quarterOf(index), where, sizeof where);
+    logEvent(index, at, "head %s", where);
+}
+
 // Says what a WOZ track needs to tell the user, each thing once per image.
 void noteWozTrack(int index, uint8_t notes) {
     DriveFile& file = files[index];
@@ -239,19 +311,23 @@ void noteWozTrack(int index, uint8_t notes) {
     file.wozNoted |= notes;
     if (fresh == 0) return;
     char where[12];   // the longest a quarter track can be: "16383.75"
-    describeQuarterTrack(uint16_t(2 * d.headPosition), where, sizeof where);
+    describeQuarterTrack(quarterOf(index), where, sizeof where);
     char brief[32];
     if (fresh & wozNoteFlux) {
         std::snprintf(brief, sizeof brief, "track %s is flux only", where);
         reportTrack(index, brief,
-                    "Drive %d: track %s of %s is stored only as flux timing, which is not read; it reads as no data.",
-                    index + 1, where, d.fileName);
+                    "Drive %d: track %s of %s is stored as flux timing, which is read but never written; what the "
+                    "Apple writes there is lost.", index + 1, where, d.fileName);
     }
     if (fresh & wozNoteCut) {
         std::snprintf(brief, sizeof brief, "track %s cut short", where);
-        reportTrack(index, brief,
-                    "Drive %d: track %s of %s is longer than %u nibbles; the rest is cut, and it is not written.",
-                    index + 1, where, d.fileName, unsigned(trackBufferSize));
+        if (bitLevel(index))
+            reportTrack(index, brief, "Drive %d: track %s of %s is longer than %u bits; the rest is cut, and it is not "
+                        "written.", index + 1, where, d.fileName, unsigned(bitTrackBytes * 8));
+        else
+            reportTrack(index, brief,
+                        "Drive %d: track %s of %s is longer than %u nibbles; the rest is cut, and it is not written.",
+                        index + 1, where, d.fileName, unsigned(trackBufferSize));
     }
     if (fresh & wozNoteRead) {
         std::snprintf(brief, sizeof brief, "track %s unreadable", where);
@@ -272,7 +348,8 @@ void loadWozRing(int index) {
     DriveFile& file = files[index];
     const uint16_t quarter = uint16_t(2 * d.headPosition);
     const WozTrackLoad load = loadWozTrack(d.fileHandle, file.woz, quarter, wozRing);
-    wozRingTrack = load.track;
+    wozRingTrack = load.flux ? wozNoTrack : load.track;   // read from flux timing: nothing to write back into
+    wozRingFlux = load.flux;
     if (wozRing.count == 0) {
         std::memset(controller.trackBuffer, 0x00, trackBufferSize);
         controller.ringLength = controller.trackLength;
@@ -280,22 +357,21 @@ void loadWozRing(int index) {
     } else {
         controller.ringLength = wozRing.count;
     }
-    noteWozTrack(index, uint8_t((load.flux ? wozNoteFlux : 0) | (wozRing.cut ? wozNoteCut : 0) |
-                                (load.readFailed ? wozNoteRead : 0)));
+    noteWozTrack(index, uint8_t((wozRing.cut ? wozNoteCut : 0) | (load.readFailed ? wozNoteRead : 0)));
 }
 
 // Whether what the Apple writes can go into the WOZ track in the buffer: only a track that is
 // recorded as bits and was read whole.
 bool wozRingWritable() { return wozRingTrack != wozNoTrack && !wozRing.cut; }
 
-// The WOZ track in the buffer goes into a new copy of the file, which then takes its name.
-// false when it told the user of a problem, as saveTrack does.
-bool saveWozRing(int index) {
+// The WOZ track in the buffer, or in the bit stream (`cells`), goes into a new copy of the
+// file, which then takes its name. false when it told the user of a problem, as saveTrack does.
+bool saveWozRing(int index, bool cells) {
     DiskDrive& d = drives[index];
     DriveFile& file = files[index];
-    if (!wozRingWritable()) return true;
+    if (cells ? streamTrack == wozNoTrack : !wozRingWritable()) return true;
     char where[12];
-    describeQuarterTrack(uint16_t(2 * controller.bufferTrack), where, sizeof where);
+    describeQuarterTrack(cells ? driveBits[index].quarter : uint16_t(2 * controller.bufferTrack), where, sizeof where);
     char brief[32];
     std::snprintf(brief, sizeof brief, "track %s not written", where);
     // The name must still lead to the file we read: one put there since is not ours to replace.
@@ -306,7 +382,8 @@ bool saveWozRing(int index) {
                     index + 1, d.fileName, where);
         return false;
     }
-    const WozWrite result = writeWozTrack(d.fileHandle, file.wozFolder, file.wozName, file.woz, wozRingTrack, wozRing);
+    const WozWrite result = cells ? writeWozTrackBits(d.fileHandle, file.wozFolder, file.wozName, file.woz, streamTrack, streamCells)
+                                  : writeWozTrack(d.fileHandle, file.wozFolder, file.wozName, file.woz, wozRingTrack, wozRing);
     if (result != WozWrite::Ok) {
         const char* why = result == WozWrite::CannotReplace ? "no new copy of it can be made beside it"
                           : result == WozWrite::ReadFailed ? "it could not be read" : "the new copy could not be written";
@@ -328,8 +405,55 @@ bool saveWozRing(int index) {
     return true;
 }
 
+// What lies under the head at a quarter track: a flux track (0x100 on), a bit track, or nothing.
+uint16_t trackKeyAt(int index, uint8_t quarter) {
+    const WozImage& woz = files[index].woz;
+    if (woz.fluxMap[quarter] != wozNoTrack) return uint16_t(0x100 | woz.fluxMap[quarter]);
+    return woz.map[quarter] != wozNoTrack ? woz.map[quarter] : noStreamKey;
+}
+
+// The track under the drive's head into the stream. Its position keeps the same share of the
+// revolution as on the track before, as on a disk that kept turning while the head moved.
+// Where nothing is recorded the cells are all quiet, which the amplifier reads as noise.
+void loadStreamTrack(int index) {
+    DiskDrive& d = drives[index];
+    DriveBits& b = driveBits[index];
+    if (streamDrive >= 0 && streamDrive != index) {
+        driveBits[streamDrive].position = stream.position;
+        driveBits[streamDrive].bitCount = stream.bitCount;
+    } else if (streamDrive == index) {
+        b.position = stream.position;
+        b.bitCount = stream.bitCount;
+    }
+    // no length known (a fresh drive, a state image's place): the position is taken as it stands
+    const uint32_t oldLength = b.bitCount;
+    const WozTrackLoad load = loadWozTrackBits(d.fileHandle, files[index].woz, b.quarter, streamCells,
+                                               sizeof streamCells);
+    if (load.bitCount == 0) std::memset(streamCells, 0, sizeof streamCells);
+    stream.bitCount = load.bitCount != 0 ? load.bitCount : (oldLength != 0 ? oldLength : nominalTrackBits);
+    stream.bitTiming = files[index].woz.bitTiming;
+    stream.position = oldLength != 0 ? uint32_t(uint64_t(b.position % oldLength) * stream.bitCount / oldLength)
+                                     : b.position % stream.bitCount;
+    stream.lastCycle = processor->cycles;
+    streamTrack = load.bitCount != 0 && !load.flux && !load.cut ? load.track : wozNoTrack;
+    streamFlux = load.flux;
+    stream.writeEnabled = streamTrack != wozNoTrack && !d.writeProtected;
+    streamDrive = int16_t(index);
+    streamKey = trackKeyAt(index, b.quarter);
+    b.position = stream.position;
+    b.bitCount = stream.bitCount;
+    d.trackDirty = 0;
+    d.trackStale = 0;
+    d.stopHit = 0;
+    noteWozTrack(index, uint8_t((load.cut ? wozNoteCut : 0) | (load.readFailed ? wozNoteRead : 0)));
+}
+
 void loadTrack(int index) {
     DiskDrive& d = drives[index];
+    if (bitLevel(index)) {
+        loadStreamTrack(index);
+        return;
+    }
     const uint16_t track = trackOf(d);
     uint8_t* buffer = controller.trackBuffer;
     controller.ringLength = controller.trackLength;
@@ -357,8 +481,9 @@ bool saveTrack(int index) {
     DiskDrive& d = drives[index];
     if (!d.trackDirty) return true;
     d.trackDirty = 0;
+    if (streamDrive == index) return d.writeProtected || !isWoz(index) || saveWozRing(index, true);
     if (controller.bufferDrive != index || d.writeProtected || d.fileHandle < 0) return true;
-    if (isWoz(index)) return saveWozRing(index);
+    if (isWoz(index)) return saveWozRing(index, false);
     const uint16_t track = controller.bufferTrack;
     if (!trackInImage(index, track)) return true;
     uint8_t* buffer = controller.trackBuffer;
@@ -401,11 +526,15 @@ bool saveTrack(int index) {
     return written;
 }
 
-void stopMotor(int index) {
+void stopMotor(int index, uint32_t at) {
     DiskDrive& d = drives[index];
     // a finished write reaches the file now, not when the head next moves
-    if (d.motorOn) saveTrack(index);
+    if (d.motorOn) {
+        saveTrack(index);
+        logEvent(index, at, "motor stopped");
+    }
     d.motorOn = 0;
+    driveBits[index].runningDown = 0;
 }
 
 void updateLights(bool force) {
@@ -419,6 +548,17 @@ void updateLights(bool force) {
 }
 
 void resetController() { controller = powerOnController(); }
+
+// The drive's head back at track 0 with no phase on and no track in the stream.
+void forgetStream(int index) {
+    driveBits[index] = DriveBits{};
+    loggedUse[index] = 0;
+    if (streamDrive == index) {
+        streamDrive = -1;
+        streamKey = noStreamKey;
+        streamTrack = wozNoTrack;
+    }
+}
 
 void clearDrive(int index) {
     DiskDrive& d = drives[index];
@@ -506,7 +646,7 @@ void dataAccess(int index, uint8_t n, uint32_t now) {
     if (d.q7) {
         if (!controller.writeAccess || !mayStore(index)) {
             if (controller.writeAccess && isWoz(index) && !d.writeProtected && !d.trackStale && wozRingTrack == wozNoTrack)
-                noteWozTrack(index, wozNoteNoTrack);
+                noteWozTrack(index, wozRingFlux ? wozNoteFlux : wozNoteNoTrack);
             return;
         }
         if (controller.oneNibblePerAccess) {
@@ -542,13 +682,18 @@ void selectDrive(int index) {
     if (index == old) return;
     saveTrack(old);
     controller.currentDrive = uint16_t(index);
-    loadTrack(index);
-    controller.streamPosition = 0;
+    // the running motor, and its timer if it is running down, go to the drive now enabled
     if (drives[old].motorOn) {
         drives[index].motorOn = 1;
         motorRan[index] = 1;
+        driveBits[index].runningDown = driveBits[old].runningDown;
+        driveBits[index].offCycle = driveBits[old].offCycle;
+        logEvent(index, processor->cycles, "motor on");
     }
     drives[old].motorOn = 0;
+    driveBits[old].runningDown = 0;
+    loadTrack(index);
+    controller.streamPosition = 0;
 }
 
 void moveHead(int index, int16_t position) {
@@ -564,6 +709,143 @@ void moveHead(int index, int16_t position) {
     saveTrack(index);
     d.headPosition = position;
     d.trackStale = 1;
+    logHead(index, processor->cycles);
+}
+
+// The stream brought to `now` while the drive's motor turns (a stopped disk does not move), and
+// what the cells written meanwhile mean for the track.
+void turnStream(int index, uint32_t now) {
+    if (streamDrive != index) return;
+    if (!drives[index].motorOn) {
+        stream.lastCycle = now;
+        return;
+    }
+    streamCatchUp(stream, now);
+    if (stream.wrote) {
+        stream.wrote = 0;
+        drives[index].trackDirty = 1;
+        logUse(index, loggedWrite, now);
+    }
+}
+
+// The motor's timer runs out a second after the motor-off access: the disk stops there.
+void finishRunDown(int index, uint32_t now) {
+    DriveBits& b = driveBits[index];
+    if (!b.runningDown || uint32_t(now - b.offCycle) < runDownCycles) return;
+    const uint32_t stopped = b.offCycle + runDownCycles;
+    turnStream(index, stopped);
+    b.runningDown = 0;
+    stopMotor(index, stopped);
+    stream.lastCycle = now;
+}
+
+// The stepper's magnets pull the head (in quarter tracks) towards the phases that are on: one
+// phase holds it on its own half-track, two neighbours between them; a phase two half-tracks
+// away pulls it neither way. Phase n holds half-tracks n, n + 4, n + 8 and so on.
+int pulledQuarter(int quarter, uint8_t magnets) {
+    for (int settle = 0; settle < 4; ++settle) {
+        int pull = 0, count = 0;
+        for (int phase = 0; phase < 4; ++phase) {
+            if (!(magnets & (1 << phase))) continue;
+            int distance = (2 * phase - (quarter & 7) + 8) & 7;
+            if (distance > 4) distance -= 8;
+            if (distance == 4) continue;
+            pull += distance;
+            ++count;
+        }
+        if (count == 0) break;
+        const int step = (2 * pull + (pull > 0 ? count : -count)) / (2 * count);   // rounded
+        if (step == 0) break;
+        quarter += step;
+    }
+    return quarter < 0 ? 0 : (quarter > lastQuarterTrack ? lastQuarterTrack : quarter);
+}
+
+void stepBitHead(int index, uint32_t now) {
+    DiskDrive& d = drives[index];
+    DriveBits& b = driveBits[index];
+    const int quarter = pulledQuarter(b.quarter, b.magnets);
+    if (quarter == b.quarter) return;
+    b.quarter = uint8_t(quarter);
+    d.headPosition = int16_t(quarter / 2);
+    logHead(index, now);
+    // a quarter track that holds the same track keeps streaming it, cell for cell
+    if (trackKeyAt(index, b.quarter) == streamKey && streamDrive == index) return;
+    saveTrack(index);
+    loadStreamTrack(index);
+}
+
+// Every access to a drive that turns as bit cells: the disk has turned since the last one, then
+// the switch acts, and the data register answers as the card's sequencer leaves it.
+void bitAccess(int index, uint8_t n, uint32_t now) {
+    DiskDrive& d = drives[index];
+    DriveBits& b = driveBits[index];
+    finishRunDown(index, now);
+    if (streamDrive != index || d.trackStale) loadStreamTrack(index);
+    turnStream(index, now);
+    if (n < 8) {
+        const uint8_t bit = uint8_t(1 << (n >> 1));
+        b.magnets = (n & 1) ? uint8_t(b.magnets | bit) : uint8_t(b.magnets & ~bit);
+        if (n & 1) d.phase = uint16_t(n >> 1);
+        // the stepper has power while the drive is enabled, run-down included
+        if (d.motorOn) stepBitHead(index, now);
+        return;
+    }
+    if (n == 8) {
+        if (d.motorOn && !b.runningDown) {
+            b.runningDown = 1;
+            b.offCycle = now;
+            logEvent(index, now, "motor off");
+            saveTrack(index);   // a finished write reaches the file now; the disk runs on
+        }
+        return;
+    }
+    if (n == 9) {
+        if (!d.motorOn) {
+            d.motorOn = 1;
+            stream.lastCycle = now;
+            loggedUse[index] = 0;
+            logEvent(index, now, "motor on");
+        } else if (b.runningDown) {
+            logEvent(index, now, "motor on");
+        }
+        b.runningDown = 0;
+        motorRan[index] = 1;
+        return;
+    }
+    switch (n) {
+    case 12: d.q6 = 0; break;
+    case 13: d.q6 = 1; break;
+    case 14: d.q7 = 0; break;
+    default: d.q7 = 1; break;
+    }
+    streamSetMode(stream, d.q7 ? StreamMode::Write : (d.q6 ? StreamMode::Sense : StreamMode::Read));
+    stream.writeEnabled = streamTrack != wozNoTrack && !d.writeProtected ? 1 : 0;
+    if (!d.motorOn) {
+        // an idle drive's data register reads as changing garbage
+        if (!controller.writeAccess) controller.dataLatch = uint8_t(now & 0xFF);
+        return;
+    }
+    if (d.q7) {
+        if (!controller.writeAccess) {
+            controller.dataLatch = stream.shift;
+            return;
+        }
+        streamLoad(stream, controller.dataLatch);
+        if (stream.writeEnabled) {
+            d.trackDirty = 1;   // whatever the next cells hold, the track may have changed
+            logUse(index, loggedWrite, now);
+        } else if (!d.writeProtected) {
+            noteWozTrack(index, streamFlux ? wozNoteFlux : wozNoteNoTrack);
+        }
+        return;
+    }
+    if (d.q6) {
+        controller.dataLatch = d.writeProtected ? 0xFF : 0x00;
+        return;
+    }
+    controller.dataLatch = streamRegister(stream);
+    if (!controller.writeAccess) logUse(index, loggedRead, now);
 }
 
 void writeWord(uint8_t* at, uint16_t value) {
@@ -574,8 +856,15 @@ void writeWord(uint8_t* at, uint16_t value) {
 uint16_t readWord(const uint8_t* at) { return uint16_t(at[0] | at[1] << 8); }
 
 void refreshPollReady() {
-    const DiskDrive& d = drives[controller.currentDrive];
-    const bool reading = d.motorOn && !d.q6 && !d.q7 && !d.trackStale && onDataPosition(controller.currentDrive);
+    const int index = controller.currentDrive;
+    const DiskDrive& d = drives[index];
+    const bool reading = d.motorOn && !d.q6 && !d.q7 && !d.trackStale && onDataPosition(index);
+    if (bitLevel(index)) {
+        // the short way for cells: nothing to tell the trace, no motor timer to watch
+        const bool quiet = diskLog == nullptr || (loggedUse[index] & loggedRead);
+        pollReady = reading && streamDrive == index && !driveBits[index].runningDown && quiet ? Poll::Bits : Poll::Full;
+        return;
+    }
     pollReady = !reading ? Poll::Full : (controller.oneNibblePerAccess ? Poll::OneNibble : Poll::Timed);
 }
 
@@ -583,6 +872,18 @@ void refreshPollReady() {
 __attribute__((noinline)) uint8_t fullAccess(uint8_t n, uint32_t now) {
     const int index = controller.currentDrive;
     DiskDrive& d = drives[index];
+    if (bitLevel(index)) {
+        if (n == 10 || n == 11) {
+            finishRunDown(index, now);
+            turnStream(index, now);
+            selectDrive(n - 10);
+        } else {
+            bitAccess(index, n, now);
+        }
+        updateLights(false);
+        refreshPollReady();
+        return controller.dataLatch;
+    }
     const bool timed = !controller.oneNibblePerAccess && onDataPosition(index);
     const uint32_t referenceBefore = controller.cycleReference;
     const bool loadDue = d.trackStale;
@@ -604,8 +905,13 @@ __attribute__((noinline)) uint8_t fullAccess(uint8_t n, uint32_t now) {
             }
         }
     } else if (n == 8) {
-        stopMotor(index);
+        if (d.motorOn) logEvent(index, now, "motor off");
+        stopMotor(index, now);
     } else if (n == 9) {
+        if (!d.motorOn) {
+            loggedUse[index] = 0;
+            logEvent(index, now, "motor on");
+        }
         d.motorOn = 1;
         motorRan[index] = 1;
     } else if (n < 12) {
@@ -634,6 +940,7 @@ void emptyForOpening(int index) {
     clearDrive(index);
     driveMessages[index][0] = '\0';
     if (controller.bufferDrive == index) controller.bufferDrive = -1;
+    forgetStream(index);
 }
 
 // The second half of opening, with the file open (or `handle` negative): the checks, the kind
@@ -745,6 +1052,8 @@ void takeRecordMechanics(int index, const uint8_t* record) {
     const int16_t position = int16_t(readWord(record + 96));
     d.headPosition = position < 0 ? 0 : (position > maxHeadPosition ? maxHeadPosition : position);
     d.phase = readWord(record + 98) & 3;
+    driveBits[index].quarter = uint8_t(2 * d.headPosition);
+    driveBits[index].magnets = 0;
     d.q6 = readWord(record + 100) ? 1 : 0;
     d.motorOn = readWord(record + 102) ? 1 : 0;
     d.q7 = readWord(record + 104) ? 1 : 0;
@@ -759,6 +1068,10 @@ void diskInit() {
     closeAllDrives();
     heldCount = 0;
     resetController();
+    stream.noise = noiseStateFromSeed(noiseSeed);
+    stream.mode = StreamMode::Read;
+    stream.shift = 0;
+    stream.holdCells = 0;
     for (int i = 0; i < 2; ++i) {
         motorRan[i] = 0;
         drives[i] = emptyDrive();
@@ -816,6 +1129,7 @@ void closeDrive(int drive) {
     if (drives[index].fileHandle >= 0) close(drives[index].fileHandle);
     clearDrive(index);
     if (controller.bufferDrive == index) controller.bufferDrive = -1;
+    forgetStream(index);
     refreshPollReady();
 }
 
@@ -827,7 +1141,7 @@ void closeAllDrives() {
 void diskReset() {
     appleAtWork = 1;
     for (int i = 0; i < 2; ++i) {
-        stopMotor(i);
+        stopMotor(i, processor->cycles);
         drives[i].q6 = 0;
         drives[i].q7 = 0;
     }
@@ -841,6 +1155,11 @@ uint8_t diskAccess(uint16_t address) {
     const uint32_t now = processor->cycles;
     // A read loop polls $C0EC every few cycles: that case takes the short way, with the same
     // result as the full one below.
+    if (n == 12 && pollReady == Poll::Bits) {
+        streamCatchUp(stream, now);
+        controller.dataLatch = streamRegister(stream);
+        return controller.dataLatch;
+    }
     if (n == 12 && pollReady == Poll::OneNibble) {
         const uint16_t position = controller.streamPosition;
         controller.dataLatch = controller.trackBuffer[position];
@@ -923,6 +1242,10 @@ bool driveHasImage(int drive) { return validDrive(drive) && drives[drive - 1].fi
 bool motorTurnedSinceAsked(int drive) {
     if (!validDrive(drive)) return false;
     const int index = drive - 1;
+    if (index == controller.currentDrive && drives[index].motorOn) {
+        finishRunDown(index, processor->cycles);
+        refreshPollReady();
+    }
     const bool turned = motorRan[index] != 0 || drives[index].motorOn != 0;
     motorRan[index] = 0;
     return turned;
@@ -940,6 +1263,20 @@ void setDiskTrackLength(uint16_t length) {
     if (d.imageKind != ImageKind::Nibble && !isWoz(controller.currentDrive)) d.trackStale = 1;
     controller.trackLength = length;
     controller.oneNibblePerAccess = length == otherEmulatorsTrackLength ? 1 : 0;
+    // a WOZ image changes between bit cells and a ring of nibbles: its track is read again the
+    // other way, from the head's place
+    if (streamDrive >= 0) {
+        driveBits[streamDrive].position = stream.position;
+        driveBits[streamDrive].bitCount = stream.bitCount;
+        streamDrive = -1;
+        streamKey = noStreamKey;
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (!isWoz(i)) continue;
+        if (driveBits[i].quarter / 2 != drives[i].headPosition) driveBits[i].quarter = uint8_t(2 * drives[i].headPosition);
+        drives[i].trackStale = 1;
+        if (controller.bufferDrive == i) controller.bufferDrive = -1;
+    }
     // a WOZ track keeps its own length in either mode
     const bool holdsWozTrack = controller.bufferDrive >= 0 && isWoz(controller.bufferDrive);
     if (!holdsWozTrack) controller.ringLength = length;
@@ -950,6 +1287,8 @@ void setDiskTrackLength(uint16_t length) {
 uint16_t diskTrackLength() { return controller.trackLength; }
 
 const DiskDrive& diskDrive(int drive) { return drives[drive == 2 ? 1 : 0]; }
+
+uint16_t driveQuarterTrack(int drive) { return quarterOf(drive == 2 ? 1 : 0); }
 
 const DiskController& diskController() { return controller; }
 
@@ -1013,7 +1352,139 @@ bool diskRecordFileName(const uint8_t* record, char (&name)[diskRecordNameSize])
 }
 
 int diskFlushTracks() {
+    int failed = 0;
+    const int turning = streamDrive;
+    if (turning >= 0) {
+        turnStream(turning, processor->cycles);   // the cells written up to now are in the track
+        if (!saveTrack(turning)) failed = turning + 1;
+    }
     const int index = controller.bufferDrive;
-    if (index < 0) return 0;
-    return saveTrack(index) ? 0 : index + 1;
+    if (index >= 0 && !saveTrack(index) && failed == 0) failed = index + 1;
+    return failed;
+}
+
+void setDiskNoiseSeed(uint64_t seed) {
+    noiseSeed = seed;
+    stream.noise = noiseStateFromSeed(seed);
+}
+
+bool openDiskLog(const char* path) {
+    closeDiskLog();
+    diskLog = std::fopen(path, "w");
+    diskLogFailed = false;
+    logClock = 0;
+    logLast = processor->cycles;
+    loggedUse[0] = loggedUse[1] = 0;
+    refreshPollReady();
+    return diskLog != nullptr;
+}
+
+bool closeDiskLog() {
+    if (diskLog == nullptr) return true;
+    const bool ok = !diskLogFailed && std::fflush(diskLog) == 0 && std::ferror(diskLog) == 0;
+    const bool closed = std::fclose(diskLog) == 0;
+    diskLog = nullptr;
+    refreshPollReady();
+    return ok && closed;
+}
+
+namespace {
+void putLong(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = uint8_t(value >> (8 * i));
+}
+uint32_t takeLong(const uint8_t* at) {
+    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+}
+constexpr uint8_t bitStateVersion = 1;
+constexpr size_t bitStateDriveSize = 11;
+constexpr size_t bitStateStreamAt = 1 + 2 * bitStateDriveSize;
+}  // namespace
+
+// Layout: version; per drive quarter track, magnets, position (4), running down, cycles of the
+// run-down left (4); then the stream's drive (0xFF none), fraction (4), mode, register,
+// nibble held, cells it lasts, amplifier window, generator state (8).
+size_t diskSaveBitState(uint8_t* out, size_t room) {
+    // only WOZ images turn as bit cells: a machine without one saves the layout it always did
+    if (room < diskBitStateSize || (!isWoz(0) && !isWoz(1))) return 0;
+    const uint32_t now = processor->cycles;
+    if (streamDrive >= 0) driveBits[streamDrive].position = stream.position;
+    out[0] = bitStateVersion;
+    for (int i = 0; i < 2; ++i) {
+        const DriveBits& b = driveBits[i];
+        uint8_t* at = out + 1 + i * bitStateDriveSize;
+        at[0] = b.quarter;
+        at[1] = b.magnets;
+        putLong(at + 2, b.position);
+        at[6] = b.runningDown;
+        const uint32_t passed = now - b.offCycle;
+        putLong(at + 7, b.runningDown && passed < runDownCycles ? runDownCycles - passed : 0);
+    }
+    uint8_t* at = out + bitStateStreamAt;
+    at[0] = streamDrive >= 0 ? uint8_t(streamDrive) : 0xFF;
+    putLong(at + 1, stream.fraction);
+    at[5] = uint8_t(stream.mode);
+    at[6] = stream.shift;
+    at[7] = stream.held;
+    at[8] = stream.holdCells;
+    at[9] = stream.window;
+    for (int i = 0; i < 8; ++i) at[10 + i] = uint8_t(stream.noise >> (8 * i));
+    return diskBitStateSize;
+}
+
+bool diskCheckBitState(const uint8_t* payload, size_t length) {
+    if (length != diskBitStateSize || payload[0] != bitStateVersion) return false;
+    for (int i = 0; i < 2; ++i) {
+        const uint8_t* at = payload + 1 + i * bitStateDriveSize;
+        if (at[0] > lastQuarterTrack || at[1] > 0x0F || at[6] > 1 || takeLong(at + 7) > runDownCycles) return false;
+    }
+    const uint8_t* at = payload + bitStateStreamAt;
+    uint64_t noise = 0;
+    for (int i = 0; i < 8; ++i) noise |= uint64_t(at[10 + i]) << (8 * i);
+    const bool drive = at[0] <= 1 || at[0] == 0xFF;
+    return drive && at[5] <= uint8_t(StreamMode::Write) && at[8] <= nibbleHoldCells && at[9] <= 0x0F &&
+           takeLong(at + 1) < 255u * (appleCyclesPerSecond / 4) && noise != 0;
+}
+
+void diskLoadBitState(const uint8_t* payload, size_t) {
+    const uint32_t now = processor->cycles;
+    for (int i = 0; i < 2; ++i) {
+        const uint8_t* at = payload + 1 + i * bitStateDriveSize;
+        DriveBits& b = driveBits[i];
+        b.quarter = at[0];
+        b.magnets = at[1];
+        b.position = takeLong(at + 2);
+        b.bitCount = 0;   // the position is taken as it stands on the track read again
+        b.runningDown = drives[i].motorOn ? at[6] : 0;
+        b.offCycle = now - (runDownCycles - takeLong(at + 7));
+        drives[i].headPosition = int16_t(b.quarter / 2);
+        drives[i].trackStale = 1;
+    }
+    const uint8_t* at = payload + bitStateStreamAt;
+    streamDrive = -1;
+    streamKey = noStreamKey;
+    stream.fraction = takeLong(at + 1);
+    stream.mode = StreamMode(at[5]);
+    stream.shift = at[6];
+    stream.held = at[7];
+    stream.holdCells = at[8];
+    stream.window = at[9];
+    stream.noise = 0;
+    for (int i = 0; i < 8; ++i) stream.noise |= uint64_t(at[10 + i]) << (8 * i);
+    stream.lastCycle = now;
+    refreshPollReady();
+}
+
+void diskBitStateAbsent() {
+    for (int i = 0; i < 2; ++i) {
+        driveBits[i] = DriveBits{};
+        driveBits[i].quarter = uint8_t(2 * drives[i].headPosition);
+    }
+    streamDrive = -1;
+    streamKey = noStreamKey;
+    stream.noise = noiseStateFromSeed(noiseSeed);
+    stream.mode = StreamMode::Read;
+    stream.shift = 0;
+    stream.holdCells = 0;
+    stream.lastCycle = processor->cycles;
+    refreshPollReady();
 }

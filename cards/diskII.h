@@ -22,7 +22,7 @@ struct DiskDrive {
     uint16_t trackDirty;       // the track buffer was written since it was loaded
     uint16_t trackStale;       // the track buffer must be reloaded before the next data access
     uint16_t stopHit;          // a step was stopped at either end of travel
-    int16_t headPosition;      // half-tracks, 0 to 70
+    int16_t headPosition;      // half-tracks, 0 to 70 (a WOZ image's head: to 79, its last quarter tracks)
     uint16_t phase;            // stepper phase last switched on, 0 to 3
     uint16_t q6;
     uint16_t motorOn;
@@ -109,7 +109,33 @@ void setDiskTrackLength(uint16_t length);
 uint16_t diskTrackLength();
 
 const DiskDrive& diskDrive(int drive);       // drive 1 or 2
+// Where the drive's head is in quarter tracks: 2 x headPosition, or between, for a WOZ image.
+uint16_t driveQuarterTrack(int drive);
 const DiskController& diskController();
+
+// Weak bits: where a track holds no flux transition for more than three cells, the drive's
+// amplifier reads noise, drawn from a generator with this seed (--seed). The same seed and
+// the same run give the same bits; diskInit starts the generator from the seed again.
+void setDiskNoiseSeed(uint64_t seed);
+
+// The disk trace (--disklog): from now on one line per event, "<cycle> drive <n> <event>",
+// the cycle counted from the opening on: "motor on", "motor off" (the disk runs on about a
+// second), "motor stopped", "head 17.25" (the quarter track), and the first "read 17.25" and
+// "write 17.25" on the track under the head since it, or the motor, last moved. false when the
+// file cannot be made; the run goes on without a trace.
+bool openDiskLog(const char* path);
+// Ends the trace; false when a line could not be written or the file not closed whole.
+bool closeDiskLog();
+
+// What a WOZ image's drives hold beyond their records when they turn as bit cells (the head's
+// quarter track, its phases, the motor's run-down, the stream's place and the data register),
+// for a state image's "DSK2" section, stored while a drive holds a WOZ image. An image without
+// it leaves the drives as the records say.
+constexpr size_t diskBitStateSize = 41;
+size_t diskSaveBitState(uint8_t* out, size_t room);   // the payload's length, 0 when no room
+bool diskCheckBitState(const uint8_t* payload, size_t length);
+void diskLoadBitState(const uint8_t* payload, size_t length);   // a checked payload only
+void diskBitStateAbsent();
 
 // The drive's record for a machine-state image, and back. The record's descriptor field always
 // holds diskNoHandle; its name field holds the drive's name when it fits, else nothing (the

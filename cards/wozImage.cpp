@@ -24,6 +24,8 @@ constexpr uint32_t woz1BitCountAt = 6648;
 constexpr uint32_t woz2TableLength = 8 * wozQuarterTracks;
 constexpr uint32_t woz2FirstBlock = 3;
 constexpr uint8_t fiveInchDisk = 1;
+constexpr uint8_t defaultBitTiming = 32;   // 4 us
+constexpr uint8_t fluxCarry = 255;         // a flux time of 255 ticks goes on in the next byte
 
 // Fixed scratch: checking a file and loading a track allocate nothing.
 uint8_t scratch[1u << 16];
@@ -133,6 +135,8 @@ bool looksLikeWoz(const uint8_t* bytes, size_t length) {
 WozStatus readWozImage(int handle, uint32_t fileLength, WozImage& image) {
     image = WozImage{};
     std::memset(image.map, wozNoTrack, sizeof image.map);
+    std::memset(image.fluxMap, wozNoTrack, sizeof image.fluxMap);
+    image.bitTiming = defaultBitTiming;
     uint8_t header[wozHeaderLength];
     if (fileLength < wozHeaderLength) return refuse(image, WozStatus::Truncated, "");
     if (!readExactly(handle, header, sizeof header, 0)) return WozStatus::ReadError;
@@ -164,6 +168,8 @@ WozStatus readWozImage(int handle, uint32_t fileLength, WozImage& image) {
             if (!readExactly(handle, info, sizeof info, dataAt)) return WozStatus::ReadError;
             if (info[1] != fiveInchDisk) return WozStatus::NotFiveInch;
             image.writeProtected = info[2] ? 1 : 0;
+            // WOZ 2 gives the cell length; 0 is not one, so it keeps the standard 4 us
+            if (image.version == 2 && info[0] >= 2 && info[39] != 0) image.bitTiming = info[39];
             haveInfo = true;
         } else if (std::memcmp(id, "TMAP", 4) == 0 && !haveMap) {
             if (size < wozQuarterTracks) return refuse(image, WozStatus::Truncated, id);
@@ -190,6 +196,7 @@ WozStatus readWozImage(int handle, uint32_t fileLength, WozImage& image) {
         for (uint16_t q = 0; q < wozQuarterTracks; ++q) {
             if (fluxMap[q] == wozNoTrack || fluxMap[q] >= image.trackCount) continue;
             image.tracks[fluxMap[q]].flux = 1;
+            image.fluxMap[q] = fluxMap[q];
             if (image.map[q] == wozNoTrack) image.fluxOnly[q] = 1;
         }
     }
@@ -272,44 +279,108 @@ void wozNibblesToBits(const WozRing& ring, uint32_t bitCount, uint8_t* bits) {
     }
 }
 
-WozTrackLoad loadWozTrack(int handle, const WozImage& image, uint16_t quarterTrack, WozRing& ring) {
+namespace {
+
+// A flux track's transition times as cells of `timing` ticks: each transition lands in the cell
+// its time falls in, and the time after the last one is quiet cells to the end of the revolution.
+uint32_t fluxToCells(const uint8_t* flux, uint32_t count, uint8_t timing, uint8_t* bits, uint32_t capacity,
+                     bool& cut) {
+    std::memset(bits, 0, capacity);
+    const uint64_t room = uint64_t(capacity) * 8;
+    uint64_t ticks = 0;       // since the start of the revolution
+    uint64_t cells = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        ticks += flux[i];
+        if (flux[i] == fluxCarry && i + 1 < count) continue;
+        const uint64_t cell = (ticks + timing / 2) / timing;   // the cell this transition falls in
+        const uint64_t at = cell > cells ? cell : cells;       // never two in one cell
+        if (at >= room) {
+            cut = true;
+            return uint32_t(room);
+        }
+        bits[at >> 3] |= uint8_t(0x80 >> (at & 7));
+        cells = at + 1;
+    }
+    const uint64_t total = (ticks + timing / 2) / timing;
+    const uint64_t length = total > cells ? total : cells;
+    if (length > room) {
+        cut = true;
+        return uint32_t(room);
+    }
+    return uint32_t(length);
+}
+
+}  // namespace
+
+WozTrackLoad loadWozTrackBits(int handle, const WozImage& image, uint16_t quarterTrack, uint8_t* bits,
+                              uint32_t capacity) {
     WozTrackLoad load{};
     load.track = wozNoTrack;
-    ring.count = 0;
-    ring.cut = 0;
     if (quarterTrack >= wozQuarterTracks) return load;
-    if (image.fluxOnly[quarterTrack]) {
-        load.flux = 1;
-        return load;
-    }
-    const uint8_t index = image.map[quarterTrack];
+    const uint8_t fluxIndex = image.fluxMap[quarterTrack];
+    const bool flux = fluxIndex != wozNoTrack && fluxIndex < image.trackCount;
+    const uint8_t index = flux ? fluxIndex : image.map[quarterTrack];
     if (index == wozNoTrack || index >= image.trackCount) return load;
     const WozTrack& t = image.tracks[index];
-    if (t.flux) {
+    if (t.bitCount == 0) return load;
+    if (flux || t.flux) {
+        // a flux track's count is in bytes, one transition time each
+        uint32_t bytes = t.bitCount;
+        bool cut = false;
+        if (bytes > sizeof scratch) {
+            bytes = uint32_t(sizeof scratch);
+            cut = true;
+        }
+        if (!readExactly(handle, scratch, bytes, t.bitsOffset)) {
+            load.readFailed = 1;
+            return load;
+        }
+        load.bitCount = fluxToCells(scratch, bytes, image.bitTiming, bits, capacity, cut);
         load.flux = 1;
+        load.cut = cut ? 1 : 0;
+        load.track = index;
         return load;
     }
-    if (t.bitCount == 0) return load;
     uint32_t bytes = (t.bitCount + 7) / 8;
-    uint32_t bitCount = t.bitCount;
-    bool cut = false;
-    if (bytes > sizeof trackBits) {
-        bytes = sizeof trackBits;
-        bitCount = bytes * 8;
-        cut = true;
+    load.bitCount = t.bitCount;
+    if (bytes > capacity) {
+        bytes = capacity;
+        load.bitCount = bytes * 8;
+        load.cut = 1;
     }
-    if (!readExactly(handle, trackBits, bytes, t.bitsOffset)) {
+    if (!readExactly(handle, bits, bytes, t.bitsOffset)) {
         load.readFailed = 1;
+        load.bitCount = 0;
         return load;
     }
     load.track = index;
-    wozBitsToNibbles(trackBits, bitCount, ring);
-    if (cut) ring.cut = 1;
+    return load;
+}
+
+WozTrackLoad loadWozTrack(int handle, const WozImage& image, uint16_t quarterTrack, WozRing& ring) {
+    ring.count = 0;
+    ring.cut = 0;
+    WozTrackLoad load = loadWozTrackBits(handle, image, quarterTrack, trackBits, sizeof trackBits);
+    if (load.bitCount == 0) {
+        load.track = wozNoTrack;
+        return load;
+    }
+    wozBitsToNibbles(trackBits, load.bitCount, ring);
+    if (load.cut) ring.cut = 1;
     return load;
 }
 
 WozWrite writeWozTrack(int handle, int folder, const char* name, const WozImage& image, uint8_t track,
                        const WozRing& ring) {
+    if (track >= image.trackCount) return WozWrite::WriteFailed;
+    const WozTrack& t = image.tracks[track];
+    if (t.flux || t.bitCount == 0 || (t.bitCount + 7) / 8 > sizeof trackBits) return WozWrite::WriteFailed;
+    wozNibblesToBits(ring, t.bitCount, trackBits);
+    return writeWozTrackBits(handle, folder, name, image, track, trackBits);
+}
+
+WozWrite writeWozTrackBits(int handle, int folder, const char* name, const WozImage& image, uint8_t track,
+                           const uint8_t* bits) {
     if (track >= image.trackCount) return WozWrite::WriteFailed;
     const WozTrack& t = image.tracks[track];
     const uint32_t bitBytes = (t.bitCount + 7) / 8;
@@ -318,7 +389,6 @@ WozWrite writeWozTrack(int handle, int folder, const char* name, const WozImage&
     if (fstat(handle, &info) != 0 || info.st_size < off_t(wozHeaderLength)) return WozWrite::ReadFailed;
     const uint32_t fileLength = uint32_t(info.st_size);
     if (uint64_t(t.bitsOffset) + bitBytes > fileLength) return WozWrite::ReadFailed;
-    wozNibblesToBits(ring, t.bitCount, trackBits);
     FileReplacement replacement;
     const int out = beginFileReplacementInFolder(folder, name, replacement);
     if (out < 0) return WozWrite::CannotReplace;
@@ -331,7 +401,7 @@ WozWrite writeWozTrack(int handle, int folder, const char* name, const WozImage&
         const uint8_t* piece = scratch;
         uint32_t length = 0;
         if (at == t.bitsOffset) {
-            piece = trackBits;
+            piece = bits;
             length = bitBytes;
         } else {
             const uint32_t end = at < t.bitsOffset ? t.bitsOffset : fileLength;

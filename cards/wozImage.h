@@ -1,7 +1,7 @@
-// cards/wozImage.h: WOZ 1 and WOZ 2 images of 5.25-inch disks, the format that keeps each
-// track as the bits a drive's head saw. The drive module owns the file; this module checks it
-// when it is opened, finds each quarter track's bits and turns them into the nibbles the
-// controller's data latch would collect.
+// cards/wozImage.h: WOZ 1, 2 and 2.1 images of 5.25-inch disks, the format that keeps each
+// track as the bits (or the flux timing) a drive's head saw. The drive module owns the file;
+// this module checks it when it is opened, finds each quarter track's bits, and for "Like other
+// emulators" turns them into the nibbles the controller's data latch would collect.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +16,7 @@ struct WozTrack {
     uint32_t bitsOffset;   // where its bits start in the file
     uint32_t byteCount;    // bytes stored there
     uint32_t bitCount;     // one revolution; 0: nothing recorded
-    uint8_t flux;          // holds flux timing, which we do not read, instead of bits
+    uint8_t flux;          // holds flux timing (WOZ 2.1) instead of bits
 };
 
 struct WozImage {
@@ -26,6 +26,8 @@ struct WozImage {
     uint8_t sharedBlocks;                    // WOZ 2: two tracks' bits share blocks of the file
     uint8_t map[wozQuarterTracks];           // quarter track to track, wozNoTrack when none
     uint8_t fluxOnly[wozQuarterTracks];      // recorded, but only as flux timing
+    uint8_t fluxMap[wozQuarterTracks];       // quarter track to a flux track, wozNoTrack when none
+    uint8_t bitTiming;                       // INFO's cell length in 125 ns ticks (32 when not given)
     uint16_t trackCount;
     WozTrack tracks[wozQuarterTracks];
     char chunk[5];                           // the chunk a refusal is about, "" when none
@@ -72,11 +74,18 @@ void wozNibblesToBits(const WozRing& ring, uint32_t bitCount, uint8_t* bits);
 
 struct WozTrackLoad {
     uint8_t track;      // the TRKS entry read, wozNoTrack when none
-    uint8_t flux;       // recorded only as flux timing
+    uint8_t flux;       // read from flux timing, so never written back
     uint8_t readFailed;
+    uint8_t cut;        // longer than the room given: the rest is cut
+    uint32_t bitCount;  // cells read
 };
 // Loads a quarter track (0-159) into `ring`; a count of 0 means no data there.
 WozTrackLoad loadWozTrack(int handle, const WozImage& image, uint16_t quarterTrack, WozRing& ring);
+// The cells of a quarter track into `bits` (`capacity` bytes): a bit track as stored, a flux
+// track (which a FLUX chunk names for that quarter track first) turned into cells of the image's
+// bit timing, each transition in the cell its time falls in. bitCount 0: nothing recorded there.
+WozTrackLoad loadWozTrackBits(int handle, const WozImage& image, uint16_t quarterTrack, uint8_t* bits,
+                              uint32_t capacity);
 
 enum class WozWrite : uint8_t { Ok, CannotReplace, ReadFailed, WriteFailed };
 // Writes `ring` back as the bits of TRKS entry `track` into a new copy of the file called `name`
@@ -85,3 +94,6 @@ enum class WozWrite : uint8_t { Ok, CannotReplace, ReadFailed, WriteFailed };
 // file is as it was.
 WozWrite writeWozTrack(int handle, int folder, const char* name, const WozImage& image, uint8_t track,
                        const WozRing& ring);
+// The same with the track's cells themselves, its own bit count of them.
+WozWrite writeWozTrackBits(int handle, int folder, const char* name, const WozImage& image, uint8_t track,
+                           const uint8_t* bits);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "cards/diskBits.h"
 #include "cards/diskImage.h"
 #include "cards/wozImage.h"
 #include "fuzz/fuzzSupport.h"
@@ -48,6 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(loaded.count <= loaded.capacity);
             // A map entry past the track list reads as nothing recorded.
             FUZZ_CHECK(load.track == wozNoTrack || load.track < image.trackCount);
+            // The same quarter track as cells (a flux track's timing turned into cells), turning
+            // under the head for a few revolutions' worth of polls and a long pause.
+            static uint8_t cells[bitTrackBytes];
+            const WozTrackLoad asCells = loadWozTrackBits(handle, image, quarter, cells, sizeof cells);
+            FUZZ_CHECK(asCells.bitCount <= bitTrackBytes * 8);
+            if (asCells.bitCount == 0) continue;
+            BitStream stream{cells, asCells.bitCount, 0, 0, 0, image.bitTiming, StreamMode::Read, 0, 0, 0, 0, 0, 0,
+                             noiseStateFromSeed(quarter)};
+            for (uint32_t now = 7; now < 7000; now += 7) streamCatchUp(stream, now);
+            streamCatchUp(stream, 5000000);
+            FUZZ_CHECK(stream.position < stream.bitCount && stream.holdCells <= nibbleHoldCells);
         }
     }
     close(handle);

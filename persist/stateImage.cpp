@@ -106,9 +106,10 @@ size_t saveMouseCard(uint8_t* out, size_t room) {
 }
 
 // Devices add their row here; the order is the order in the file.
-constexpr std::array<TrailingSection, 2> trailingSections{{
+constexpr std::array<TrailingSection, 3> trailingSections{{
     {{'M', 'O', 'C', 'K'}, saveMockingboard, mockingboardCheckState, mockingboardLoadState, mockingboardReset},
     {{'M', 'O', 'U', 'S'}, saveMouseCard, mouseCardCheckState, mouseCardLoadState, mouseCardReset},
+    {{'D', 'S', 'K', '2'}, diskSaveBitState, diskCheckBitState, diskLoadBitState, diskBitStateAbsent},
 }};
 
 // Where each known section's payload lies in a checked tail; `found` false when it has none.

@@ -61,6 +61,7 @@ struct StartupState {
     int startupProblemCount;
     char firstProblem[statusRowColumns + 1];   // the first one's "<what>: <name>", cut to the row
     const char* firstProblemBrief;
+    const char* diskLogPath;      // "/disklog FILE" while its trace is open
 };
 
 StartupState state;
@@ -84,7 +85,7 @@ constexpr uint16_t statusColours = static_cast<uint16_t>(statusBackground << 8 |
 enum class OptionKind : uint8_t {
     NoSaveIni, NoHardDisk, Green, White, Amber, Color, Rom, Drive1, Drive2, HardDisk1, HardDisk2,
     QuickStart, NoSpeaker, NoCapsLock, Mockingboard, Mouse, Headless, Frames, Keys, Snap, SnapFrame, Text, Wav,
-    Until, TestCard, TestControl, Timing, Help, Version,
+    Until, TestCard, TestControl, Timing, Seed, DiskLog, Help, Version,
 };
 
 struct Option {
@@ -125,6 +126,8 @@ constexpr Option options[] = {
     {"/testcard", "testcard", OptionKind::TestCard, true, true},
     {"/testcontrol", "testcontrol", OptionKind::TestControl, true, true},
     {"/timing", "timing", OptionKind::Timing, true, true},
+    {"/seed", "seed", OptionKind::Seed, true, true},
+    {"/disklog", "disklog", OptionKind::DiskLog, true, true},
     {"/?", "help", OptionKind::Help, false, true},
     {"-h", "help", OptionKind::Help, false, true},
     {"--version", "version", OptionKind::Version, false, true},   // no slash form
@@ -265,6 +268,8 @@ constexpr const char* usageText =
     "                                    what `tandrel test` asks of a run (its own file)\n"
     "  /timing exact|classic --timing exact|classic\n"
     "                                    the Apple's own clock (the default) or the fixed one\n"
+    "  /seed N         --seed N          seed the noise of weak bits (default 20)\n"
+    "  /disklog FILE   --disklog FILE    write one line per disk event (motor, head, reads, writes)\n"
     "  /? -h           --help            this text\n"
     "                  --version         the version\n"
     "\n"
@@ -472,7 +477,8 @@ void takeCardSlot(SlotCard card, const char* value) {
     noteExitStatus(exitBadOption);
 }
 
-bool parseFrameCount(const char* text, uint32_t& frames) {
+// A whole number of 0 to 2^32 - 1 (frames, a seed), in decimal digits only.
+bool parseWholeNumber(const char* text, uint32_t& frames) {
     uint64_t value = 0;
     if (*text == '\0') return false;
     for (const char* p = text; *p != '\0'; ++p) {
@@ -510,7 +516,7 @@ void applyOption(OptionKind kind, const char* name) {
     case OptionKind::Mouse: takeCardSlot(SlotCard::Mouse, name); break;
     case OptionKind::Headless: state.commandLine.headless = 1; break;
     case OptionKind::Frames:
-        if (!parseFrameCount(name, state.commandLine.frames)) {
+        if (!parseWholeNumber(name, state.commandLine.frames)) {
             std::fprintf(stderr, "Not a number of frames, ignored: %s\n", name);
         }
         break;
@@ -538,6 +544,21 @@ void applyOption(OptionKind kind, const char* name) {
         if (parseTiming(name, timing)) setMachineTiming(timing);
         break;
     }
+    case OptionKind::Seed: {
+        uint32_t seed = 0;
+        if (parseWholeNumber(name, seed)) setDiskNoiseSeed(seed);
+        break;
+    }
+    case OptionKind::DiskLog:
+        // A later /disklog wins; the trace the user asked for and did not get is a failed output.
+        state.diskLogPath = name;
+        if (!openDiskLog(name)) {
+            std::fprintf(stderr, "Cannot write the disk log to %s\n", name);
+            keepForStatusRow("Disk log", name, "not written");
+            noteExitStatus(exitOutputNotWritten);
+            state.diskLogPath = nullptr;
+        }
+        break;
     case OptionKind::Help:
     case OptionKind::Version: break;   // answered by checkCommandLine before anything starts
     }
@@ -549,7 +570,7 @@ const char* badValue(OptionKind kind, const char* name) {
     CpuTiming timing = CpuTiming::exact;
     switch (kind) {
     case OptionKind::Timing: return parseTiming(name, timing) ? nullptr : "neither exact nor classic";
-    case OptionKind::Frames: return parseFrameCount(name, frames) ? nullptr : "not a whole number of frames";
+    case OptionKind::Frames: return parseWholeNumber(name, frames) ? nullptr : "not a whole number of frames";
     case OptionKind::Keys: return typedTextIsValid(name) ? nullptr : "an unknown {name} or too much text";
     case OptionKind::Snap:
     case OptionKind::SnapFrame:
@@ -566,6 +587,8 @@ const char* badValue(OptionKind kind, const char* name) {
                       line[0] != '\0' ? "\")" : "");
         return problem;
     }
+    case OptionKind::Seed: return parseWholeNumber(name, frames) ? nullptr : "not a whole number from 0 to 4294967295";
+    case OptionKind::DiskLog: return name[0] != '\0' ? nullptr : "an empty file name";
     default: return nullptr;
     }
 }
@@ -631,6 +654,11 @@ void shutdownMachine() {
     }
     closeAllDrives();
     noteShutdownStep(ShutdownStep::CloseDrives);
+    if (!closeDiskLog() && state.diskLogPath != nullptr) {
+        std::fprintf(stderr, "Cannot write the disk log to %s\n", state.diskLogPath);
+        noteExitStatus(exitOutputNotWritten);
+    }
+    state.diskLogPath = nullptr;
     massStorageShutdown();
     noteShutdownStep(ShutdownStep::CloseHardDisks);
     if (state.commandLine.noSaveSettings == 0) {

@@ -62,7 +62,8 @@ bool writable(const std::string& path) {
 void expectDriveInRange(int drive) {
     const DiskDrive& d = diskDrive(drive);
     EXPECT_GE(d.headPosition, 0);
-    EXPECT_LE(d.headPosition, 70);
+    // a WOZ image's head reaches each of the 160 quarter tracks its map may name
+    EXPECT_LE(d.headPosition, driveImageKind(drive) == ImageKind::Woz ? 79 : 70);
     EXPECT_LE(d.phase, 3);
     EXPECT_LE(d.q6, 1);
     EXPECT_LE(d.q7, 1);

@@ -4,9 +4,12 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "cards/diskII.h"
+#include "cpu/cpu.h"
+#include "support/machineForTest.h"
 
 constexpr uint16_t motorOff = 0xC0E8;
 constexpr uint16_t motorOn = 0xC0E9;
@@ -39,4 +42,19 @@ inline void mountImage(int drive, const std::string& path, uint8_t kind = 0) {
     setDriveImageKind(drive, 0);
     openDrive(drive);
     if (kind != 0) setDriveImageKind(drive, kind);
+}
+
+// Moves the processor's clock by exactly `cycles` (at least 2) with NOPs and one 3-cycle load,
+// run from $6000 (the processor must have taken its reset).
+inline void runCycles(uint32_t cycles) {
+    constexpr uint16_t codeAddress = 0x6000;
+    std::vector<uint8_t> code;
+    if (cycles & 1) code.insert(code.end(), {0xA5, 0x00});   // LDA $00
+    code.insert(code.end(), ((cycles & 1) ? cycles - 3 : cycles) / 2, 0xEA);
+    const int instructions = int(code.size()) - ((cycles & 1) ? 1 : 0);
+    loadMainRam(codeAddress, code.data(), code.size());
+    cpuSetPC(codeAddress);
+    const uint32_t before = cpuState().cycles;
+    stepInstructions(instructions);
+    EXPECT_EQ(cpuState().cycles - before, cycles);
 }

@@ -34,21 +34,6 @@
 
 namespace {
 
-constexpr uint16_t codeAddress = 0x6000;
-
-// Moves the processor's clock by exactly `cycles` (at least 2) with NOPs and one 3-cycle load.
-void runCycles(uint32_t cycles) {
-    std::vector<uint8_t> code;
-    if (cycles & 1) code.insert(code.end(), {0xA5, 0x00});   // LDA $00
-    code.insert(code.end(), ((cycles & 1) ? cycles - 3 : cycles) / 2, 0xEA);
-    const int instructions = int(code.size()) - ((cycles & 1) ? 1 : 0);
-    loadMainRam(codeAddress, code.data(), code.size());
-    cpuSetPC(codeAddress);
-    const uint32_t before = cpuState().cycles;
-    stepInstructions(instructions);
-    EXPECT_EQ(cpuState().cycles - before, cycles);
-}
-
 uint8_t decode44(uint8_t odd, uint8_t even) { return uint8_t(((odd << 1) | 1) & even); }
 
 bool oneNibbleMode() { return diskTrackLength() == trackBufferSize; }

@@ -415,28 +415,32 @@ TEST_F(Woz, DamagedFilesAreRefusedAndLeftAlone) {
     EXPECT_TRUE(mount(dir.write("good.woz", good)));
 }
 
-// A track kept only as flux timing reads as no data and says so, once; one longer than the
-// buffer is cut to it and says so.
+// A track kept only as flux timing (WOZ 2.1) reads as the cells its timing gives, and a write
+// there is lost and says so, once; one longer than the buffer is cut to it and says so.
 TEST_F(Woz, FluxTracksAndOverlongTracksAreReported) {
     const std::vector<uint8_t> image = patternBytes(sectorImageLength, 45);
     WozTestImage woz;
     woz.map = standardTrackMap(3);
     std::vector<uint8_t> longTrack;
     for (int i = 0; i < 7000; ++i) longTrack.push_back(uint8_t(0x96 + (i & 1)));
-    WozTestTrack flux;
-    flux.bits.assign(3000, 40);   // ticks between transitions
-    flux.bitCount = 3000;
-    flux.flux = 1;
-    woz.tracks = {flux, packNibbles(oneTrack(image, 1)), packNibbles(longTrack)};
+    woz.tracks = {fluxFromCells(packNibbles(oneTrack(image, 0))), packNibbles(oneTrack(image, 1)),
+                  packNibbles(longTrack)};
     ASSERT_TRUE(mount(dir.write("flux.woz", buildWoz(woz))));
     consoleClear();
-    const std::vector<uint8_t> none(diskTrackLength(), 0x00);
-    EXPECT_EQ(ringAt(0), none);
+    EXPECT_EQ(ringAt(0), oneTrack(image, 0));
+    EXPECT_FALSE(consoleHas("flux")) << "a flux track reads without a word";
+    diskAccess(q6On);
+    diskWrite(q7On, 0xFF);
+    diskWrite(q6On, 0x96);
+    diskAccess(q7Off);
     EXPECT_NE(std::string(driveMessage(1)).find("track 0.00 of"), std::string::npos) << driveMessage(1);
     EXPECT_NE(std::string(driveMessage(1)).find("flux timing"), std::string::npos) << driveMessage(1);
+    diskAccess(q6Off);
     EXPECT_EQ(ringAt(2), oneTrack(image, 1));
     consoleClear();
     ringAt(0);
+    diskWrite(q7On, 0xFF);
+    diskAccess(q7Off);
     EXPECT_FALSE(consoleHas("flux")) << "said once per image";
     const std::vector<uint8_t> cut = ringAt(4);
     EXPECT_EQ(cut, std::vector<uint8_t>(longTrack.begin(), longTrack.begin() + trackBufferSize));

@@ -976,7 +976,8 @@ TEST(StateImage, ATrackThatCannotBeWrittenBackIsSaidAtTheSave) {
     ASSERT_EQ(report.lineCount, 1);
     EXPECT_NE(std::strstr(report.lines[0], "not written"), nullptr) << report.lines[0];
     EXPECT_STREQ(report.verdicts[0], "Drive 1 track not written");
-    EXPECT_EQ(readFile(home.file("s.pgx")).size(), 147978u + defaultCardSections);
+    // with a WOZ image in a drive the bit-level drive state follows as a trailing section
+    EXPECT_EQ(readFile(home.file("s.pgx")).size(), 147978u + defaultCardSections + stateImageSectionHeaderSize + diskBitStateSize);
     EXPECT_FALSE(home.exists("gone.woz")) << "nothing is made in its place";
     // A save with nothing left to write back is a plain success.
     ASSERT_EQ(saveStateImage(home.file("s.pgx").c_str(), report), stateImageOk);

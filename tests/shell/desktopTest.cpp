@@ -217,7 +217,8 @@ TEST_F(DesktopTest, WhatTheDrivesMeetWhileTheAppleRunsIsTold) {
         const char* terminal;
     };
     const TellCase cases[] = {
-        {"fluxTrackRead", fluxDisk, false, "Drive 1 track 0.00 is flux only: flux.woz", "stored only as flux timing"},
+        {"fluxTrackWritten", fluxDisk, true, "Drive 1 track 0.00 is flux only: flux.woz",
+         "stored as flux timing, which is read but never written"},
         {"trackNotWritten", plainDisk, true, "Drive 1 track 0.00 not written: moved.woz",
          "was replaced or removed since it was opened; track 0.00 is not written"},
     };

@@ -34,6 +34,24 @@ inline WozTestTrack packNibbles(const std::vector<uint8_t>& nibbles) {
     return track;
 }
 
+// The same cells as a WOZ 2.1 flux track at 4 us cells: each transition's time in 125 ns ticks
+// since the one before, 255 meaning "255 more in the next byte". The quiet cells after the last
+// transition are left out, as a flux capture ends with its last pulse.
+inline WozTestTrack fluxFromCells(const WozTestTrack& cells) {
+    WozTestTrack flux;
+    flux.flux = 1;
+    uint32_t ticks = 0;
+    for (uint32_t i = 0; i < cells.bitCount; ++i) {
+        ticks += 32;
+        if (!(cells.bits[i / 8] & (0x80 >> (i % 8)))) continue;
+        for (; ticks >= 255; ticks -= 255) flux.bits.push_back(255);
+        flux.bits.push_back(uint8_t(ticks));
+        ticks = 0;
+    }
+    flux.bitCount = uint32_t(flux.bits.size());
+    return flux;
+}
+
 // A track's sixteen sectors as our encoder lays them, then a gap of sync bytes.
 inline std::vector<uint8_t> sectorTrackNibbles(const uint8_t* trackBytes, uint8_t track, bool prodosOrder = false,
                                                size_t gap = 64) {

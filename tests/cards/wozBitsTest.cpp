@@ -1,0 +1,662 @@
+// tests/cards/wozBitsTest.cpp: WOZ images made in the test, turning under the head as bit cells
+// ("Like real drives"). The readers are small 6502 loops in RAM, documented NMOS opcodes only;
+// what they check holds whichever cycle of an instruction its bus access falls on, since only
+// the spacing of accesses (fixed by the instructions' lengths) matters.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cards/diskBits.h"
+#include "cards/diskII.h"
+#include "cards/diskIISwitches.h"
+#include "cards/diskImageFiles.h"
+#include "cards/wozImage.h"
+#include "cpu/cpu.h"
+#include "platform/platform.h"
+#include "shell/machine.h"
+#include "support/consoleText.h"
+#include "support/machineForTest.h"
+#include "support/scratchDir.h"
+#include "support/wozFiles.h"
+
+namespace {
+
+// A track's cells, laid down one by one.
+struct Cells {
+    WozTestTrack track;
+    void bit(int b) {
+        if (track.bitCount % 8 == 0) track.bits.push_back(0);
+        if (b) track.bits.back() |= uint8_t(0x80 >> (track.bitCount % 8));
+        ++track.bitCount;
+    }
+    void nibble(uint8_t n) {
+        for (int b = 7; b >= 0; --b) bit((n >> b) & 1);
+    }
+    void nibbles(std::initializer_list<uint8_t> list) {
+        for (uint8_t n : list) nibble(n);
+    }
+    void sync(int count) {   // $FF and two quiet cells: pulls any reader into frame
+        for (int i = 0; i < count; ++i) {
+            nibble(0xFF);
+            bit(0);
+            bit(0);
+        }
+    }
+    void quiet(int count) {
+        for (int i = 0; i < count; ++i) bit(0);
+    }
+};
+
+// Opcodes of the readers (NMOS 6502).
+enum : uint8_t {
+    ldaAbs = 0xAD, ldxAbs = 0xAE, staAbsY = 0x99, stxZpY = 0x96, staIndY = 0x91, ldaImm = 0xA9, ldyImm = 0xA0,
+    cmpImm = 0xC9, cpyImm = 0xC0, andImm = 0x29, staZp = 0x85, ldaZp = 0xA5, incZp = 0xE6, bpl = 0x10, bne = 0xD0,
+    iny = 0xC8, tya = 0x98, tax = 0xAA, txa = 0x8A, dex = 0xCA, nop = 0xEA, jmpAbs = 0x4C,
+};
+constexpr uint16_t readData = 0xC0EC;
+constexpr uint16_t senseProtect = 0xC0ED;
+constexpr uint16_t programAt = 0x0300;
+
+// A reader's bytes, with branches back to places already passed.
+struct Code {
+    std::vector<uint8_t> bytes;
+    uint16_t here() const { return uint16_t(programAt + bytes.size()); }
+    Code& op(std::initializer_list<uint8_t> b) {
+        bytes.insert(bytes.end(), b);
+        return *this;
+    }
+    Code& abs(uint8_t opcode, uint16_t address) { return op({opcode, uint8_t(address), uint8_t(address >> 8)}); }
+    Code& branch(uint8_t opcode, uint16_t target) {
+        const int offset = int(target) - int(here() + 2);
+        EXPECT_TRUE(offset >= -128 && offset < 0) << "branch too far";
+        return op({opcode, uint8_t(int8_t(offset))});
+    }
+    // waits for a nibble: LDA $C0EC / BPL back
+    Code& poll() {
+        const uint16_t at = here();
+        return abs(ldaAbs, readData).branch(bpl, at);
+    }
+    uint16_t end() {   // JMP to itself: the reader is done
+        const uint16_t at = here();
+        abs(jmpAbs, at);
+        return at;
+    }
+};
+
+// A WOZ 2 image of these tracks, each at the standard quarter tracks of its number unless a map is given.
+WozTestImage imageOf(std::vector<WozTestTrack> tracks) {
+    WozTestImage image;
+    image.map = standardTrackMap(int(tracks.size()));
+    image.tracks = std::move(tracks);
+    return image;
+}
+
+// `unit` again and again, each time after `syncEach` sync nibbles (five pull any reader into frame).
+WozTestTrack repeated(std::initializer_list<uint8_t> unit, int times, int syncEach = 0) {
+    Cells c;
+    for (int i = 0; i < times; ++i) {
+        c.sync(syncEach);
+        c.nibbles(unit);
+    }
+    return c.track;
+}
+
+// Reads 8,192 nibbles into $4000-$5FFF as a reader keeping up with the disk does.
+Code dumpReader(uint16_t& end) {
+    Code c;
+    c.abs(ldaAbs, motorOn).op({ldaImm, 0x00, staZp, 0xFA, ldaImm, 0x40, staZp, 0xFB, ldyImm, 0x00});
+    const uint16_t top = c.here();
+    c.poll().op({staIndY, 0xFA, iny}).branch(bne, top);
+    c.op({incZp, 0xFB, ldaZp, 0xFB, cmpImm, 0x60}).branch(bne, top);
+    end = c.end();
+    return c;
+}
+
+class WozBits : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setDiskNoiseSeed(defaultNoiseSeed);
+        freshMachine();
+    }
+    void TearDown() override {
+        closeAllDrives();
+        closeDiskLog();
+        setDiskNoiseSeed(defaultNoiseSeed);
+    }
+    void freshMachine() {
+        resetMachineForTest(MachineModel::IIe);
+        stepInstructions(1);   // take the reset
+        diskInit();
+        closeAllDrives();
+        consoleClear();
+        setDiskTrackLength(6250);
+    }
+    void mount(const WozTestImage& image, const char* name = "bits.woz") {
+        mountImage(1, dir.write(name, buildWoz(image)));
+        ASSERT_TRUE(driveHasImage(1));
+        ASSERT_EQ(driveImageKind(1), ImageKind::Woz);
+    }
+    // Runs the reader from its first byte until it reaches its end.
+    void run(Code& code, uint16_t end, int frames = 300) {
+        loadMainRam(programAt, code.bytes.data(), code.bytes.size());
+        cpuSetPC(programAt);
+        for (int f = 0; f < frames && cpuGetPC() != end; ++f) runFrames(1);
+        ASSERT_EQ(cpuGetPC(), end) << "the reader never finished";
+    }
+    // The sectors of the track under the head, as the dump reader reads them.
+    void readTrackSectors(DecodedTrack& decoded) {
+        uint16_t end = 0;
+        Code reader = dumpReader(end);
+        run(reader, end);
+        const std::vector<uint8_t> read = ram(0x4000, 8192);
+        denibblizeTrack(read.data(), trackBufferSize, decoded);   // more than one revolution
+    }
+    static std::vector<uint8_t> ram(uint16_t at, size_t count) {
+        std::vector<uint8_t> bytes(count);
+        for (size_t i = 0; i < count; ++i) bytes[i] = busRead(uint16_t(at + i));
+        return bytes;
+    }
+    ScratchDir dir;
+};
+
+// The next nibble as a C++ reader polling every 4 cycles sees it: first the end of the one
+// still held, then the next whole one.
+uint8_t nextNibble() {
+    for (int tries = 0; tries < 4 && (diskAccess(readData) & 0x80); ++tries) runCycles(4);
+    for (int tries = 0; tries < 64; ++tries) {
+        runCycles(4);
+        const uint8_t value = diskAccess(readData);
+        if (value & 0x80) return value;
+    }
+    return 0;
+}
+
+// The next nibble after two or more sync nibbles: the register is in frame by then, wherever
+// it started on the track.
+uint8_t nextDataNibble() {
+    int syncs = 0;
+    for (int tries = 0; tries < 64; ++tries) {
+        const uint8_t value = nextNibble();
+        if (value != 0xFF && syncs >= 2) return value;
+        syncs = value == 0xFF ? syncs + 1 : 0;
+    }
+    return 0;
+}
+
+// Reads until D5 AA 96 has passed; false when it never comes.
+bool findMarker(int limit) {
+    uint8_t window[3] = {0, 0, 0};
+    for (int i = 0; i < limit; ++i) {
+        window[0] = window[1];
+        window[1] = window[2];
+        window[2] = nextNibble();
+        if (window[0] == 0xD5 && window[1] == 0xAA && window[2] == 0x96) return true;
+    }
+    return false;
+}
+
+// Finds D5 AA 96, then keeps the 16 nibbles after it, four revolutions over, at $3000.
+Code markerReader(uint16_t& end) {
+    Code c;
+    c.abs(ldaAbs, motorOn).op({ldyImm, 0});
+    const uint16_t find = c.here();
+    c.poll().op({cmpImm, 0xD5}).branch(bne, find);
+    c.poll().op({cmpImm, 0xAA}).branch(bne, find);
+    c.poll().op({cmpImm, 0x96}).branch(bne, find);
+    const uint16_t keep = c.here();
+    c.poll().abs(staAbsY, 0x3000).op({iny, tya, andImm, 0x0F}).branch(bne, keep);
+    c.op({cpyImm, 0x40}).branch(bne, find);
+    end = c.end();
+    return c;
+}
+
+// A quiet stretch (no flux transition for 96 cells) after a marker reads as noise that differs
+// from one revolution to the next, and the same seed gives the same noise again.
+TEST_F(WozBits, WeakBitsDifferEachRevolutionAndRepeatWithTheSeed) {
+    Cells weak;
+    weak.sync(40);
+    weak.nibbles({0xD5, 0xAA, 0x96});
+    weak.quiet(96);
+    weak.sync(40);
+    const WozTestImage image = imageOf({weak.track});
+    auto readRevolutions = [&](uint64_t seed) {
+        freshMachine();
+        setDiskNoiseSeed(seed);
+        diskInit();   // the generator starts from the seed again, as at start-up
+        closeAllDrives();
+        mount(image);
+        uint16_t end = 0;
+        Code reader = markerReader(end);
+        run(reader, end);
+        return ram(0x3000, 64);
+    };
+    const std::vector<uint8_t> first = readRevolutions(defaultNoiseSeed);
+    std::set<std::vector<uint8_t>> revolutions;
+    for (size_t r = 0; r < 4; ++r) revolutions.insert(std::vector<uint8_t>(first.begin() + 16 * r, first.begin() + 16 * (r + 1)));
+    EXPECT_GE(revolutions.size(), 2u) << "weak bits read alike on every revolution";
+    EXPECT_EQ(readRevolutions(defaultNoiseSeed), first) << "the same seed, the same run";
+    EXPECT_NE(readRevolutions(defaultNoiseSeed + 1), first) << "another seed, other noise";
+}
+
+// Runs of exactly three quiet cells are no weak bits: $88 $88 ... reads back as it is.
+TEST_F(WozBits, ThreeQuietCellsStayQuiet) {
+    mount(imageOf({repeated({0x88}, 600)}));
+    Code c;
+    c.abs(ldaAbs, motorOn).op({ldyImm, 0});
+    const uint16_t keep = c.here();
+    c.poll().abs(staAbsY, 0x3000).op({iny, cpyImm, 72}).branch(bne, keep);
+    const uint16_t end = c.end();
+    run(c, end);
+    const std::vector<uint8_t> read = ram(0x3000 + 8, 64);   // the amplifier has settled
+    EXPECT_EQ(read, std::vector<uint8_t>(64, 0x88));
+}
+
+// The data register holds a whole nibble only about two cells (8 cycles): a second read 6
+// cycles after the poll that found it sometimes still has it and sometimes not, one 19 cycles
+// after never does, and a poll every 7 cycles still sees every nibble once.
+TEST_F(WozBits, TheLatchHoldsANibbleAboutTwoCells) {
+    mount(imageOf({repeated({0xD5, 0xAA, 0x96, 0xEB}, 200, 5)}));
+    auto follows = [](uint8_t a, uint8_t b) {
+        const uint8_t pairs[][2] = {{0xD5, 0xAA}, {0xAA, 0x96}, {0x96, 0xEB}, {0xEB, 0xD5}, {0xEB, 0xFF}, {0xFF, 0xFF},
+                                    {0xFF, 0xD5}};
+        return std::any_of(std::begin(pairs), std::end(pairs), [&](const uint8_t* p) { return p[0] == a && p[1] == b; });
+    };
+    {
+        SCOPED_TRACE("6 cycles later");
+        Code c;
+        c.abs(ldaAbs, motorOn).op({ldyImm, 0});
+        const uint16_t top = c.here();
+        c.poll().abs(ldxAbs, readData).abs(staAbsY, 0x3000).op({txa}).abs(staAbsY, 0x3100).op({iny}).branch(bne, top);
+        const uint16_t end = c.end();
+        run(c, end);
+        const std::vector<uint8_t> found = ram(0x3000, 256), again = ram(0x3100, 256);
+        int held = 0, gone = 0;
+        for (size_t i = 0; i < 256; ++i) {
+            if (i > 16) {   // in frame once the first sync nibbles passed
+                EXPECT_TRUE(follows(found[i - 1], found[i])) << "nibble missed at " << i << ": " << int(found[i - 1]) << " " << int(found[i]);
+            }
+            if (again[i] & 0x80) {
+                EXPECT_EQ(again[i], found[i]);
+                ++held;
+            } else {
+                ++gone;
+            }
+        }
+        EXPECT_GT(held, 0) << "the nibble never lasted 6 cycles";
+        EXPECT_GT(gone, 0) << "the nibble always lasted 6 cycles and more";
+    }
+    {
+        SCOPED_TRACE("19 cycles later");
+        Code c;
+        c.abs(ldaAbs, motorOn).op({ldyImm, 0});
+        const uint16_t top = c.here();
+        c.poll().abs(staAbsY, 0x3000).op({nop, nop, nop, nop}).abs(ldxAbs, readData).op({stxZpY, 0x10, iny}).branch(bne, top);
+        const uint16_t end = c.end();
+        run(c, end);
+        const std::vector<uint8_t> found = ram(0x3000, 256);
+        for (size_t i = 0; i < 256; ++i) {
+            if (i > 16) {   // in frame once the first sync nibbles passed
+                EXPECT_TRUE(follows(found[i - 1], found[i])) << "nibble missed at " << i << ": " << int(found[i - 1]) << " " << int(found[i]);
+            }
+            EXPECT_EQ(busRead(uint16_t((0x10 + i) & 0xFF)) & 0x80, 0) << "still held 19 cycles later, at " << i;
+        }
+    }
+}
+
+// A track of $E7 and nothing else keeps whatever framing the reader fell into: only Q6 high
+// for a moment (the write-protect sense) makes the register start again at the next transition,
+// which, at other moments, frames the same bits as other nibbles.
+TEST_F(WozBits, QSixReframesTheRegisterWhileTheDiskTurns) {
+    mount(imageOf({repeated({0xE7}, 1000)}));
+    const std::set<uint8_t> framings = {0xE7, 0xCF, 0x9F, 0xFC, 0xF9, 0xF3};
+    auto trials = [&](bool reframe) {
+        Code c;
+        c.abs(ldaAbs, motorOn).op({ldyImm, 0});
+        const uint16_t top = c.here();
+        c.op({tya, tax});
+        const uint16_t wait = c.here();
+        c.op({dex}).branch(bpl, wait);   // a wait that grows by 5 cycles a trial
+        if (reframe) c.abs(ldaAbs, senseProtect).abs(ldaAbs, readData);
+        else c.abs(ldaAbs, 0x0000).abs(ldaAbs, 0x0000);   // the same time, no switch
+        c.poll().op({nop, nop, nop, nop}).poll().abs(staAbsY, 0x3000).op({iny, cpyImm, 32}).branch(bne, top);
+        const uint16_t end = c.end();
+        run(c, end);
+        return ram(0x3000, 32);
+    };
+    const std::vector<uint8_t> steady = trials(false);
+    EXPECT_EQ(steady, std::vector<uint8_t>(32, steady[0])) << "the framing changed by itself";
+    EXPECT_TRUE(framings.count(steady[0])) << int(steady[0]);
+    const std::vector<uint8_t> reframed = trials(true);
+    for (uint8_t n : reframed) EXPECT_TRUE(framings.count(n)) << int(n);
+    EXPECT_GE(std::set<uint8_t>(reframed.begin(), reframed.end()).size(), 2u) << "Q6 never re-framed the register";
+}
+
+// Two adjacent phases hold the head between their half tracks: every quarter track reads what
+// the map puts there, and a quarter track the map leaves empty reads as noise.
+TEST_F(WozBits, QuarterTracksReadWhatTheMapPutsThere) {
+    WozTestImage image;
+    image.map.fill(wozNoTrack);
+    image.map[0] = image.map[1] = 0;
+    image.map[2] = 1;
+    image.map[3] = 2;
+    image.map[5] = image.map[6] = 3;
+    for (uint8_t n : {0x96, 0xAB, 0xB5, 0xD6}) image.tracks.push_back(repeated({n}, 200, 5));
+    mount(image);
+    diskAccess(motorOn);
+    struct Step {
+        uint16_t access;
+        uint16_t quarter;
+        uint8_t reads;   // 0: noise
+    };
+    const Step steps[] = {
+        {phaseOn(0), 0, 0x96}, {phaseOn(1), 1, 0x96}, {uint16_t(phaseOn(0) - 1), 2, 0xAB}, {phaseOn(2), 3, 0xB5},
+        {uint16_t(phaseOn(1) - 1), 4, 0}, {phaseOn(3), 5, 0xD6}, {uint16_t(phaseOn(2) - 1), 6, 0xD6},
+        {phaseOn(2), 5, 0xD6}, {uint16_t(phaseOn(3) - 1), 4, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.quarter);
+        diskAccess(s.access);
+        ASSERT_EQ(driveQuarterTrack(1), s.quarter);
+        EXPECT_EQ(diskDrive(1).headPosition, s.quarter / 2);
+        if (s.reads != 0) {
+            for (int i = 0; i < 8; ++i) EXPECT_EQ(nextDataNibble(), s.reads);
+            continue;
+        }
+        std::set<uint8_t> seen;
+        for (int i = 0; i < 32; ++i) seen.insert(nextNibble());
+        EXPECT_GE(seen.size(), 4u) << "an empty quarter track reads as noise";
+    }
+}
+
+// Q6 high senses the write protection at the bit level too, and the stepper moves the head only
+// while the drive is enabled (its motor turning or running down).
+TEST_F(WozBits, SenseAndStepperNeedNoNibbles) {
+    for (uint8_t protectedDisk : {0, 1}) {
+        SCOPED_TRACE(int(protectedDisk));
+        freshMachine();
+        WozTestImage image = imageOf({repeated({0x96}, 200, 5), repeated({0xAB}, 200, 5)});
+        image.writeProtected = protectedDisk;
+        mount(image);
+        diskAccess(phaseOn(1));
+        EXPECT_EQ(driveQuarterTrack(1), 0) << "the head moved with the drive disabled";
+        diskAccess(uint16_t(phaseOn(1) - 1));
+        diskAccess(motorOn);
+        diskAccess(q6On);
+        EXPECT_EQ(diskAccess(q7Off), protectedDisk ? 0xFF : 0x00);
+        diskAccess(q6Off);
+        diskAccess(phaseOn(1));
+        EXPECT_EQ(driveQuarterTrack(1), 2);
+        diskAccess(motorOff);
+        diskAccess(phaseOn(2));
+        EXPECT_EQ(driveQuarterTrack(1), 3) << "the head stood still while the motor ran down";
+    }
+}
+
+// Track 1 is twice as long as track 0, with its marker a little past the same share of the
+// revolution: stepping straight after track 0's marker finds track 1's within a few nibbles,
+// as it does only when the head keeps the rotational position across the step.
+TEST_F(WozBits, StepsKeepTheRotationalPosition) {
+    Cells t0, t1;
+    t0.sync(1000);
+    t0.nibbles({0xD5, 0xAA, 0x96});
+    t0.sync(997);
+    t1.sync(2020);
+    t1.nibbles({0xD5, 0xAA, 0x96});
+    t1.sync(1977);
+    mount(imageOf({t0.track, t1.track}));
+    diskAccess(motorOn);
+    diskAccess(phaseOn(0));
+    ASSERT_TRUE(findMarker(3000));
+    for (uint16_t access : {phaseOn(1), uint16_t(phaseOn(0) - 1), phaseOn(2), uint16_t(phaseOn(1) - 1)})
+        diskAccess(access);
+    ASSERT_EQ(driveQuarterTrack(1), 4);
+    int nibbles = 0;
+    uint8_t window[3] = {0, 0, 0};
+    while (nibbles < 6000 && !(window[0] == 0xD5 && window[1] == 0xAA && window[2] == 0x96)) {
+        window[0] = window[1];
+        window[1] = window[2];
+        window[2] = nextNibble();
+        ++nibbles;
+    }
+    EXPECT_LT(nibbles, 40) << "the position was not kept across the step";
+}
+
+// After the motor-off access the disk runs on for about a second, bits still arriving; then
+// it stops. Switching it on again meanwhile keeps it turning.
+TEST_F(WozBits, TheMotorRunsDownForAboutASecond) {
+    mount(imageOf({repeated({0x96}, 200, 5)}));
+    auto wait = [](int frames) {
+        cpuSetPC(testRomLoopAddress);
+        runFrames(frames);
+    };
+    diskAccess(motorOn);
+    EXPECT_EQ(nextDataNibble(), 0x96);
+    diskAccess(motorOff);
+    wait(30);   // half a second
+    EXPECT_EQ(nextDataNibble(), 0x96) << "bits stopped arriving at once";
+    EXPECT_EQ(diskDrive(1).motorOn, 1);
+    wait(36);   // past the second
+    diskAccess(readData);
+    EXPECT_EQ(diskDrive(1).motorOn, 0) << "the motor never stopped";
+    diskAccess(motorOn);
+    diskAccess(motorOff);
+    wait(40);
+    diskAccess(motorOn);   // switched on again while running down
+    wait(40);
+    EXPECT_EQ(nextDataNibble(), 0x96);
+    EXPECT_EQ(diskDrive(1).motorOn, 1);
+}
+
+// Track 0 of a sector image as bits in WOZ 1 and 2, and as flux timing in WOZ 2.1 (with a long
+// quiet stretch in its gap, written with 255's carry), gives back all sixteen sectors.
+TEST_F(WozBits, BitAndFluxTracksGiveBackTheirSectors) {
+    const std::vector<uint8_t> sectors = patternBytes(sectorImageLength, 77);
+    const std::vector<uint8_t> nibbles = sectorTrackNibbles(sectors.data(), 0);
+    Cells cells;
+    for (size_t i = 0; i < nibbles.size(); ++i) {
+        if (i == nibbles.size() - 32) cells.quiet(20);
+        if (nibbles[i] == 0xFF) cells.sync(1);
+        else cells.nibble(nibbles[i]);
+    }
+    struct Case {
+        const char* name;
+        int version;
+        bool flux;
+    };
+    for (const Case& k : {Case{"WOZ 1 bits", 1, false}, Case{"WOZ 2 bits", 2, false}, Case{"WOZ 2.1 flux", 2, true}}) {
+        SCOPED_TRACE(k.name);
+        freshMachine();
+        WozTestImage image = imageOf({k.flux ? fluxFromCells(cells.track) : cells.track});
+        image.version = k.version;
+        mount(image);
+        DecodedTrack decoded{};
+        readTrackSectors(decoded);
+        for (uint8_t s = 0; s < diskSectorsPerTrack; ++s) {
+            ASSERT_TRUE(decoded.found[s]) << "sector " << int(s);
+            EXPECT_EQ(0, std::memcmp(decoded.bytes[s], sectors.data() + sectorFileOffset(ImageKind::DosOrder, 0, s),
+                                     diskSectorSize)) << "sector " << int(s);
+        }
+    }
+}
+
+uint8_t decode44(uint8_t odd, uint8_t even) { return uint8_t(((odd << 1) | 1) & even); }
+
+// A sector written the way the Apple's write routine does it, five sync nibbles 40 cycles
+// apart and the data field 32 apart, goes into the WOZ file as bits; the track keeps its length
+// and the file its CRC, and every other sector stays as it was.
+TEST_F(WozBits, ASectorWrittenAsCellsReachesTheFile) {
+    const std::vector<uint8_t> sectors = patternBytes(sectorImageLength, 78);
+    const std::string path = dir.write("write.woz", wozFromSectorImage(2, sectors));
+    const size_t length = readFile(path).size();
+    mountImage(1, path);
+    ASSERT_EQ(diskDrive(1).writeProtected, 0);
+    diskAccess(motorOn);
+    const uint8_t sector = 5;
+    bool found = false;
+    for (int tries = 0; tries < 40 && !found; ++tries) {
+        ASSERT_TRUE(findMarker(8000));
+        uint8_t field[10];
+        for (uint8_t& b : field) b = nextNibble();
+        found = decode44(field[4], field[5]) == sector && field[8] == 0xDE && field[9] == 0xAA;
+    }
+    ASSERT_TRUE(found);
+    std::vector<uint8_t> data = patternBytes(diskSectorSize, 79);
+    uint8_t nibbles[nibblesPerSector];
+    nibblizeSector(data.data(), diskVolume, 0, sector, nibbles, 0);
+    diskAccess(q6On);
+    diskAccess(q7Off);
+    runCycles(40);
+    diskWrite(q7On, 0xFF);
+    for (int i = 0; i < 4; ++i) {
+        runCycles(40);
+        diskWrite(q6On, 0xFF);
+    }
+    for (int i = 25; i < nibblesPerSector; ++i) {
+        runCycles(32);
+        diskWrite(q6On, nibbles[i]);
+    }
+    runCycles(32);
+    diskWrite(q6On, 0xFF);
+    runCycles(32);
+    diskAccess(q7Off);
+    diskAccess(q6Off);
+    diskAccess(motorOff);   // the track goes out now, while the disk runs down
+    const std::vector<uint8_t> file = readFile(path);
+    EXPECT_EQ(file.size(), length);
+    closeDrive(1);
+    mountImage(1, path);
+    ASSERT_TRUE(driveHasImage(1)) << "the written file no longer opens: " << driveMessage(1);
+    DecodedTrack decoded{};
+    readTrackSectors(decoded);
+    for (uint8_t s = 0; s < diskSectorsPerTrack; ++s) {
+        ASSERT_TRUE(decoded.found[s]) << "sector " << int(s);
+        const uint8_t* expected = s == sector ? data.data() : sectors.data() + sectorFileOffset(ImageKind::DosOrder, 0, s);
+        EXPECT_EQ(0, std::memcmp(decoded.bytes[s], expected, diskSectorSize)) << "sector " << int(s);
+    }
+}
+
+// The disk trace has a line for each event, in the order they happened; a trace that cannot be
+// written says so when it is closed.
+TEST_F(WozBits, TheDiskTraceTellsEachEvent) {
+    mount(imageOf({repeated({0x96}, 200, 5), repeated({0xAB}, 200, 5)}));
+    const std::string log = dir.file("disk.log");
+    ASSERT_TRUE(openDiskLog(log.c_str()));
+    diskAccess(motorOn);
+    diskAccess(phaseOn(0));
+    nextDataNibble();
+    diskAccess(phaseOn(1));
+    diskAccess(uint16_t(phaseOn(0) - 1));
+    diskAccess(phaseOn(2));
+    diskAccess(uint16_t(phaseOn(1) - 1));
+    nextDataNibble();
+    diskAccess(q6On);
+    diskWrite(q7On, 0xFF);
+    runCycles(40);
+    diskAccess(q7Off);
+    diskAccess(q6Off);
+    diskAccess(motorOff);
+    cpuSetPC(testRomLoopAddress);
+    runFrames(70);
+    diskAccess(readData);
+    ASSERT_TRUE(closeDiskLog());
+    std::vector<std::string> events;
+    std::vector<unsigned long long> cycles;
+    const std::string text = dir.readText("disk.log");
+    for (size_t at = 0; at < text.size();) {
+        const size_t lineEnd = text.find('\n', at);
+        const std::string line = text.substr(at, lineEnd - at);
+        at = lineEnd + 1;
+        unsigned long long cycle = 0;
+        char rest[64] = "";
+        ASSERT_EQ(std::sscanf(line.c_str(), "%llu drive 1 %63[^\n]", &cycle, rest), 2) << line;
+        cycles.push_back(cycle);
+        events.push_back(rest);
+    }
+    const std::vector<std::string> expected = {"motor on", "read 0.00", "head 0.25", "head 0.50", "head 0.75",
+                                               "head 1.00", "read 1.00", "write 1.00", "motor off", "motor stopped"};
+    EXPECT_EQ(events, expected);
+    EXPECT_TRUE(std::is_sorted(cycles.begin(), cycles.end()));
+    ASSERT_TRUE(openDiskLog("/dev/full"));
+    diskAccess(motorOff);
+    diskAccess(motorOn);
+    EXPECT_FALSE(closeDiskLog()) << "a trace that could not be written looks written";
+}
+
+// The state image's section keeps the head between tracks and the motor running down; a payload
+// that could not come from a drive is refused before anything changes.
+TEST_F(WozBits, TheBitStateSectionKeepsTheHeadAndTheMotor) {
+    mount(imageOf({repeated({0x96}, 200, 5)}));
+    diskAccess(motorOn);
+    diskAccess(phaseOn(0));
+    diskAccess(phaseOn(1));
+    diskAccess(motorOff);
+    ASSERT_EQ(driveQuarterTrack(1), 1);
+    uint8_t payload[diskBitStateSize];
+    ASSERT_EQ(diskSaveBitState(payload, sizeof payload), diskBitStateSize);
+    EXPECT_EQ(diskSaveBitState(payload, sizeof payload - 1), 0u);
+    EXPECT_TRUE(diskCheckBitState(payload, sizeof payload));
+    EXPECT_FALSE(diskCheckBitState(payload, sizeof payload - 1));
+    uint8_t wrong[diskBitStateSize];
+    std::memcpy(wrong, payload, sizeof wrong);
+    wrong[1] = 200;   // drive 1's quarter track
+    EXPECT_FALSE(diskCheckBitState(wrong, sizeof wrong));
+    diskAccess(phaseOn(2));
+    diskAccess(uint16_t(phaseOn(0) - 1));
+    ASSERT_NE(driveQuarterTrack(1), 1);
+    diskLoadBitState(payload, sizeof payload);
+    EXPECT_EQ(driveQuarterTrack(1), 1);
+    EXPECT_EQ(nextDataNibble(), 0x96) << "the track under the head reads again";
+    cpuSetPC(testRomLoopAddress);
+    runFrames(70);
+    diskAccess(readData);
+    EXPECT_EQ(diskDrive(1).motorOn, 0) << "the run-down went on where it was";
+    diskBitStateAbsent();
+    EXPECT_EQ(driveQuarterTrack(1), 2 * diskDrive(1).headPosition);
+}
+
+}  // namespace
+
+namespace {
+
+// The stream's quick way (runs of cells taken at once) leaves the register, the amplifier and
+// the noise exactly where the cell-by-cell way does, at every poll, on a track of random cells
+// with quiet stretches in it, polled at random pauses.
+TEST(BitStream, RunsOfCellsAtOnceReadAsCellByCell) {
+    std::vector<uint8_t> cells(bitTrackBytes, 0);
+    uint32_t state = 12345;
+    auto next = [&state]() {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    const uint32_t bitCount = 20011;
+    for (uint32_t i = 0; i < bitCount; ++i) {
+        const bool quietStretch = (i / 500) % 7 == 3;   // runs of noise now and then
+        if (!quietStretch && next() % 3 != 0) cells[i / 8] |= uint8_t(0x80 >> (i % 8));
+    }
+    std::vector<uint8_t> copy = cells;
+    BitStream quick{cells.data(), bitCount, 0, 0, 0, standardBitTiming, StreamMode::Read, 0, 0, 0, 0, 0, 0,
+                    noiseStateFromSeed(3)};
+    BitStream slow{copy.data(), bitCount, 0, 0, 0, standardBitTiming, StreamMode::Read, 0, 0, 0, 0, 0, 0,
+                   noiseStateFromSeed(3)};
+    uint32_t now = 0;
+    for (int poll = 0; poll < 200000; ++poll) {
+        now += 1 + next() % 40;
+        streamCatchUp(quick, now);
+        streamCatchUpCellByCell(slow, now);
+        ASSERT_EQ(streamRegister(quick), streamRegister(slow)) << "poll " << poll;
+        ASSERT_EQ(quick.position, slow.position) << "poll " << poll;
+        ASSERT_EQ(quick.holdCells, slow.holdCells) << "poll " << poll;
+        ASSERT_EQ(quick.shift, slow.shift) << "poll " << poll;
+        ASSERT_EQ(quick.window, slow.window) << "poll " << poll;
+        ASSERT_EQ(quick.fraction, slow.fraction) << "poll " << poll;
+        ASSERT_EQ(quick.noise, slow.noise) << "poll " << poll;
+    }
+}
+
+}  // namespace
