@@ -38,7 +38,8 @@ void workOutFolders() {
         keepFolder(1, TANDREL_INSTALL_DATA_DIR);
         return;
     }
-    std::snprintf(folders.paths[0], firmwareFolderSize, "%s/run", program);
+    // programFolder left room for the suffixes.
+    std::snprintf(folders.paths[0], firmwareFolderSize, "%.*s/run", int(firmwareFolderSize - 8), program);
     const char* slash = std::strrchr(program, '/');
     struct stat info;
     char moved[firmwareFolderSize];

@@ -388,8 +388,10 @@ void performHostKey(HostHotKey hot) {
         noteExitStatus(exitOutputNotWritten);
         return;
     }
+    // The numbered names are short; one too long for the row is cut there.
     char row[statusRowColumns + 1];
-    std::snprintf(row, sizeof row, "Screenshot saved: %s", name);
+    constexpr int shown = int(sizeof row) - int(sizeof "Screenshot saved: ");
+    std::snprintf(row, sizeof row, "Screenshot saved: %.*s", shown, name);
     showStatusMessage(row, platformWallMilliseconds());
 }
 
