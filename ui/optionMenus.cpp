@@ -82,7 +82,7 @@ struct ShownDriveName {
     explicit ShownDriveName(const char* name) {
         static char safe[diskFileNameSize];
         const int length = menuSafeText(name, safe, sizeof safe);
-        if (length <= shownDriveNameWidth) std::snprintf(text, sizeof text, "%s", safe);
+        if (length <= shownDriveNameWidth) std::snprintf(text, sizeof text, "%.*s", shownDriveNameWidth, safe);
         else std::snprintf(text, sizeof text, "...%s", safe + length - (shownDriveNameWidth - 3));
     }
 };
