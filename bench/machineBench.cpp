@@ -100,23 +100,3 @@ void BM_MachineProDos(benchmark::State& state) {
 BENCHMARK(BM_MachineProDos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-namespace {
-
-// The same runs in exact timing, where every bus access is made at its own cycle, on the
-// 65C02 (`startMachine` sets variant 1 for every model).
-void BM_MachineDemoDiskExact(benchmark::State& state) {
-    cpuSetTiming(CpuTiming::exact);
-    BM_MachineDemoDisk(state);
-    cpuSetTiming(CpuTiming::classic);
-}
-BENCHMARK(BM_MachineDemoDiskExact)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-void BM_MachineProDosExact(benchmark::State& state) {
-    cpuSetTiming(CpuTiming::exact);
-    BM_MachineProDos(state);
-    cpuSetTiming(CpuTiming::classic);
-}
-BENCHMARK(BM_MachineProDosExact)->Unit(benchmark::kMillisecond);
-
-}  // namespace
