@@ -62,15 +62,23 @@ std::vector<unsigned char> helloRom() {
 // A ][ image whose reset code turns drive 1's motor on, reads once (which loads track 0) and
 // writes one nibble, then waits with the motor on: the changed track is still in memory when
 // the run ends.
-std::vector<unsigned char> trackWritingRom() {
+// With `motorOff` it switches the motor off after the nibble, which sends the changed track to
+// the file while the run goes on.
+std::vector<unsigned char> trackWritingRom(bool motorOff = false) {
     std::vector<unsigned char> rom(0x3000, 0xEA);
-    const std::vector<unsigned char> code = {
+    std::vector<unsigned char> code = {
         0xAD, 0xE9, 0xC0,   // D000 LDA $C0E9   motor on
         0xAD, 0xEC, 0xC0,   // D003 LDA $C0EC   read: the track comes in
         0xA9, 0x96,         // D006 LDA #$96
         0x8D, 0xEF, 0xC0,   // D008 STA $C0EF   write mode, the nibble stored
-        0x4C, 0x0B, 0xD0,   // D00B JMP $D00B
+        0xEA, 0xEA, 0xEA,   // D00B NOP x3      (LDA $C0E8, motor off, with `motorOff`)
+        0x4C, 0x0E, 0xD0,   // D00E JMP $D00E
     };
+    if (motorOff) {
+        code[0x0B] = 0xAD;
+        code[0x0C] = 0xE8;
+        code[0x0D] = 0xC0;
+    }
     std::copy(code.begin(), code.end(), rom.begin());
     for (const size_t vector : {0x2FFA, 0x2FFC, 0x2FFE}) {
         rom[vector] = 0x00;
@@ -192,6 +200,7 @@ enum class Setup : uint8_t {
     Fifo,            // a FIFO named "fifo.dsk", "fifo.rom" and "fifo.hdv"
     GoodDisk,        // "good.dsk", a whole 140K image
     DiskFillsUp,     // "good.dsk", the ROM changes its track 0 and no write succeeds
+    DiskFillsUpEarly,   // as DiskFillsUp, and the ROM switches the motor off while the run goes on
 };
 
 struct StatusCase {
@@ -299,6 +308,9 @@ const StatusCase statusCases[] = {
     // The Apple's changed track that cannot go back at quit is named, and the run fails.
     {"changedTrackLostAtQuit", {"/headless", "/q", "/frames", "2", "/nosaveini", "/d1", "@good.dsk"},
      exitOutputNotWritten, Stream::Err, "Drive 1: track 0 of ", Setup::DiskFillsUp},
+    // One that cannot go back while the run goes on fails it too, though nothing is left to write at quit.
+    {"changedTrackLostDuringRun", {"/headless", "/q", "/frames", "2", "/nosaveini", "/d1", "@good.dsk"},
+     exitOutputNotWritten, Stream::Err, "Drive 1: track 0 of ", Setup::DiskFillsUpEarly},
     {"changedTrackWrittenAtQuit", {"/headless", "/q", "/frames", "2", "/nosaveini", "/d1", "@good.dsk"}, exitSuccess,
      Stream::Err, "", Setup::GoodDisk},
 };
@@ -309,13 +321,14 @@ TEST_F(HeadlessRun, ExitStatusAndFirstLine) {
         ShellTestDir own;
         ASSERT_TRUE(own.ok());
         SetUp();
-        own.write("apple.rom", c.setup == Setup::DiskFillsUp ? trackWritingRom() : helloRom());
+        const bool fillsUp = c.setup == Setup::DiskFillsUp || c.setup == Setup::DiskFillsUpEarly;
+        own.write("apple.rom", fillsUp ? trackWritingRom(c.setup == Setup::DiskFillsUpEarly) : helloRom());
         writeCardRoms(own);
         if (c.setup == Setup::Fifo) {
             for (const char* fifo : {"fifo.dsk", "fifo.rom", "fifo.hdv"}) ASSERT_EQ(mkfifo(own.file(fifo).c_str(), 0600), 0);
         }
-        if (c.setup == Setup::GoodDisk || c.setup == Setup::DiskFillsUp) own.write("good.dsk", std::vector<unsigned char>(143360, 0));
-        simulateWriteFailure(c.setup == Setup::DiskFillsUp ? ENOSPC : 0);
+        if (c.setup == Setup::GoodDisk || fillsUp) own.write("good.dsk", std::vector<unsigned char>(143360, 0));
+        simulateWriteFailure(fillsUp ? ENOSPC : 0);
         std::vector<std::string> args;
         for (const std::string& arg : c.args) {
             const size_t at = arg.find('@');
