@@ -19,6 +19,7 @@
 #include "cards/massStorage.h"
 #include "cards/mockingboard.h"
 #include "cards/mouseCard.h"
+#include "cards/testCard.h"
 #include "cards/wozImage.h"
 #include "cpu/cpu.h"
 #include "display/display.h"
@@ -754,6 +755,8 @@ int tandrelMain(int argc, char** argv) {
         std::fflush(stdout);
         return early;
     }
+    // Checking put the test card in its slot; the settings come before the command line.
+    setTestCardSlot(0);
     // The window, unless asked to run without one; messages go to the terminal either way.
     const bool wantWindow = !commandLineWantsHeadless(argc, argv);
     if (platformInit(wantWindow) != Backend::Window && wantWindow) {
@@ -776,6 +779,15 @@ int tandrelMain(int argc, char** argv) {
     state.commandLine.quickStart = 0;
     state.commandLine.noSaveSettings = 0;
     readCommandLine(argc, argv);
+    if (const char* held = testCardRefusal()) {
+        // Two cards never share a slot, and a test program without its card would pass or fail
+        // for the wrong reason.
+        const bool mouse = cardSlot(SlotCard::Mouse) == testCardSlot();
+        std::fprintf(stderr, "Test card: slot %u refused: %s (move it with %s N or take it out with %s off); the run "
+                             "does not start.\n", unsigned{testCardSlot()}, held, mouse ? "--mouse" : "--mockingboard",
+                     mouse ? "--mouse" : "--mockingboard");
+        return abandonStart(exitBadOption);
+    }
     if (cardSlot(SlotCard::Mouse) != 0 && mouseCardRom()[0xFB] != 0xD6) std::printf("Mouse card : ROM not available\n");
     if (state.capsOffForRun == 0) platformSetKeyboardStatus(0x60);   // Caps Lock and Num Lock on
     massStorageInit();

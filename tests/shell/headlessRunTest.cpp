@@ -871,7 +871,7 @@ TEST_F(HeadlessRun, AWavThatCannotBeWrittenIsSaid) {
 }
 
 // A card asked for a slot another card holds, or that is no slot, is refused with a message and
-// status 2; the run goes on with the card where it was.
+// status 2; the run goes on with the card where it was (a test card refused does not start it).
 TEST_F(HeadlessRun, CardsRefuseTakenSlots) {
     dir.write("apple.rom", helloRom());
     writeCardRoms(dir);
@@ -887,9 +887,20 @@ TEST_F(HeadlessRun, CardsRefuseTakenSlots) {
         {{"--mouse", "x"}, exitBadOption, "Mouse card: not a slot (1 to 7, or off), ignored: x", 4, 0},
         {{"--mockingboard", "2", "--mouse", "4"}, 0, "", 2, 4},
         {{"--mouse", "2", "/mockingboard", "OFF"}, 0, "", 0, 2},
+        // The test card never shares a slot either: a card asked for its slot is refused, and
+        // the test card in a slot a card holds once all options are in stops the start.
+        {{"--testcard", "2", "--mouse", "2"}, exitBadOption, "Mouse card: slot 2 refused: slot 2 holds the test card", 4, 0},
+        {{"--testcard", "2", "--mockingboard", "2"}, exitBadOption,
+         "Mockingboard: slot 2 refused: slot 2 holds the test card", 4, 0},
+        {{"--testcard", "4"}, exitBadOption,
+         "Test card: slot 4 refused: slot 4 holds the Mockingboard (move it with --mockingboard N or take it out with "
+         "--mockingboard off); the run does not start.", 4, 0},
+        {{"--mouse", "2", "--testcard", "2"}, exitBadOption, "Test card: slot 2 refused: slot 2 holds the mouse card", 4, 2},
+        {{"--testcard", "4", "--mockingboard", "off"}, 0, "", 0, 0},
+        {{"--mockingboard", "off", "--testcard", "4"}, 0, "", 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args[0]);
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
         resetMachineForTest(MachineModel::II);
         resetShell();
         std::vector<std::string> args = {"/headless", "/q", "/nosaveini", "/frames", "1"};
