@@ -57,6 +57,7 @@ struct StartupState {
     // A drive or hard disk the command line named that cannot be used: a headless run does not
     // start without it (a name too long for its field is one too).
     bool imageUnusable;
+    bool romBesideProgram;        // no system ROM in the current folder: ours from beside the program
     // The first start-up problem, for the status row once the emulation shows, and how many
     // there were; all of them went to the terminal.
     int startupProblemCount;
@@ -435,6 +436,25 @@ void reportHardDiskImage(int unit) {
 
 // Start-up's word on every image the command line named that its drive could not open, or
 // opened with a problem, so that an empty drive never goes unexplained.
+// Started from another folder, the Apple runs on our firmware from beside the program, and
+// drive 1 gets our demo disk from there too, as it does in build/run. Only when nothing named
+// drive 1 and the current folder has nothing of the name, not even a file the drive could not
+// use: the user's own files win, and a folder with its own ROM (a test case's) keeps its setup.
+void findDemoDisk() {
+    if (!state.romBesideProgram || state.driveNamed[0] || driveHasImage(1) ||
+        std::strcmp(driveFileName(1), demoDiskName) != 0)
+        return;
+    struct stat info;
+    if (lstat(demoDiskName, &info) == 0 || errno != ENOENT) return;
+    char path[firmwareFolderSize];
+    if (!findFirmwareFile(demoDiskName, path, sizeof path)) return;
+    if (insertDiskImage(1, path) == 0) {
+        std::printf("No %s in the current folder: using %s in drive 1\n", demoDiskName, path);
+    } else {
+        setDriveFileName(1, demoDiskName);   // told by the drive; drive 1 stays empty, as before
+    }
+}
+
 void reportStartupImages() {
     for (int drive = 1; drive <= 2; ++drive)
         if (state.driveNamed[drive - 1]) reportDriveImage(drive);
@@ -618,6 +638,7 @@ bool findRomBesideProgram() {
             if (!firmwareFolderFile(folder, candidate, path, sizeof path) || romImageProblem(path) != nullptr) continue;
             setRomFileName(path);
             std::printf("No system ROM image in the current folder: using %s\n", path);
+            state.romBesideProgram = true;
             return true;
         }
     }
@@ -803,6 +824,7 @@ int tandrelMain(int argc, char** argv) {
         tellNoSystemRom();
         return abandonStart(exitNoSystemRom);
     }
+    findDemoDisk();
     warnOfEndlessWait();
     initMachine(state.romName);
     setDebuggerGuard(false);
