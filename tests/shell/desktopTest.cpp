@@ -168,6 +168,7 @@ TEST_F(DesktopTest, EachKindOfDroppedImageOpensAsItsKind) {
 // A modified track of the image in drive 1 that cannot be written back is told, not lost
 // behind the new image's success.
 TEST_F(DesktopTest, ATrackThatCannotBeWrittenBackIsTold) {
+    resetShell();
     const std::string first = image("first.dsk", floppyLength);
     const std::string second = image("second.dsk", floppyLength);
     ASSERT_TRUE(setDriveFileName(1, first.c_str()));
@@ -194,6 +195,8 @@ TEST_F(DesktopTest, ATrackThatCannotBeWrittenBackIsTold) {
     EXPECT_STREQ(driveFileName(1), "second.dsk");
     EXPECT_NE(complained.find("could not be written"), std::string::npos) << complained;
     EXPECT_EQ(std::string(statusMessage()).rfind("Drive 1 (old disk not saved)", 0), 0u) << statusMessage();
+    EXPECT_EQ(exitStatus(), exitOutputNotWritten);
+    resetShell();
 }
 
 // What the drives meet while the Apple works them has no menu to show it: the terminal gets
