@@ -604,11 +604,20 @@ const char* slotRefusal(SlotCard card, uint8_t slot) {
     case 7: return "slot 7 holds the hard-disk card";
     case 2:
     case 4:
+        if (slot == testCardSlot()) return slot == 2 ? "slot 2 holds the test card" : "slot 4 holds the test card";
         if (slot != other) return nullptr;
         return card == SlotCard::Mockingboard ? (slot == 2 ? "slot 2 holds the mouse card" : "slot 4 holds the mouse card")
                                               : (slot == 2 ? "slot 2 holds the Mockingboard" : "slot 4 holds the Mockingboard");
     default: return "there is no such slot (1 to 7)";
     }
+}
+
+const char* testCardRefusal() {
+    const uint8_t slot = testCardSlot();
+    if (slot == 0) return nullptr;
+    if (slot == mockingboardAt) return slot == 2 ? "slot 2 holds the Mockingboard" : "slot 4 holds the Mockingboard";
+    if (slot == mouseAt) return slot == 2 ? "slot 2 holds the mouse card" : "slot 4 holds the mouse card";
+    return nullptr;
 }
 
 bool setCardSlot(SlotCard card, uint8_t slot) {

@@ -95,3 +95,7 @@ const char* slotRefusal(SlotCard card, uint8_t slot);
 // False, and nothing changed, when slotRefusal has a reason; slot 0 takes the card out.
 bool setCardSlot(SlotCard card, uint8_t slot);
 uint8_t cardSlot(SlotCard card);
+// Why the test card cannot stay in its slot (the Mockingboard or the mouse card holds it), or
+// nullptr when it can or is not in the machine. Its slot is named before the cards' are set,
+// so the shell asks this once all options are in.
+const char* testCardRefusal();

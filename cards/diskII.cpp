@@ -155,12 +155,10 @@ __attribute__((format(printf, 2, 3))) void report(int index, const char* format,
 }
 
 // A problem with a track, which the Apple's own disk access may meet: `brief` is its gist in a
-// few words ("track 5.00 not written") for the status row, beside the file's name.
-__attribute__((format(printf, 3, 4))) void reportTrack(int index, const char* brief, const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
+// few words ("track 5.00 not written") for the status row, beside the file's name; `lostData`
+// when something the Apple wrote did not reach the file, which the run's exit status says.
+void holdTrackMessage(int index, const char* brief, bool lostData, const char* format, va_list arguments) {
     reportLine(index, format, arguments);
-    va_end(arguments);
     if (!appleAtWork) return;   // whoever asked (a menu, a dropped file) shows it
     if (heldCount == heldMessageCount) {
         std::memmove(heldMessages, heldMessages + 1, sizeof heldMessages[0] * (heldMessageCount - 1));
@@ -171,6 +169,23 @@ __attribute__((format(printf, 3, 4))) void reportTrack(int index, const char* br
     std::snprintf(held.fileName, sizeof held.fileName, "%s", drives[index].fileName);
     std::snprintf(held.brief, sizeof held.brief, "%s", brief);
     std::snprintf(held.text, sizeof held.text, "%s", driveMessages[index]);
+    held.lostData = lostData;
+}
+
+// A track that reads short or not at all: nothing the Apple wrote is lost by it.
+__attribute__((format(printf, 3, 4))) void reportTrack(int index, const char* brief, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    holdTrackMessage(index, brief, false, format, arguments);
+    va_end(arguments);
+}
+
+// What the Apple wrote that cannot go into the file.
+__attribute__((format(printf, 3, 4))) void reportLostWrite(int index, const char* brief, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    holdTrackMessage(index, brief, true, format, arguments);
+    va_end(arguments);
 }
 
 bool onWholeTrack(const DiskDrive& d) { return (d.headPosition & 1) == 0; }
@@ -315,9 +330,9 @@ void noteWozTrack(int index, uint8_t notes) {
     char brief[32];
     if (fresh & wozNoteFlux) {
         std::snprintf(brief, sizeof brief, "track %s is flux only", where);
-        reportTrack(index, brief,
-                    "Drive %d: track %s of %s is stored as flux timing, which is read but never written; what the "
-                    "Apple writes there is lost.", index + 1, where, d.fileName);
+        reportLostWrite(index, brief,
+                        "Drive %d: track %s of %s is stored as flux timing, which is read but never written; what the "
+                        "Apple writes there is lost.", index + 1, where, d.fileName);
     }
     if (fresh & wozNoteCut) {
         std::snprintf(brief, sizeof brief, "track %s cut short", where);
@@ -336,8 +351,9 @@ void noteWozTrack(int index, uint8_t notes) {
     }
     if (fresh & wozNoteNoTrack) {
         std::snprintf(brief, sizeof brief, "write lost at %s", where);
-        reportTrack(index, brief, "Drive %d: %s holds no track at %s to write on; what the Apple writes there is lost.",
-                    index + 1, d.fileName, where);
+        reportLostWrite(index, brief,
+                        "Drive %d: %s holds no track at %s to write on; what the Apple writes there is lost.",
+                        index + 1, d.fileName, where);
     }
 }
 
@@ -378,8 +394,9 @@ bool saveWozRing(int index, bool cells) {
     struct stat named{}, held{};
     if (fstatat(file.wozFolder, file.wozName, &named, AT_SYMLINK_NOFOLLOW) != 0 || fstat(d.fileHandle, &held) != 0 ||
         named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
-        reportTrack(index, brief, "Drive %d: %s was replaced or removed since it was opened; track %s is not written.",
-                    index + 1, d.fileName, where);
+        reportLostWrite(index, brief,
+                        "Drive %d: %s was replaced or removed since it was opened; track %s is not written.", index + 1,
+                        d.fileName, where);
         return false;
     }
     const WozWrite result = cells ? writeWozTrackBits(d.fileHandle, file.wozFolder, file.wozName, file.woz, streamTrack, streamCells)
@@ -387,8 +404,8 @@ bool saveWozRing(int index, bool cells) {
     if (result != WozWrite::Ok) {
         const char* why = result == WozWrite::CannotReplace ? "no new copy of it can be made beside it"
                           : result == WozWrite::ReadFailed ? "it could not be read" : "the new copy could not be written";
-        reportTrack(index, brief, "Drive %d: track %s of %s is not written (%s); the file is as it was.", index + 1,
-                    where, d.fileName, why);
+        reportLostWrite(index, brief, "Drive %d: track %s of %s is not written (%s); the file is as it was.",
+                        index + 1, where, d.fileName, why);
         return false;
     }
     // The descriptor still reads the old file, which has lost its name: read the new one from now on.
@@ -519,7 +536,7 @@ bool saveTrack(int index) {
     if (!written) {
         char brief[32];
         std::snprintf(brief, sizeof brief, "track %u not written", unsigned(track));
-        reportTrack(index, brief, "Drive %d: track %u of %s could not be written.", index + 1, track, d.fileName);
+        reportLostWrite(index, brief, "Drive %d: track %u of %s could not be written.", index + 1, track, d.fileName);
     }
     struct stat info{};
     if (fstat(d.fileHandle, &info) == 0) setActualLength(index, uint32_t(info.st_size));

@@ -102,6 +102,7 @@ struct DiskMessage {
     char fileName[diskFileNameSize];      // the drive's image then
     char brief[32];                       // a few words for the status row: "track 5.00 not written"
     char text[160];                       // the whole sentence, as driveMessage has it
+    bool lostData;                        // what the Apple wrote did not reach the file (not a reading problem)
 };
 bool takeDiskMessage(DiskMessage& message);
 // "Like real drives" (6250) or "Like other emulators" (6656); other values are ignored.

@@ -577,6 +577,7 @@ int saveStateImage(const char* name, StateImageReport& report) {
     if (unflushed != 0) {
         report.warning = true;
         addLine(report, "Drive %d track not written", unflushed, driveFileName(unflushed), "%s", driveMessage(unflushed));
+        noteExitStatus(exitOutputNotWritten);
     }
     std::FILE* built = fmemopen(staging, sizeof staging, "wb");
     if (built == nullptr) {

@@ -178,6 +178,10 @@ bool prepareRun(const TestCase& test, const RunnerOptions& options, const std::s
             return false;
         }
     }
+    // Slot 4 is the Mockingboard's by default, and two cards never share a slot: a case with
+    // its test card there (no case names a Mockingboard slot) runs without the Mockingboard.
+    if (cardSlot(test, options) == 4 && emulatorHasOption(options.emulator, "--mockingboard"))
+        a.insert(a.end(), {"--mockingboard", "off"});
     if (!test.timing.empty()) a.insert(a.end(), {"--timing", test.timing});
     if (test.seed) a.insert(a.end(), {"--seed", std::to_string(*test.seed)});
     if (!options.artifacts.empty() && emulatorHasOption(options.emulator, "--disklog")) {

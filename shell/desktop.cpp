@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "shell/machine.h"
+#include "shell/shell.h"
 #include "ui/fileSelector.h"
 #include "ui/menuScreen.h"
 #include "ui/optionMenus.h"
@@ -284,6 +285,8 @@ void tellDiskMessages(uint64_t nowMs) {
         printableText(text, sizeof text, message.text);
         std::fprintf(stderr, "%s\n", text);
         std::fflush(stderr);
+        // what the Apple wrote and the file never got fails the run; a track that reads badly does not
+        if (message.lostData) noteExitStatus(exitOutputNotWritten);
     }
 }
 

@@ -5,8 +5,10 @@
 #include <cstddef>
 
 // Our own free system ROMs under the names the build gives them.
-constexpr const char* freePlusRomName = "system2plus.rom";   // an Apple ][ Plus with a 65C02
+constexpr const char* freePlusRomName = "system2plus.rom";   // an Apple ][ Plus
 constexpr const char* freeIieRomName = "system2e.rom";       // an enhanced //e
+// Our demo disk, under drive 1's own default name: found the same way when drive 1 has none.
+constexpr const char* demoDiskName = "disk6a.dsk";
 
 constexpr int firmwareFolderCount = 2;
 constexpr size_t firmwareFolderSize = 4096;

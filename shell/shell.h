@@ -10,7 +10,7 @@ constexpr int exitSuccess = 0;
 constexpr int exitNoSystemRom = 1;
 constexpr int exitBadOption = 2;            // a bad or missing value for one of our options
 constexpr int exitExpectationNotMet = 3;    // /until or {AWAIT} text never shown
-constexpr int exitOutputNotWritten = 4;     // /snap, /text, {SNAP}, {TEXT}, a screenshot, the settings
+constexpr int exitOutputNotWritten = 4;     // /snap, /text, {SNAP}, {TEXT}, a screenshot, the settings, a disk track
 constexpr int exitNoWindow = 5;             // no window and no /headless
 constexpr int exitImageUnusable = 6;        // headless: an image named on the command line could not be used
 

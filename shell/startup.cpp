@@ -19,6 +19,7 @@
 #include "cards/massStorage.h"
 #include "cards/mockingboard.h"
 #include "cards/mouseCard.h"
+#include "cards/testCard.h"
 #include "cards/wozImage.h"
 #include "cpu/cpu.h"
 #include "display/display.h"
@@ -56,6 +57,7 @@ struct StartupState {
     // A drive or hard disk the command line named that cannot be used: a headless run does not
     // start without it (a name too long for its field is one too).
     bool imageUnusable;
+    bool romBesideProgram;        // no system ROM in the current folder: ours from beside the program
     // The first start-up problem, for the status row once the emulation shows, and how many
     // there were; all of them went to the terminal.
     int startupProblemCount;
@@ -434,6 +436,25 @@ void reportHardDiskImage(int unit) {
 
 // Start-up's word on every image the command line named that its drive could not open, or
 // opened with a problem, so that an empty drive never goes unexplained.
+// Started from another folder, the Apple runs on our firmware from beside the program, and
+// drive 1 gets our demo disk from there too, as it does in build/run. Only when nothing named
+// drive 1 and the current folder has nothing of the name, not even a file the drive could not
+// use: the user's own files win, and a folder with its own ROM (a test case's) keeps its setup.
+void findDemoDisk() {
+    if (!state.romBesideProgram || state.driveNamed[0] || driveHasImage(1) ||
+        std::strcmp(driveFileName(1), demoDiskName) != 0)
+        return;
+    struct stat info;
+    if (lstat(demoDiskName, &info) == 0 || errno != ENOENT) return;
+    char path[firmwareFolderSize];
+    if (!findFirmwareFile(demoDiskName, path, sizeof path)) return;
+    if (insertDiskImage(1, path) == 0) {
+        std::printf("No %s in the current folder: using %s in drive 1\n", demoDiskName, path);
+    } else {
+        setDriveFileName(1, demoDiskName);   // told by the drive; drive 1 stays empty, as before
+    }
+}
+
 void reportStartupImages() {
     for (int drive = 1; drive <= 2; ++drive)
         if (state.driveNamed[drive - 1]) reportDriveImage(drive);
@@ -617,6 +638,7 @@ bool findRomBesideProgram() {
             if (!firmwareFolderFile(folder, candidate, path, sizeof path) || romImageProblem(path) != nullptr) continue;
             setRomFileName(path);
             std::printf("No system ROM image in the current folder: using %s\n", path);
+            state.romBesideProgram = true;
             return true;
         }
     }
@@ -754,6 +776,8 @@ int tandrelMain(int argc, char** argv) {
         std::fflush(stdout);
         return early;
     }
+    // Checking put the test card in its slot; the settings come before the command line.
+    setTestCardSlot(0);
     // The window, unless asked to run without one; messages go to the terminal either way.
     const bool wantWindow = !commandLineWantsHeadless(argc, argv);
     if (platformInit(wantWindow) != Backend::Window && wantWindow) {
@@ -776,6 +800,15 @@ int tandrelMain(int argc, char** argv) {
     state.commandLine.quickStart = 0;
     state.commandLine.noSaveSettings = 0;
     readCommandLine(argc, argv);
+    if (const char* held = testCardRefusal()) {
+        // Two cards never share a slot, and a test program without its card would pass or fail
+        // for the wrong reason.
+        const bool mouse = cardSlot(SlotCard::Mouse) == testCardSlot();
+        std::fprintf(stderr, "Test card: slot %u refused: %s (move it with %s N or take it out with %s off); the run "
+                             "does not start.\n", unsigned{testCardSlot()}, held, mouse ? "--mouse" : "--mockingboard",
+                     mouse ? "--mouse" : "--mockingboard");
+        return abandonStart(exitBadOption);
+    }
     if (cardSlot(SlotCard::Mouse) != 0 && mouseCardRom()[0xFB] != 0xD6) std::printf("Mouse card : ROM not available\n");
     if (state.capsOffForRun == 0) platformSetKeyboardStatus(0x60);   // Caps Lock and Num Lock on
     massStorageInit();
@@ -791,6 +824,7 @@ int tandrelMain(int argc, char** argv) {
         tellNoSystemRom();
         return abandonStart(exitNoSystemRom);
     }
+    findDemoDisk();
     warnOfEndlessWait();
     initMachine(state.romName);
     setDebuggerGuard(false);

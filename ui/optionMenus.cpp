@@ -208,6 +208,7 @@ bool insertDriveImage(int drive, const char* name, char closingProblem[driveMess
     closeDrive(drive);
     if (std::strcmp(before, driveMessage(drive)) != 0) {
         std::snprintf(closingProblem, driveMessageSize, "%s", driveMessage(drive));
+        noteExitStatus(exitOutputNotWritten);   // the Apple's changed track is lost with the old image
     }
     insertDiskImage(drive, name);
     return true;

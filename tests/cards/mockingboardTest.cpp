@@ -8,6 +8,7 @@
 #include "bus/bus.h"
 #include "cards/mockingboard.h"
 #include "cards/soundChip.h"
+#include "cards/testCard.h"
 #include "cpu/cpu.h"
 #include "support/machineForTest.h"
 
@@ -213,6 +214,33 @@ TEST_F(Mockingboard, SlotsHeldByOtherCardsAreRefused) {
     }
     EXPECT_STREQ(slotRefusal(SlotCard::Mockingboard, 2), "slot 2 holds the mouse card");
     EXPECT_STREQ(slotRefusal(SlotCard::Mouse, 6), "slot 6 holds the Disk II card");
+}
+
+// The test card shares no slot either: the cards refuse its slot, and testCardRefusal names the
+// card that holds the slot it was put in before the cards were set.
+TEST_F(Mockingboard, TheTestCardsSlotIsNoOtherCards) {
+    ASSERT_EQ(cardSlot(SlotCard::Mockingboard), 4);
+    ASSERT_TRUE(setTestCardSlot(2));
+    EXPECT_EQ(testCardRefusal(), nullptr);
+    EXPECT_FALSE(setCardSlot(SlotCard::Mouse, 2));
+    EXPECT_STREQ(slotRefusal(SlotCard::Mouse, 2), "slot 2 holds the test card");
+    EXPECT_FALSE(setCardSlot(SlotCard::Mockingboard, 2));
+    EXPECT_EQ(cardSlot(SlotCard::Mockingboard), 4);
+    EXPECT_TRUE(setCardSlot(SlotCard::Mockingboard, 0)) << "taking a card out is never refused";
+    ASSERT_TRUE(setTestCardSlot(4));
+    EXPECT_STREQ(slotRefusal(SlotCard::Mockingboard, 4), "slot 4 holds the test card");
+    ASSERT_TRUE(setTestCardSlot(0));
+    ASSERT_TRUE(setCardSlot(SlotCard::Mockingboard, 4));
+    ASSERT_TRUE(setCardSlot(SlotCard::Mouse, 2));
+    struct Case {
+        uint8_t slot;
+        const char* refusal;
+    } cases[] = {{2, "slot 2 holds the mouse card"}, {3, nullptr}, {4, "slot 4 holds the Mockingboard"}, {0, nullptr}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(setTestCardSlot(c.slot));
+        if (c.refusal == nullptr) EXPECT_EQ(testCardRefusal(), nullptr) << int(c.slot);
+        else EXPECT_STREQ(testCardRefusal(), c.refusal) << int(c.slot);
+    }
 }
 
 // --- The sound chip, tick by tick.

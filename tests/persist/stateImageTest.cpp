@@ -962,6 +962,7 @@ TEST(StateImage, ATrackThatCannotBeWrittenBackIsSaidAtTheSave) {
     ShellTestDir home;
     ASSERT_TRUE(home.ok());
     resetMachineAndDevicesForTest(MachineModel::IIe);
+    resetShell();
     ASSERT_EQ(insertDiskImage(1, home.write("gone.woz", wozFromSectorImage(2, Bytes(sectorImageBytes, 0x5A))).c_str()), 0);
     ASSERT_EQ(unlink(home.file("gone.woz").c_str()), 0);
     loadProgram(0x0300, {
@@ -976,6 +977,8 @@ TEST(StateImage, ATrackThatCannotBeWrittenBackIsSaidAtTheSave) {
     ASSERT_EQ(report.lineCount, 1);
     EXPECT_NE(std::strstr(report.lines[0], "not written"), nullptr) << report.lines[0];
     EXPECT_STREQ(report.verdicts[0], "Drive 1 track not written");
+    EXPECT_EQ(exitStatus(), exitOutputNotWritten) << "the run says the disk is behind too";
+    resetShell();
     // with a WOZ image in a drive the bit-level drive state follows as a trailing section
     EXPECT_EQ(readFile(home.file("s.pgx")).size(), 147978u + defaultCardSections + stateImageSectionHeaderSize + diskBitStateSize);
     EXPECT_FALSE(home.exists("gone.woz")) << "nothing is made in its place";

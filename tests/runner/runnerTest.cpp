@@ -353,6 +353,33 @@ TEST(Runner, TimingAndSeedArePassedOnOnlyToAnEmulatorThatHasThem) {
     unsetenv("TANDREL_FAKE_ARGUMENTS");
 }
 
+// The Mockingboard holds slot 4 unless told otherwise: a case with its test card there runs
+// with the Mockingboard taken out, and one in another slot keeps it.
+TEST(Runner, ATestCardInSlotFourTakesTheMockingboardOut) {
+    ScratchDir dir;
+    writeText(dir.file("s.toml"), "[[case]]\nname = \"four\"\ntestcard = 4\nframes = 2\nexpect_budget = true\n"
+                                  "[[case]]\nname = \"two\"\ntestcard = 2\nframes = 2\nexpect_budget = true\n");
+    EXPECT_EQ(runTests({"--json", dir.file("s.json"), dir.file("s.toml")}), runnerAllPassed);
+    const nlohmann::json json = nlohmann::json::parse(readText(dir.file("s.json")));
+    for (const auto& one : json["cases"]) EXPECT_EQ(one["outcome"], "passed") << one["id"] << ": " << one["reason"];
+    const std::string fake = dir.file("fake");
+    writeText(fake, "#!/bin/sh\nif [ \"$1\" = --help ]; then echo '--mockingboard N'; exit 0; fi\n"
+                    "echo \"$@\" >> \"$TANDREL_FAKE_ARGUMENTS\"\nprintf 'start 0\\nend budget 5\\n' > result.log\n");
+    fs::permissions(fake, fs::perms::owner_all);
+    setenv("TANDREL_FAKE_ARGUMENTS", dir.file("arguments").c_str(), 1);
+    EXPECT_EQ(runTests({"-j", "1", dir.file("s.toml")}, fake), runnerAllPassed);
+    unsetenv("TANDREL_FAKE_ARGUMENTS");
+    const std::string arguments = dir.readText("arguments");
+    const std::string first = arguments.substr(0, arguments.find('\n'));
+    EXPECT_NE(first.find(" --mockingboard off"), std::string::npos) << arguments;
+    EXPECT_EQ(arguments.find(" --mockingboard", first.size()), std::string::npos) << arguments;
+    // --testcard 4 puts every case that names no slot there, with the same care
+    writeText(dir.file("n.toml"), "[[case]]\nname = \"any\"\nframes = 2\nexpect_budget = true\n");
+    EXPECT_EQ(runTests({"--testcard", "4", "--json", dir.file("n.json"), dir.file("n.toml")}), runnerAllPassed);
+    const nlohmann::json named = nlohmann::json::parse(readText(dir.file("n.json")));
+    EXPECT_EQ(named["cases"][0]["outcome"], "passed") << named["cases"][0]["reason"];
+}
+
 TEST(Runner, ListPrintsTheChosenCasesAndRunsNone) {
     ScratchDir dir;
     writeText(dir.file("l.toml"), "[[case]]\nname = \"a\"\nmodel = [\"ii\", \"iie\"]\n");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bus/bus.h"
+#include "cards/diskBits.h"
 #include "cards/diskII.h"
 #include "cards/massStorage.h"
 #include "display/display.h"
@@ -167,6 +168,7 @@ TEST_F(DesktopTest, EachKindOfDroppedImageOpensAsItsKind) {
 // A modified track of the image in drive 1 that cannot be written back is told, not lost
 // behind the new image's success.
 TEST_F(DesktopTest, ATrackThatCannotBeWrittenBackIsTold) {
+    resetShell();
     const std::string first = image("first.dsk", floppyLength);
     const std::string second = image("second.dsk", floppyLength);
     ASSERT_TRUE(setDriveFileName(1, first.c_str()));
@@ -193,6 +195,8 @@ TEST_F(DesktopTest, ATrackThatCannotBeWrittenBackIsTold) {
     EXPECT_STREQ(driveFileName(1), "second.dsk");
     EXPECT_NE(complained.find("could not be written"), std::string::npos) << complained;
     EXPECT_EQ(std::string(statusMessage()).rfind("Drive 1 (old disk not saved)", 0), 0u) << statusMessage();
+    EXPECT_EQ(exitStatus(), exitOutputNotWritten);
+    resetShell();
 }
 
 // What the drives meet while the Apple works them has no menu to show it: the terminal gets
@@ -209,21 +213,28 @@ TEST_F(DesktopTest, WhatTheDrivesMeetWhileTheAppleRunsIsTold) {
     woz.tracks = {flux, packNibbles(sectorTrackNibbles(sectors.data() + diskTrackBytes, 1))};
     const std::string fluxDisk = dir.write("flux.woz", buildWoz(woz));
     const std::string plainDisk = dir.write("moved.woz", wozFromSectorImage(2, sectors));
+    std::vector<uint8_t> longTrack;   // longer than any track held, as bits or as nibbles
+    for (uint32_t i = 0; i < bitTrackBytes + 256; ++i) longTrack.push_back(uint8_t(0x96 + (i & 1)));
+    woz.tracks = {packNibbles(longTrack), packNibbles(sectorTrackNibbles(sectors.data() + diskTrackBytes, 1))};
+    const std::string longDisk = dir.write("long.woz", buildWoz(woz));
     struct TellCase {
         const char* name;
         const std::string& path;
         bool write;       // write mode at track 0, then the file is renamed away before the motor stops
         const char* row;
         const char* terminal;
+        int status;       // what the Apple wrote and lost fails the run; a track read short does not
     };
     const TellCase cases[] = {
         {"fluxTrackWritten", fluxDisk, true, "Drive 1 track 0.00 is flux only: flux.woz",
-         "stored as flux timing, which is read but never written"},
+         "stored as flux timing, which is read but never written", exitOutputNotWritten},
         {"trackNotWritten", plainDisk, true, "Drive 1 track 0.00 not written: moved.woz",
-         "was replaced or removed since it was opened; track 0.00 is not written"},
+         "was replaced or removed since it was opened; track 0.00 is not written", exitOutputNotWritten},
+        {"longTrackRead", longDisk, false, "Drive 1 track 0.00 cut short: long.woz", "the rest is cut", exitSuccess},
     };
     for (const TellCase& c : cases) {
         SCOPED_TRACE(c.name);
+        resetShell();
         resetDesktop();
         ASSERT_TRUE(setDriveFileName(1, c.path.c_str()));
         ASSERT_EQ(openDrive(1), 0);
@@ -243,11 +254,13 @@ TEST_F(DesktopTest, WhatTheDrivesMeetWhileTheAppleRunsIsTold) {
         EXPECT_STREQ(statusMessage(), c.row);
         EXPECT_NE(said.find(c.terminal), std::string::npos) << said;
         EXPECT_EQ(said.find('\n'), said.size() - 1) << "told once: " << said;
+        EXPECT_EQ(exitStatus(), c.status);
         testing::internal::CaptureStderr();
         tellDiskMessages(start);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         closeDrive(1);
     }
+    resetShell();
     // a damaged image dropped on the window: the drop's own line, nothing after it
     std::vector<uint8_t> damaged = buildWoz(woz);
     damaged[200] ^= 1;

@@ -62,15 +62,23 @@ std::vector<unsigned char> helloRom() {
 // A ][ image whose reset code turns drive 1's motor on, reads once (which loads track 0) and
 // writes one nibble, then waits with the motor on: the changed track is still in memory when
 // the run ends.
-std::vector<unsigned char> trackWritingRom() {
+// With `motorOff` it switches the motor off after the nibble, which sends the changed track to
+// the file while the run goes on.
+std::vector<unsigned char> trackWritingRom(bool motorOff = false) {
     std::vector<unsigned char> rom(0x3000, 0xEA);
-    const std::vector<unsigned char> code = {
+    std::vector<unsigned char> code = {
         0xAD, 0xE9, 0xC0,   // D000 LDA $C0E9   motor on
         0xAD, 0xEC, 0xC0,   // D003 LDA $C0EC   read: the track comes in
         0xA9, 0x96,         // D006 LDA #$96
         0x8D, 0xEF, 0xC0,   // D008 STA $C0EF   write mode, the nibble stored
-        0x4C, 0x0B, 0xD0,   // D00B JMP $D00B
+        0xEA, 0xEA, 0xEA,   // D00B NOP x3      (LDA $C0E8, motor off, with `motorOff`)
+        0x4C, 0x0E, 0xD0,   // D00E JMP $D00E
     };
+    if (motorOff) {
+        code[0x0B] = 0xAD;
+        code[0x0C] = 0xE8;
+        code[0x0D] = 0xC0;
+    }
     std::copy(code.begin(), code.end(), rom.begin());
     for (const size_t vector : {0x2FFA, 0x2FFC, 0x2FFE}) {
         rom[vector] = 0x00;
@@ -192,6 +200,7 @@ enum class Setup : uint8_t {
     Fifo,            // a FIFO named "fifo.dsk", "fifo.rom" and "fifo.hdv"
     GoodDisk,        // "good.dsk", a whole 140K image
     DiskFillsUp,     // "good.dsk", the ROM changes its track 0 and no write succeeds
+    DiskFillsUpEarly,   // as DiskFillsUp, and the ROM switches the motor off while the run goes on
 };
 
 struct StatusCase {
@@ -299,6 +308,9 @@ const StatusCase statusCases[] = {
     // The Apple's changed track that cannot go back at quit is named, and the run fails.
     {"changedTrackLostAtQuit", {"/headless", "/q", "/frames", "2", "/nosaveini", "/d1", "@good.dsk"},
      exitOutputNotWritten, Stream::Err, "Drive 1: track 0 of ", Setup::DiskFillsUp},
+    // One that cannot go back while the run goes on fails it too, though nothing is left to write at quit.
+    {"changedTrackLostDuringRun", {"/headless", "/q", "/frames", "2", "/nosaveini", "/d1", "@good.dsk"},
+     exitOutputNotWritten, Stream::Err, "Drive 1: track 0 of ", Setup::DiskFillsUpEarly},
     {"changedTrackWrittenAtQuit", {"/headless", "/q", "/frames", "2", "/nosaveini", "/d1", "@good.dsk"}, exitSuccess,
      Stream::Err, "", Setup::GoodDisk},
 };
@@ -309,13 +321,14 @@ TEST_F(HeadlessRun, ExitStatusAndFirstLine) {
         ShellTestDir own;
         ASSERT_TRUE(own.ok());
         SetUp();
-        own.write("apple.rom", c.setup == Setup::DiskFillsUp ? trackWritingRom() : helloRom());
+        const bool fillsUp = c.setup == Setup::DiskFillsUp || c.setup == Setup::DiskFillsUpEarly;
+        own.write("apple.rom", fillsUp ? trackWritingRom(c.setup == Setup::DiskFillsUpEarly) : helloRom());
         writeCardRoms(own);
         if (c.setup == Setup::Fifo) {
             for (const char* fifo : {"fifo.dsk", "fifo.rom", "fifo.hdv"}) ASSERT_EQ(mkfifo(own.file(fifo).c_str(), 0600), 0);
         }
-        if (c.setup == Setup::GoodDisk || c.setup == Setup::DiskFillsUp) own.write("good.dsk", std::vector<unsigned char>(143360, 0));
-        simulateWriteFailure(c.setup == Setup::DiskFillsUp ? ENOSPC : 0);
+        if (c.setup == Setup::GoodDisk || fillsUp) own.write("good.dsk", std::vector<unsigned char>(143360, 0));
+        simulateWriteFailure(fillsUp ? ENOSPC : 0);
         std::vector<std::string> args;
         for (const std::string& arg : c.args) {
             const size_t at = arg.find('@');
@@ -858,7 +871,7 @@ TEST_F(HeadlessRun, AWavThatCannotBeWrittenIsSaid) {
 }
 
 // A card asked for a slot another card holds, or that is no slot, is refused with a message and
-// status 2; the run goes on with the card where it was.
+// status 2; the run goes on with the card where it was (a test card refused does not start it).
 TEST_F(HeadlessRun, CardsRefuseTakenSlots) {
     dir.write("apple.rom", helloRom());
     writeCardRoms(dir);
@@ -874,9 +887,20 @@ TEST_F(HeadlessRun, CardsRefuseTakenSlots) {
         {{"--mouse", "x"}, exitBadOption, "Mouse card: not a slot (1 to 7, or off), ignored: x", 4, 0},
         {{"--mockingboard", "2", "--mouse", "4"}, 0, "", 2, 4},
         {{"--mouse", "2", "/mockingboard", "OFF"}, 0, "", 0, 2},
+        // The test card never shares a slot either: a card asked for its slot is refused, and
+        // the test card in a slot a card holds once all options are in stops the start.
+        {{"--testcard", "2", "--mouse", "2"}, exitBadOption, "Mouse card: slot 2 refused: slot 2 holds the test card", 4, 0},
+        {{"--testcard", "2", "--mockingboard", "2"}, exitBadOption,
+         "Mockingboard: slot 2 refused: slot 2 holds the test card", 4, 0},
+        {{"--testcard", "4"}, exitBadOption,
+         "Test card: slot 4 refused: slot 4 holds the Mockingboard (move it with --mockingboard N or take it out with "
+         "--mockingboard off); the run does not start.", 4, 0},
+        {{"--mouse", "2", "--testcard", "2"}, exitBadOption, "Test card: slot 2 refused: slot 2 holds the mouse card", 4, 2},
+        {{"--testcard", "4", "--mockingboard", "off"}, 0, "", 0, 0},
+        {{"--mockingboard", "off", "--testcard", "4"}, 0, "", 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args[0]);
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
         resetMachineForTest(MachineModel::II);
         resetShell();
         std::vector<std::string> args = {"/headless", "/q", "/nosaveini", "/frames", "1"};

@@ -34,8 +34,8 @@ void powerOn(MachineModel model) {
     setDebuggerGuard(false);
     setLanguageCardDisabled(false);
     setHardDiskEnabled(false);
+    resetTestCard();   // first: the Mockingboard goes back to its slot, which the test card may hold
     resetDevices();
-    resetTestCard();
     setMachineModel(model);
     clearMemory();
     resetSoftSwitches();
