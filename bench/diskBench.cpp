@@ -249,8 +249,10 @@ void runFrames(int frames) {
     }
 }
 
-// Booting the ProDOS disk with our ROMs until its banner shows, in either timing mode.
+// Booting the ProDOS disk with our ROMs until its banner shows, in either track-length mode;
+// the second argument 1 boots in exact timing, where the disk turns as bit cells.
 void BM_Boot140K(benchmark::State& state) {
+    const CpuTiming timing = state.range(1) != 0 ? CpuTiming::exact : CpuTiming::classic;
     if (!bootMachine(true)) {
         state.SkipWithError("needs the built firmware and ../shared/testdata/prodos-2.4.3.po");
         return;
@@ -258,6 +260,7 @@ void BM_Boot140K(benchmark::State& state) {
     int frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        setMachineTiming(timing);
         bootMachine(true);
         setDiskTrackLength(uint16_t(state.range(0)));
         state.ResumeTiming();
@@ -266,8 +269,9 @@ void BM_Boot140K(benchmark::State& state) {
     state.counters["frames"] = frames;
     state.SetLabel(frames < 2000 ? "to the ProDOS banner" : "banner not reached");
     closeAllDrives();
+    setMachineTiming(CpuTiming::classic);
 }
-BENCHMARK(BM_Boot140K)->Arg(6250)->Arg(6656)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Boot140K)->Args({6250, 0})->Args({6656, 0})->Args({6250, 1})->Unit(benchmark::kMillisecond);
 
 // The ProDOS disk as a WOZ 2 image turning as bit cells, booted in exact timing with our ROMs
 // to its program selector, the motor on nearly all the way.

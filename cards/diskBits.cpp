@@ -2,6 +2,8 @@
 // where the track is quiet, and the controller's data register taking them in or putting them out.
 #include "cards/diskBits.h"
 
+#include <cstring>
+
 #include "cpu/cpu.h"
 
 namespace {
@@ -147,4 +149,21 @@ uint32_t streamReadNibbles(BitStream& s, uint8_t* out, uint32_t count) {
     s.held = held;
     s.holdCells = holdCells;
     return cells;
+}
+
+uint32_t cellsFromNibbles(const uint8_t* nibbles, uint32_t count, uint8_t* bits, uint32_t capacity) {
+    std::memset(bits, 0, capacity);
+    const uint32_t room = capacity * 8;
+    uint32_t at = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t nibble = nibbles[i];
+        const bool sync = nibble == 0xFF && count > 1 &&
+                          (nibbles[i + 1 == count ? 0 : i + 1] == 0xFF || nibbles[i == 0 ? count - 1 : i - 1] == 0xFF);
+        const uint32_t cells = sync ? 10 : 8;
+        if (at + cells > room) break;
+        for (uint32_t b = 0; b < 8; ++b, ++at)
+            if (nibble & (0x80 >> b)) bits[at >> 3] = uint8_t(bits[at >> 3] | (0x80 >> (at & 7)));
+        at += cells - 8;   // the sync byte's quiet cells
+    }
+    return at;
 }

@@ -169,6 +169,12 @@ inline uint8_t streamRegister(const BitStream& s) {
 void streamSetMode(BitStream& stream, StreamMode mode);
 // The processor's store into the register while writing: those eight bits go out next.
 inline void streamLoad(BitStream& stream, uint8_t value) { stream.shift = value; }
+// A ring of `count` nibbles as the cells a drive would turn them into, from cell 0 on: each
+// nibble's eight bits, and after a sync byte (an $FF beside another $FF on the ring) two quiet
+// cells more, as the Apple writes its gaps, so that a reader falls into frame as on a real disk.
+// The cells (at most capacity x 8; the rest is cut) and every bit past them are cleared first.
+// Returns the count of cells. A lone $FF inside a data field keeps eight cells.
+uint32_t cellsFromNibbles(const uint8_t* nibbles, uint32_t count, uint8_t* bits, uint32_t capacity);
 // Cells from the start of a revolution (position 0, register empty) until `count` nibbles
 // were assembled into `out`: how a reader polling without pause sees the track.
 uint32_t streamReadNibbles(BitStream& stream, uint8_t* out, uint32_t count);

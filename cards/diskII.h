@@ -107,6 +107,10 @@ bool takeDiskMessage(DiskMessage& message);
 // "Like real drives" (6250) or "Like other emulators" (6656); other values are ignored.
 void setDiskTrackLength(uint16_t length);
 uint16_t diskTrackLength();
+// Exact timing (on) or classic: in "Like real drives" a WOZ image always turns as bit cells, and
+// in exact timing every other kind too (its nibbles made into cells, each sync byte ten long);
+// classic timing keeps them to the old nibble every 32 cycles. The machine's timing sets it.
+void setDiskCellsForEveryKind(bool on);
 
 const DiskDrive& diskDrive(int drive);       // drive 1 or 2
 // Where the drive's head is in quarter tracks: 2 x headPosition, or between, for a WOZ image.
