@@ -3,7 +3,9 @@
 // at a time, keeping a whole nibble only briefly, re-framed while Q6 is high. The drive owns
 // the track and says when time passes; this module knows nothing of files.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <cstring>
 
 constexpr uint8_t standardBitTiming = 32;        // a 4 us cell, in 125 ns ticks
 constexpr uint32_t nominalTrackBits = 50000;     // 200 ms of 4 us cells: a track nothing was recorded on
@@ -102,11 +104,12 @@ constexpr uint32_t cellsAtOnce = 24;
 // track's bytes within them). The register takes a whole run of cells as one number: quiet
 // cells before a nibble's first transition vanish as leading zeros do, and a nibble is whole at
 // the cell its number reaches eight bits.
-inline bool readCellsAtOnce(BitStream& s, uint32_t cells) {
+__attribute__((always_inline)) inline bool readCellsAtOnce(BitStream& s, uint32_t cells) {
     const uint32_t byte = s.position >> 3;
     if (s.position + cells > s.bitCount || byte + 3 >= bitTrackBytes) return false;
-    const uint32_t word = uint32_t(s.bits[byte]) << 24 | uint32_t(s.bits[byte + 1]) << 16 |
-                          uint32_t(s.bits[byte + 2]) << 8 | uint32_t(s.bits[byte + 3]);
+    uint32_t stored;   // the four bytes in one load, the first one on top
+    std::memcpy(&stored, s.bits + byte, sizeof stored);
+    const uint32_t word = __builtin_bswap32(stored);
     const uint32_t raws = (word << (s.position & 7)) >> (32 - cells);   // the first cell on top
     // the amplifier's four cells before and the new ones, newest at bit 0: the amplifier hears
     // noise after any four quiet ones, and passes each cell one late
@@ -119,7 +122,8 @@ inline bool readCellsAtOnce(BitStream& s, uint32_t cells) {
     uint32_t holdCells = s.holdCells;
     uint8_t held = s.held;
     for (;;) {
-        const uint32_t width = uint32_t(32 - __builtin_clz(value | 1)) - (value == 0 ? 1 : 0);
+        // an empty register counts as one cell wide: both are too few for a nibble
+        const uint32_t width = uint32_t(32 - __builtin_clz(value | 1));
         if (width < 8) {
             holdCells = holdCells > left ? holdCells - left : 0;
             break;
@@ -139,15 +143,30 @@ inline bool readCellsAtOnce(BitStream& s, uint32_t cells) {
     return true;
 }
 
+// Cells in a poll's units without a division: units / cell is (units x m) >> 54 with m the
+// reciprocal 2^54 / cell rounded up, exact for every cell length while units stay below 64
+// cycles' and a cell's worth (their product then under 2^54, and units x m under 2^64).
+constexpr uint32_t reciprocalShift = 54;
+constexpr std::array<uint64_t, 256> makeCellReciprocals() {
+    std::array<uint64_t, 256> table{};
+    for (uint32_t timing = 1; timing < 256; ++timing)
+        table[timing] = (1ull << reciprocalShift) / (uint64_t(timing) * streamUnitsPerTick) + 1;
+    return table;
+}
+inline constexpr std::array<uint64_t, 256> cellReciprocals = makeCellReciprocals();
+static_assert((64ull * streamUnitsPerCycle + 255ull * streamUnitsPerTick) * (255ull * streamUnitsPerTick) <
+              (1ull << reciprocalShift));
+static_assert(cellReciprocals[1] < UINT64_MAX / (64ull * streamUnitsPerCycle + streamUnitsPerTick));
+
 __attribute__((always_inline)) inline void streamCatchUp(BitStream& s, uint32_t now) {
     const uint32_t passed = now - s.lastCycle;
-    const uint32_t cell = uint32_t(s.bitTiming) * streamUnitsPerTick;
-    if (s.mode != StreamMode::Read || passed >= 64) {
+    if (s.mode != StreamMode::Read || passed >= 64 || s.bitTiming == 0) {
         streamCatchUpAll(s, now);
         return;
     }
+    const uint32_t cell = uint32_t(s.bitTiming) * streamUnitsPerTick;
     const uint32_t units = s.fraction + passed * streamUnitsPerCycle;
-    const uint32_t cells = units / cell;
+    const uint32_t cells = uint32_t((uint64_t(units) * cellReciprocals[s.bitTiming]) >> reciprocalShift);
     if (cells == 0) {
         s.fraction = units;
         s.lastCycle = now;
