@@ -88,6 +88,7 @@ void writeCells(BitStream& s, uint64_t cells) {
 }
 
 void catchUp(BitStream& s, uint32_t now, bool runsAtOnce) {
+    s.ahead = 0;
     const int32_t passed = int32_t(now - s.lastCycle);
     s.lastCycle = now;
     if (passed <= 0 || s.bitCount == 0) return;
@@ -123,10 +124,17 @@ uint64_t noiseStateFromSeed(uint64_t seed) {
 }
 
 void streamCatchUpAll(BitStream& s, uint32_t now) { catchUp(s, now, true); }
+
+__attribute__((noinline)) uint8_t streamPollAfresh(BitStream& s, uint32_t now) {
+    streamCatchUp(s, now);
+    workOutAhead(s);
+    return streamRegister(s);
+}
 void streamCatchUpCellByCell(BitStream& s, uint32_t now) { catchUp(s, now, false); }
 
 void streamSetMode(BitStream& s, StreamMode mode) {
     if (mode == s.mode) return;
+    s.ahead = 0;
     // the cadence changes with the clock that drives it: the new one starts on this cycle
     if ((mode == StreamMode::Write) != (s.mode == StreamMode::Write)) s.fraction = 0;
     if (s.mode == StreamMode::Sense || mode == StreamMode::Write) s.holdCells = 0;
@@ -137,6 +145,7 @@ void streamSetMode(BitStream& s, StreamMode mode) {
 
 uint32_t streamReadNibbles(BitStream& s, uint8_t* out, uint32_t count) {
     s.mode = StreamMode::Read;
+    s.ahead = 0;
     uint32_t at = 0, cells = 0;
     uint8_t window = s.window, shift = 0, held = s.held, holdCells = 0;
     for (uint32_t got = 0; got < count && s.bitCount != 0; ++cells) {

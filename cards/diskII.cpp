@@ -477,6 +477,7 @@ void loadStreamTrack(int index) {
                                            : loadImageTrackCells(index, b.quarter);
     if (load.bitCount == 0) std::memset(streamCells, 0, sizeof streamCells);
     stream.bitCount = load.bitCount != 0 ? load.bitCount : (oldLength != 0 ? oldLength : nominalTrackBits);
+    streamForgetAhead(stream);
     stream.bitTiming = isWoz(index) ? files[index].woz.bitTiming : standardBitTiming;
     stream.position = oldLength != 0 ? uint32_t(uint64_t(b.position % oldLength) * stream.bitCount / oldLength)
                                      : b.position % stream.bitCount;
@@ -835,6 +836,7 @@ void turnStream(int index, uint32_t now) {
     if (streamDrive != index) return;
     if (!drives[index].motorOn) {
         stream.lastCycle = now;
+        streamForgetAhead(stream);
         return;
     }
     streamCatchUp(stream, now);
@@ -854,6 +856,7 @@ void finishRunDown(int index, uint32_t now) {
     b.runningDown = 0;
     stopMotor(index, stopped);
     stream.lastCycle = now;
+    streamForgetAhead(stream);
 }
 
 // The stepper's magnets pull the head (in quarter tracks) towards the phases that are on: one
@@ -921,6 +924,7 @@ void bitAccess(int index, uint8_t n, uint32_t now) {
         if (!d.motorOn) {
             d.motorOn = 1;
             stream.lastCycle = now;
+            streamForgetAhead(stream);
             loggedUse[index] = 0;
             logEvent(index, now, "motor on");
         } else if (b.runningDown) {
@@ -1186,6 +1190,7 @@ void diskInit() {
     heldCount = 0;
     resetController();
     stream.noise = noiseStateFromSeed(noiseSeed);
+    streamForgetAhead(stream);
     stream.mode = StreamMode::Read;
     stream.shift = 0;
     stream.holdCells = 0;
@@ -1273,8 +1278,7 @@ uint8_t diskAccess(uint16_t address) {
     // A read loop polls $C0EC every few cycles: that case takes the short way, with the same
     // result as the full one below.
     if (n == 12 && pollReady == Poll::Bits) {
-        streamCatchUp(stream, now);
-        controller.dataLatch = streamRegister(stream);
+        controller.dataLatch = streamPoll(stream, now);
         return controller.dataLatch;
     }
     if (n == 12 && pollReady == Poll::OneNibble) {
@@ -1500,6 +1504,7 @@ int diskFlushTracks() {
 void setDiskNoiseSeed(uint64_t seed) {
     noiseSeed = seed;
     stream.noise = noiseStateFromSeed(seed);
+    streamForgetAhead(stream);
 }
 
 bool openDiskLog(const char* path) {
@@ -1597,6 +1602,7 @@ void diskLoadBitState(const uint8_t* payload, size_t) {
     streamDrive = -1;
     streamKey = noStreamKey;
     stream.fraction = takeLong(at + 1);
+    streamForgetAhead(stream);
     stream.mode = StreamMode(at[5]);
     stream.shift = at[6];
     stream.held = at[7];
@@ -1616,6 +1622,7 @@ void diskBitStateAbsent() {
     streamDrive = -1;
     streamKey = noStreamKey;
     stream.noise = noiseStateFromSeed(noiseSeed);
+    streamForgetAhead(stream);
     stream.mode = StreamMode::Read;
     stream.shift = 0;
     stream.holdCells = 0;

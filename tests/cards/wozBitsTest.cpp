@@ -640,7 +640,8 @@ namespace {
 
 // The stream's quick way (runs of cells taken at once) leaves the register, the amplifier and
 // the noise exactly where the cell-by-cell way does, at every poll, on a track of random cells
-// with quiet stretches in it, polled at random pauses.
+// with quiet stretches in it, polled at random pauses; and a poll that answers from the cells
+// worked out ahead reads what they read.
 TEST(BitStream, RunsOfCellsAtOnceReadAsCellByCell) {
     std::vector<uint8_t> cells(bitTrackBytes, 0);
     uint32_t state = 12345;
@@ -658,12 +659,23 @@ TEST(BitStream, RunsOfCellsAtOnceReadAsCellByCell) {
                     noiseStateFromSeed(3)};
     BitStream slow{copy.data(), bitCount, 0, 0, 0, standardBitTiming, StreamMode::Read, 0, 0, 0, 0, 0, 0,
                    noiseStateFromSeed(3)};
+    std::vector<uint8_t> third = cells;
+    BitStream polled{third.data(), bitCount, 0, 0, 0, standardBitTiming, StreamMode::Read, 0, 0, 0, 0, 0, 0,
+                     noiseStateFromSeed(3)};
     uint32_t now = 0;
     for (int poll = 0; poll < 200000; ++poll) {
         now += 1 + next() % 40;
         streamCatchUp(quick, now);
         streamCatchUpCellByCell(slow, now);
         ASSERT_EQ(streamRegister(quick), streamRegister(slow)) << "poll " << poll;
+        // polls that answer from the cells worked out ahead read the same, however they fall
+        const uint8_t read = streamPoll(polled, now);
+        ASSERT_EQ(read, streamRegister(slow)) << "poll " << poll;
+        if (poll % 5 == 0) {
+            streamCatchUp(polled, now);
+            ASSERT_EQ(polled.position, slow.position) << "poll " << poll;
+            ASSERT_EQ(polled.noise, slow.noise) << "poll " << poll;
+        }
         ASSERT_EQ(quick.position, slow.position) << "poll " << poll;
         ASSERT_EQ(quick.holdCells, slow.holdCells) << "poll " << poll;
         ASSERT_EQ(quick.shift, slow.shift) << "poll " << poll;
