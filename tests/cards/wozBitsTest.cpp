@@ -502,9 +502,9 @@ bool findAddressField(uint8_t sector) {
 }
 
 // Just after a sector's address field, writes its data field as the Apple's write routine does:
-// five sync nibbles 40 cycles apart, then the field's nibbles 32 apart; then the motor goes off,
-// which sends the track out while the disk runs down.
-void writeDataField(const uint8_t* data, uint8_t sector) {
+// five sync nibbles 40 cycles apart, then the field's nibbles 32 apart; then (unless told not
+// to) the motor goes off, which sends the track out while the disk runs down.
+void writeDataField(const uint8_t* data, uint8_t sector, bool motorOffAfter = true) {
     uint8_t nibbles[nibblesPerSector];
     nibblizeSector(data, diskVolume, 0, sector, nibbles, 0);
     diskAccess(q6On);
@@ -524,7 +524,7 @@ void writeDataField(const uint8_t* data, uint8_t sector) {
     runCycles(32);
     diskAccess(q7Off);
     diskAccess(q6Off);
-    diskAccess(motorOff);
+    if (motorOffAfter) diskAccess(motorOff);
 }
 
 // A sector written the way the Apple's write routine does it, five sync nibbles 40 cycles
@@ -757,6 +757,31 @@ TEST_F(ImageCells, EveryKindTurnsAsCellsInExactTiming) {
             EXPECT_EQ(driveBitStateSaved(), timing == CpuTiming::exact);
         }
     }
+}
+
+// A change of timing while the disk turns reads the track again the other way from the head's
+// place, whichever way it goes, and a write made as cells just before reaches the file first.
+TEST_F(ImageCells, ATimingChangeWhileTurningReadsTheTrackTheOtherWay) {
+    const std::vector<uint8_t> sectors = patternBytes(sectorImageLength, 88);
+    const std::vector<uint8_t> data = patternBytes(diskSectorSize, 89);
+    const std::string path = mountFile("switch.dsk", sectors);
+    diskAccess(motorOn);
+    ASSERT_TRUE(findAddressField(9));
+    writeDataField(data.data(), 9, false);   // the motor still on: the track is not out yet
+    for (CpuTiming timing : {CpuTiming::classic, CpuTiming::exact}) {
+        SCOPED_TRACE(timing == CpuTiming::exact ? "to exact" : "to classic");
+        setMachineTiming(timing);
+        DecodedTrack decoded{};
+        readTrackSectors(decoded);
+        for (uint8_t s = 0; s < diskSectorsPerTrack; ++s) {
+            ASSERT_TRUE(decoded.found[s]) << "sector " << int(s);
+            const uint8_t* expected = s == 9 ? data.data() : physicalSector(sectors, 0, s);
+            EXPECT_EQ(0, std::memcmp(decoded.bytes[s], expected, diskSectorSize)) << "sector " << int(s);
+        }
+    }
+    std::vector<uint8_t> expected = sectors;
+    std::memcpy(expected.data() + sectorFileOffset(ImageKind::DosOrder, 0, 9), data.data(), diskSectorSize);
+    EXPECT_TRUE(readFile(path) == expected);
 }
 
 // The conversion itself: each sync byte (an $FF beside another) takes ten cells, a lone $FF in
