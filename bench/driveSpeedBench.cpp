@@ -76,7 +76,8 @@ bool fileLoaded() {
 
 // In classic timing the disk turns a nibble every 32 cycles; in exact timing its sectors turn as
 // bit cells, sync bytes ten cells long.
-bool startMachine(const std::string& diskPath, CpuTiming timing, const std::string& systemRom = firmwareFile("system2plus.rom"),
+bool startMachine(const std::string& diskPath, CpuTiming timing,
+                  const std::string& systemRom = firmwareFile("system2plus.rom"),
                   const std::string& diskRomPath = firmwareFile("disk.rom")) {
     if (!startOnRomFiles(systemRom, diskRomPath)) return false;
     setMachineTiming(timing);

@@ -477,11 +477,11 @@ void loadStreamTrack(int index) {
                                            : loadImageTrackCells(index, b.quarter);
     if (load.bitCount == 0) std::memset(streamCells, 0, sizeof streamCells);
     stream.bitCount = load.bitCount != 0 ? load.bitCount : (oldLength != 0 ? oldLength : nominalTrackBits);
-    streamForgetAhead(stream);
     stream.bitTiming = isWoz(index) ? files[index].woz.bitTiming : standardBitTiming;
     stream.position = oldLength != 0 ? uint32_t(uint64_t(b.position % oldLength) * stream.bitCount / oldLength)
                                      : b.position % stream.bitCount;
     stream.lastCycle = processor->cycles;
+    streamForgetAhead(stream);
     streamTrack = load.bitCount != 0 && !load.flux && !load.cut ? load.track : wozNoTrack;
     streamFlux = load.flux;
     stream.writeEnabled = streamTrack != wozNoTrack && !d.writeProtected;
@@ -557,9 +557,9 @@ bool nibblesFromCells(int index, uint16_t track, uint16_t& length) {
     if (ring.cut || (count > nibbleTrackLength && runLength < count - nibbleTrackLength + fewestSyncBytes)) {
         char brief[32];
         std::snprintf(brief, sizeof brief, "track %u not written", unsigned(track));
-        reportTrack(index, brief, "Drive %d: what the Apple wrote on track %u of %s makes more nibbles than the %u of a "
-                    "track of its nibble image, even with sync bytes left out; the track is not written.", index + 1,
-                    unsigned(track), drives[index].fileName, unsigned(nibbleTrackLength));
+        reportTrack(index, brief, "Drive %d: what the Apple wrote on track %u of %s makes more nibbles than the %u "
+                    "of a track of its nibble image, even with sync bytes left out; the track is not written.",
+                    index + 1, unsigned(track), drives[index].fileName, unsigned(nibbleTrackLength));
         return false;
     }
     if (count > nibbleTrackLength) {

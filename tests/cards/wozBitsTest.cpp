@@ -823,7 +823,8 @@ TEST_F(ImageCells, ASectorWrittenAsCellsReachesASectorOrNibbleImage) {
         ASSERT_EQ(after.size(), before.size());
         if (std::strcmp(kind, "dsk") == 0) {
             std::vector<uint8_t> expected = before;
-            std::memcpy(expected.data() + sectorFileOffset(ImageKind::DosOrder, 0, sector), data.data(), diskSectorSize);
+            const uint32_t at = sectorFileOffset(ImageKind::DosOrder, 0, sector);
+            std::memcpy(expected.data() + at, data.data(), diskSectorSize);
             EXPECT_TRUE(after == expected);
         } else {
             EXPECT_TRUE(std::equal(after.begin() + nibbleTrackLength, after.end(), before.begin() + nibbleTrackLength));
