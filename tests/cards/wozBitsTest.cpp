@@ -784,6 +784,26 @@ TEST_F(ImageCells, ATimingChangeWhileTurningReadsTheTrackTheOtherWay) {
     EXPECT_TRUE(readFile(path) == expected);
 }
 
+// A sector image turning as cells keeps its head between tracks, its magnets and its run-down in
+// the state image's bit section too: track 0 reads again from quarter track 0.25 after a load.
+TEST_F(ImageCells, TheBitStateSectionKeepsASectorImagesHead) {
+    mountFile("state.dsk", patternBytes(sectorImageLength, 90));
+    diskAccess(motorOn);
+    diskAccess(phaseOn(0));
+    diskAccess(phaseOn(1));
+    ASSERT_EQ(driveQuarterTrack(1), 1);
+    uint8_t payload[diskBitStateSize];
+    ASSERT_EQ(diskSaveBitState(payload, sizeof payload), diskBitStateSize);
+    diskAccess(phaseOn(2));
+    diskAccess(uint16_t(phaseOn(0) - 1));
+    diskAccess(uint16_t(phaseOn(1) - 1));
+    ASSERT_EQ(driveQuarterTrack(1), 4);
+    diskLoadBitState(payload, sizeof payload);
+    EXPECT_EQ(driveQuarterTrack(1), 1);
+    EXPECT_TRUE(findMarker(8000)) << "track 0 reads again under quarter track 0.25";
+    EXPECT_EQ(diskDrive(1).motorOn, 1);
+}
+
 // The conversion itself: each sync byte (an $FF beside another) takes ten cells, a lone $FF in
 // a data field eight, and the latch gathers the very nibbles back from them.
 TEST_F(ImageCells, NibblesBecomeCellsWithTenCellSyncBytes) {
