@@ -194,7 +194,8 @@ void BM_WozBitsToNibbles(benchmark::State& state) {
 BENCHMARK(BM_WozBitsToNibbles);
 
 // One poll of the data register on a WOZ track 6 cycles after the last, the stream alone: the
-// cells that passed, through the amplifier into the register.
+// cells that passed, through the amplifier into the register, caught up each time (argument 0)
+// or as the drive polls, answered from the cells worked out ahead where it can (1).
 void BM_WozStreamPoll(benchmark::State& state) {
     const std::vector<uint8_t> image = patternImage();
     const WozTestTrack bits = packNibbles(sectorTrackNibbles(image.data(), 0));
@@ -203,14 +204,21 @@ void BM_WozStreamPoll(benchmark::State& state) {
     BitStream stream{cells, bits.bitCount, 0, 0, 0, standardBitTiming, StreamMode::Read, 0, 0, 0, 0, 0, 0,
                      noiseStateFromSeed(defaultNoiseSeed)};
     uint32_t now = 0;
-    for (auto _ : state) {
-        now += 6;
-        streamCatchUp(stream, now);
-        benchmark::DoNotOptimize(streamRegister(stream));
+    if (state.range(0) == 0) {
+        for (auto _ : state) {
+            now += 6;
+            streamCatchUp(stream, now);
+            benchmark::DoNotOptimize(streamRegister(stream));
+        }
+    } else {
+        for (auto _ : state) {
+            now += 6;
+            benchmark::DoNotOptimize(streamPoll(stream, now));
+        }
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_WozStreamPoll);
+BENCHMARK(BM_WozStreamPoll)->Arg(0)->Arg(1);
 
 // A changed WOZ track saved: the whole file copied with the track's new bits and CRC, flushed
 // to disk and renamed over the old one, then opened again.
