@@ -194,7 +194,8 @@ void BM_WozBitsToNibbles(benchmark::State& state) {
 BENCHMARK(BM_WozBitsToNibbles);
 
 // One poll of the data register on a WOZ track 6 cycles after the last, the stream alone: the
-// cells that passed, through the amplifier into the register.
+// cells that passed, through the amplifier into the register, caught up each time (argument 0)
+// or as the drive polls, answered from the cells worked out ahead where it can (1).
 void BM_WozStreamPoll(benchmark::State& state) {
     const std::vector<uint8_t> image = patternImage();
     const WozTestTrack bits = packNibbles(sectorTrackNibbles(image.data(), 0));
@@ -203,14 +204,21 @@ void BM_WozStreamPoll(benchmark::State& state) {
     BitStream stream{cells, bits.bitCount, 0, 0, 0, standardBitTiming, StreamMode::Read, 0, 0, 0, 0, 0, 0,
                      noiseStateFromSeed(defaultNoiseSeed)};
     uint32_t now = 0;
-    for (auto _ : state) {
-        now += 6;
-        streamCatchUp(stream, now);
-        benchmark::DoNotOptimize(streamRegister(stream));
+    if (state.range(0) == 0) {
+        for (auto _ : state) {
+            now += 6;
+            streamCatchUp(stream, now);
+            benchmark::DoNotOptimize(streamRegister(stream));
+        }
+    } else {
+        for (auto _ : state) {
+            now += 6;
+            benchmark::DoNotOptimize(streamPoll(stream, now));
+        }
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_WozStreamPoll);
+BENCHMARK(BM_WozStreamPoll)->Arg(0)->Arg(1);
 
 // A changed WOZ track saved: the whole file copied with the track's new bits and CRC, flushed
 // to disk and renamed over the old one, then opened again.
@@ -249,8 +257,10 @@ void runFrames(int frames) {
     }
 }
 
-// Booting the ProDOS disk with our ROMs until its banner shows, in either timing mode.
+// Booting the ProDOS disk with our ROMs until its banner shows, in either track-length mode;
+// the second argument 1 boots in exact timing, where the disk turns as bit cells.
 void BM_Boot140K(benchmark::State& state) {
+    const CpuTiming timing = state.range(1) != 0 ? CpuTiming::exact : CpuTiming::classic;
     if (!bootMachine(true)) {
         state.SkipWithError("needs the built firmware and ../shared/testdata/prodos-2.4.3.po");
         return;
@@ -258,6 +268,7 @@ void BM_Boot140K(benchmark::State& state) {
     int frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        setMachineTiming(timing);
         bootMachine(true);
         setDiskTrackLength(uint16_t(state.range(0)));
         state.ResumeTiming();
@@ -266,8 +277,9 @@ void BM_Boot140K(benchmark::State& state) {
     state.counters["frames"] = frames;
     state.SetLabel(frames < 2000 ? "to the ProDOS banner" : "banner not reached");
     closeAllDrives();
+    setMachineTiming(CpuTiming::classic);
 }
-BENCHMARK(BM_Boot140K)->Arg(6250)->Arg(6656)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Boot140K)->Args({6250, 0})->Args({6656, 0})->Args({6250, 1})->Unit(benchmark::kMillisecond);
 
 // The ProDOS disk as a WOZ 2 image turning as bit cells, booted in exact timing with our ROMs
 // to its program selector, the motor on nearly all the way.

@@ -74,9 +74,13 @@ bool fileLoaded() {
     return true;
 }
 
-bool startMachine(const std::string& diskPath, const std::string& systemRom = firmwareFile("system2plus.rom"),
+// In classic timing the disk turns a nibble every 32 cycles; in exact timing its sectors turn as
+// bit cells, sync bytes ten cells long.
+bool startMachine(const std::string& diskPath, CpuTiming timing,
+                  const std::string& systemRom = firmwareFile("system2plus.rom"),
                   const std::string& diskRomPath = firmwareFile("disk.rom")) {
     if (!startOnRomFiles(systemRom, diskRomPath)) return false;
+    setMachineTiming(timing);
     if (insertDiskImage(1, diskPath.c_str()) != 0) return false;
     setDiskTrackLength(realTrackLength);
     cpuReset();
@@ -139,10 +143,11 @@ void BM_DosStyleFileLoad(benchmark::State& state) {
     }
     const BenchDir dir;
     const std::string path = dir.write("load.dsk", loadTestDisk(program, uint16_t(state.range(0))));
+    const CpuTiming timing = state.range(1) != 0 ? CpuTiming::exact : CpuTiming::classic;
     LoadRun run{};
     for (auto _ : state) {
         state.PauseTiming();
-        const bool ready = startMachine(path);
+        const bool ready = startMachine(path, timing);
         state.ResumeTiming();
         if (!ready) {
             state.SkipWithError("the machine could not be started on our firmware");
@@ -151,6 +156,8 @@ void BM_DosStyleFileLoad(benchmark::State& state) {
         run = runLoad();
     }
     closeAllDrives();
+    setMachineTiming(CpuTiming::classic);
+    state.SetLabel(timing == CpuTiming::exact ? "exact timing, bit cells" : "classic timing, nibbles");
     if (run.endCycles == 0 || !run.loaded) {
         state.SkipWithError(run.endCycles == 0 ? "no prompt within a minute" : "the file loaded wrong");
         return;
@@ -161,7 +168,10 @@ void BM_DosStyleFileLoad(benchmark::State& state) {
 // With no work at all, and then across the edge: with the sectors packed at the start of the
 // track a reader that takes more than about 2,450 cycles between sectors missed the sector
 // after next every time; spread out as a formatted disk has them, it has about 3,350.
-BENCHMARK(BM_DosStyleFileLoad)->Arg(0)->Arg(240)->Arg(300)->Arg(330)->Arg(400)->Unit(benchmark::kMillisecond);
+// The second argument 1 runs it in exact timing.
+BENCHMARK(BM_DosStyleFileLoad)
+    ->ArgsProduct({{0, 240, 300, 330, 400}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SystemMasterBoot(benchmark::State& state) {
     const std::string rom = testDataFile("apple2plus.rom");
@@ -173,10 +183,11 @@ void BM_SystemMasterBoot(benchmark::State& state) {
     }
     const BenchDir dir;   // a copy, so that the user's image is never written
     const std::string path = dir.write("master.dsk", master);
+    const CpuTiming timing = state.range(0) != 0 ? CpuTiming::exact : CpuTiming::classic;
     uint64_t cycles = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const bool ready = startMachine(path, rom, diskRom);
+        const bool ready = startMachine(path, timing, rom, diskRom);
         state.ResumeTiming();
         if (!ready) {
             state.SkipWithError("the machine could not be started on those ROMs");
@@ -185,12 +196,14 @@ void BM_SystemMasterBoot(benchmark::State& state) {
         cycles = cyclesToFinalPrompt();
     }
     closeAllDrives();
+    setMachineTiming(CpuTiming::classic);
+    state.SetLabel(timing == CpuTiming::exact ? "exact timing, bit cells" : "classic timing, nibbles");
     if (cycles == 0) {
         state.SkipWithError("no final prompt within a minute");
         return;
     }
     state.counters["emulatedSeconds"] = double(cycles) / emulatedCyclesPerSecond;
 }
-BENCHMARK(BM_SystemMasterBoot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SystemMasterBoot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -565,6 +565,7 @@ void refreshMemoryMap() {
 
 void setMachineTiming(CpuTiming timing) {
     cpuSetTiming(timing);
+    setDiskCellsForEveryKind(timing == CpuTiming::exact);
     lcPreWrite = 0;
     internalC8Rom = true;   // what a running program saw at $C800 stays until it lets go of it
     clearScanChanges();

@@ -2,6 +2,8 @@
 // where the track is quiet, and the controller's data register taking them in or putting them out.
 #include "cards/diskBits.h"
 
+#include <cstring>
+
 #include "cpu/cpu.h"
 
 namespace {
@@ -86,6 +88,7 @@ void writeCells(BitStream& s, uint64_t cells) {
 }
 
 void catchUp(BitStream& s, uint32_t now, bool runsAtOnce) {
+    s.ahead = 0;
     const int32_t passed = int32_t(now - s.lastCycle);
     s.lastCycle = now;
     if (passed <= 0 || s.bitCount == 0) return;
@@ -121,10 +124,17 @@ uint64_t noiseStateFromSeed(uint64_t seed) {
 }
 
 void streamCatchUpAll(BitStream& s, uint32_t now) { catchUp(s, now, true); }
+
+__attribute__((noinline)) uint8_t streamPollAfresh(BitStream& s, uint32_t now) {
+    streamCatchUp(s, now);
+    workOutAhead(s);
+    return streamRegister(s);
+}
 void streamCatchUpCellByCell(BitStream& s, uint32_t now) { catchUp(s, now, false); }
 
 void streamSetMode(BitStream& s, StreamMode mode) {
     if (mode == s.mode) return;
+    s.ahead = 0;
     // the cadence changes with the clock that drives it: the new one starts on this cycle
     if ((mode == StreamMode::Write) != (s.mode == StreamMode::Write)) s.fraction = 0;
     if (s.mode == StreamMode::Sense || mode == StreamMode::Write) s.holdCells = 0;
@@ -135,6 +145,7 @@ void streamSetMode(BitStream& s, StreamMode mode) {
 
 uint32_t streamReadNibbles(BitStream& s, uint8_t* out, uint32_t count) {
     s.mode = StreamMode::Read;
+    s.ahead = 0;
     uint32_t at = 0, cells = 0;
     uint8_t window = s.window, shift = 0, held = s.held, holdCells = 0;
     for (uint32_t got = 0; got < count && s.bitCount != 0; ++cells) {
@@ -147,4 +158,21 @@ uint32_t streamReadNibbles(BitStream& s, uint8_t* out, uint32_t count) {
     s.held = held;
     s.holdCells = holdCells;
     return cells;
+}
+
+uint32_t cellsFromNibbles(const uint8_t* nibbles, uint32_t count, uint8_t* bits, uint32_t capacity) {
+    std::memset(bits, 0, capacity);
+    const uint32_t room = capacity * 8;
+    uint32_t at = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t nibble = nibbles[i];
+        const bool sync = nibble == 0xFF && count > 1 &&
+                          (nibbles[i + 1 == count ? 0 : i + 1] == 0xFF || nibbles[i == 0 ? count - 1 : i - 1] == 0xFF);
+        const uint32_t cells = sync ? 10 : 8;
+        if (at + cells > room) break;
+        for (uint32_t b = 0; b < 8; ++b, ++at)
+            if (nibble & (0x80 >> b)) bits[at >> 3] = uint8_t(bits[at >> 3] | (0x80 >> (at & 7)));
+        at += cells - 8;   // the sync byte's quiet cells
+    }
+    return at;
 }

@@ -1,11 +1,13 @@
 // cards/diskII.cpp: the Disk II controller in slot 6, its two drives and their image files.
-// One track of the selected drive lives in a fixed nibble buffer, or, for a WOZ image in "Like
-// real drives", as bit cells in the stream (cards/diskBits.h); it goes back to its own image,
-// and only there, before anything else replaces it and whenever a motor is switched off.
+// One track of the selected drive lives in a fixed nibble buffer, or, in "Like real drives", as
+// bit cells in the stream (cards/diskBits.h): a WOZ image's always, every other kind's in exact
+// timing. It goes back to its own image, and only there, before anything else replaces it and
+// whenever a motor is switched off.
 #include "cards/diskII.h"
 #include "cards/diskBits.h"
 #include "cards/wozImage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -90,6 +92,12 @@ DecodedTrack decodedTrack;
 uint32_t wozZeros[trackBufferSize];
 WozRing wozRing{controller.trackBuffer, wozZeros, trackBufferSize, 0, 0, 0};
 uint8_t wozRingTrack = wozNoTrack;
+// A sector or nibble track on its way into cells or back out of them, apart from the buffer,
+// which the other drive may hold.
+constexpr uint16_t cellNibbleRoom = 8192;   // more than any track's cells make
+constexpr uint32_t fewestSyncBytes = 5;     // what a gap keeps when it gives nibbles up
+uint8_t cellNibbles[cellNibbleRoom];
+uint32_t cellZeros[cellNibbleRoom];
 uint8_t wozRingFlux = 0;   // the ring was read from flux timing
 // Whether each drive's motor was switched on since the shell last asked: a motor switched on
 // and off again between two looks still turned.
@@ -117,6 +125,8 @@ uint16_t streamKey = noStreamKey;  // what it holds (trackKeyAt)
 uint8_t streamTrack = wozNoTrack;  // its TRKS entry when it can be written back, else wozNoTrack
 uint8_t streamFlux = 0;           // read from flux timing
 uint64_t noiseSeed = defaultNoiseSeed;
+// Exact timing: sector and nibble images turn as bit cells in "Like real drives" too.
+bool cellsForEveryKind = false;
 
 // The disk trace (--disklog): one line per event, numbered by the cycle it happened at.
 std::FILE* diskLog = nullptr;
@@ -193,8 +203,12 @@ uint16_t trackOf(const DiskDrive& d) { return uint16_t(d.headPosition / 2); }
 // An open WOZ file. Opening gives the kind Woz to a file that is one, whatever kind the drive
 // was given, and to no other file; an empty drive may keep that kind.
 bool isWoz(int index) { return drives[index].fileHandle >= 0 && drives[index].imageKind == ImageKind::Woz; }
-// A WOZ image turns as bit cells, unless "Like other emulators" asks for a nibble per read.
-bool bitLevel(int index) { return isWoz(index) && !controller.oneNibblePerAccess; }
+// A drive turns as bit cells unless "Like other emulators" asks for a nibble per read: a WOZ
+// image always, the other kinds in exact timing (classic timing keeps them to a nibble every 32
+// cycles, as it always did). An empty drive shows its sectors of zeros as nibbles.
+bool bitLevel(int index) {
+    return drives[index].fileHandle >= 0 && !controller.oneNibblePerAccess && (isWoz(index) || cellsForEveryKind);
+}
 uint16_t quarterOf(int index) {
     return bitLevel(index) ? driveBits[index].quarter : uint16_t(2 * drives[index].headPosition);
 }
@@ -422,11 +436,42 @@ bool saveWozRing(int index, bool cells) {
     return true;
 }
 
+// Where a sector or nibble image's track lies under a head that moves in quarter tracks: track t
+// from quarter track 4t - 1 to 4t + 1, as a Disk II writes it; nothing at 4t + 2, between two.
+uint16_t imageTrackAt(uint8_t quarter) {
+    const uint16_t track = uint16_t((quarter + 1) / 4);
+    return quarter % 4 == 2 || track >= maxTracksInFile ? noStreamKey : track;
+}
+
 // What lies under the head at a quarter track: a flux track (0x100 on), a bit track, or nothing.
 uint16_t trackKeyAt(int index, uint8_t quarter) {
+    if (!isWoz(index)) return imageTrackAt(quarter);
     const WozImage& woz = files[index].woz;
     if (woz.fluxMap[quarter] != wozNoTrack) return uint16_t(0x100 | woz.fluxMap[quarter]);
     return woz.map[quarter] != wozNoTrack ? woz.map[quarter] : noStreamKey;
+}
+
+// A sector or nibble image's track as cells in the stream: its nibbles, laid out as in "Like real
+// drives" (a sector track over 6,250 nibbles with a formatted disk's gaps, a nibble track as its
+// 6,656 are stored), with each sync byte ten cells long. Where no track lies, nothing.
+WozTrackLoad loadImageTrackCells(int index, uint8_t quarter) {
+    WozTrackLoad load{wozNoTrack, 0, 0, 0, 0};
+    const uint16_t track = imageTrackAt(quarter);
+    if (track == noStreamKey) return load;
+    const DiskDrive& d = drives[index];
+    uint32_t count = realTrackLength;
+    if (d.imageKind == ImageKind::Nibble) {
+        std::memset(cellNibbles, 0xFF, sizeof cellNibbles);
+        readAt(d.fileHandle, cellNibbles, nibbleTrackLength, uint32_t(track) * nibbleTrackLength);
+        count = nibbleTrackLength;
+    } else {
+        std::memset(trackBytes, 0, sizeof trackBytes);
+        if (trackInImage(index, track)) readAt(d.fileHandle, trackBytes, sizeof trackBytes, trackStart(index, track));
+        nibblizeTrack(trackBytes, prodosOrder(index), uint8_t(track), cellNibbles, realTrackLength);
+    }
+    load.bitCount = cellsFromNibbles(cellNibbles, count, streamCells, sizeof streamCells);
+    load.track = trackInImage(index, track) ? uint8_t(track) : wozNoTrack;
+    return load;
 }
 
 // The track under the drive's head into the stream. Its position keeps the same share of the
@@ -444,14 +489,16 @@ void loadStreamTrack(int index) {
     }
     // no length known (a fresh drive, a state image's place): the position is taken as it stands
     const uint32_t oldLength = b.bitCount;
-    const WozTrackLoad load = loadWozTrackBits(d.fileHandle, files[index].woz, b.quarter, streamCells,
-                                               sizeof streamCells);
+    const WozTrackLoad load = isWoz(index) ? loadWozTrackBits(d.fileHandle, files[index].woz, b.quarter, streamCells,
+                                                               sizeof streamCells)
+                                           : loadImageTrackCells(index, b.quarter);
     if (load.bitCount == 0) std::memset(streamCells, 0, sizeof streamCells);
     stream.bitCount = load.bitCount != 0 ? load.bitCount : (oldLength != 0 ? oldLength : nominalTrackBits);
-    stream.bitTiming = files[index].woz.bitTiming;
+    stream.bitTiming = isWoz(index) ? files[index].woz.bitTiming : standardBitTiming;
     stream.position = oldLength != 0 ? uint32_t(uint64_t(b.position % oldLength) * stream.bitCount / oldLength)
                                      : b.position % stream.bitCount;
     stream.lastCycle = processor->cycles;
+    streamForgetAhead(stream);
     streamTrack = load.bitCount != 0 && !load.flux && !load.cut ? load.track : wozNoTrack;
     streamFlux = load.flux;
     stream.writeEnabled = streamTrack != wozNoTrack && !d.writeProtected;
@@ -491,31 +538,96 @@ void loadTrack(int index) {
     controller.bufferTrack = placeOf(index);
 }
 
-// Writes the buffer back to the drive and track it was loaded for, never to another. false
-// when it had a problem to tell (driveMessage has it): a track not written, or an image that
-// can take no more writes.
+// The cells of a sector or nibble track in the stream back as the nibbles a reader's latch
+// gathers from them, into cellNibbles, `length` of them: a nibble track's 6,656 from the cell
+// its first nibble was laid at (what no nibble fills is sync), a sector track's as the ring
+// they make. false, with the user told and nothing to write, when they do not fit the kind.
+bool nibblesFromCells(int index, uint16_t track, uint16_t& length) {
+    WozRing ring{cellNibbles, cellZeros, cellNibbleRoom, 0, 0, 0};
+    wozBitsToNibbles(streamCells, stream.bitCount, ring);
+    length = uint16_t(ring.count < trackBufferSize ? ring.count : trackBufferSize);
+    if (drives[index].imageKind != ImageKind::Nibble) return true;
+    // the nibble whose first cell lies nearest after cell 0 is the file's first, as it was read
+    uint32_t first = 0, nearest = UINT32_MAX, at = ring.startBit;
+    for (uint32_t k = 0; k < ring.count; ++k) {
+        at = uint32_t((at + ring.zerosBefore[k]) % stream.bitCount);
+        if (at < nearest) {
+            nearest = at;
+            first = k;
+        }
+        at = (at + 8) % stream.bitCount;
+    }
+    uint32_t count = ring.count;
+    std::rotate(cellNibbles, cellNibbles + first, cellNibbles + count);
+    // A write's splices can leave a nibble more or fewer than the file's 6,656: the longest run
+    // of sync bytes gives or takes them, as the gaps between a disk's sectors do.
+    uint32_t runStart = 0, runLength = 0;
+    for (uint32_t k = 0; k < count;) {
+        uint32_t end = k;
+        while (end < count && cellNibbles[end] == 0xFF) ++end;
+        if (end - k > runLength) {
+            runStart = k;
+            runLength = end - k;
+        }
+        k = end == k ? k + 1 : end;
+    }
+    if (ring.cut || (count > nibbleTrackLength && runLength < count - nibbleTrackLength + fewestSyncBytes)) {
+        char brief[32];
+        std::snprintf(brief, sizeof brief, "track %u not written", unsigned(track));
+        reportLostWrite(index, brief, "Drive %d: what the Apple wrote on track %u of %s makes more nibbles than the %u "
+                    "of a track of its nibble image, even with sync bytes left out; the track is not written.",
+                    index + 1, unsigned(track), drives[index].fileName, unsigned(nibbleTrackLength));
+        return false;
+    }
+    if (count > nibbleTrackLength) {
+        const uint32_t excess = count - nibbleTrackLength;
+        std::memmove(cellNibbles + runStart, cellNibbles + runStart + excess, count - runStart - excess);
+    } else if (count < nibbleTrackLength) {
+        const uint32_t missing = nibbleTrackLength - count;
+        const uint32_t where = runLength != 0 ? runStart : count;
+        std::memmove(cellNibbles + where + missing, cellNibbles + where, count - where);
+        std::memset(cellNibbles + where, 0xFF, missing);
+    }
+    length = trackBufferSize;
+    return true;
+}
+
+// Writes the track back to the drive and track it was loaded for, never to another: the buffer,
+// or the stream's cells as nibbles. false when it had a problem to tell (driveMessage has it): a
+// track not written, or not all of it, or an image that can take no more writes.
 bool saveTrack(int index) {
     DiskDrive& d = drives[index];
     if (!d.trackDirty) return true;
     d.trackDirty = 0;
-    if (streamDrive == index) return d.writeProtected || !isWoz(index) || saveWozRing(index, true);
-    if (controller.bufferDrive != index || d.writeProtected || d.fileHandle < 0) return true;
+    const bool cells = streamDrive == index;
+    if (cells && isWoz(index)) return d.writeProtected || saveWozRing(index, true);
+    if ((!cells && controller.bufferDrive != index) || d.writeProtected || d.fileHandle < 0) return true;
     if (isWoz(index)) return saveWozRing(index, false);
-    const uint16_t track = controller.bufferTrack;
-    if (!trackInImage(index, track)) return true;
+    const uint16_t track = cells ? streamTrack : controller.bufferTrack;
+    if (track == wozNoTrack || !trackInImage(index, track)) return true;
     uint8_t* buffer = controller.trackBuffer;
-    for (uint16_t p = controller.trackLength; p < trackBufferSize; ++p) buffer[p] = 0xFF;
+    uint16_t length = controller.trackLength;
+    if (cells) {
+        if (!nibblesFromCells(index, track, length)) return false;
+        buffer = cellNibbles;
+    } else {
+        for (uint16_t p = controller.trackLength; p < trackBufferSize; ++p) buffer[p] = 0xFF;
+    }
     bool written = true;
+    uint32_t missing = 0;
     if (d.imageKind == ImageKind::Nibble) {
         written = writeAll(d.fileHandle, buffer, nibbleTrackLength, uint32_t(track) * nibbleTrackLength);
     } else {
-        denibblizeTrack(buffer, controller.trackLength, decodedTrack);
+        denibblizeTrack(buffer, length, decodedTrack);
         // Sectors in file order, so that each run of found sectors is one write; a sector
         // not found is left as it is in the file.
         const uint8_t* order = sectorInterleave(prodosOrder(index));
         uint8_t foundAt[diskSectorsPerTrack] = {};
         for (uint16_t s = 0; s < diskSectorsPerTrack; ++s) {
-            if (!decodedTrack.found[s]) continue;
+            if (!decodedTrack.found[s]) {
+                ++missing;
+                continue;
+            }
             foundAt[order[s]] = 1;
             std::memcpy(trackBytes + order[s] * diskSectorSize, decodedTrack.bytes[s], diskSectorSize);
         }
@@ -533,14 +645,20 @@ bool saveTrack(int index) {
         }
     }
     // the Apple cannot be told, but the user can
+    char brief[32];
     if (!written) {
-        char brief[32];
         std::snprintf(brief, sizeof brief, "track %u not written", unsigned(track));
         reportLostWrite(index, brief, "Drive %d: track %u of %s could not be written.", index + 1, track, d.fileName);
+    } else if (cells && missing != 0) {
+        // bits the Apple wrote that make no sector of ours cannot go into a sector image
+        std::snprintf(brief, sizeof brief, "track %u partly written", unsigned(track));
+        reportLostWrite(index, brief, "Drive %d: %u of the 16 sectors of track %u of %s cannot be read from what the "
+                    "Apple wrote there; they stay in the file as they were.", index + 1, unsigned(missing),
+                    unsigned(track), d.fileName);
     }
     struct stat info{};
     if (fstat(d.fileHandle, &info) == 0) setActualLength(index, uint32_t(info.st_size));
-    return written;
+    return written && (!cells || missing == 0);
 }
 
 void stopMotor(int index, uint32_t at) {
@@ -735,6 +853,7 @@ void turnStream(int index, uint32_t now) {
     if (streamDrive != index) return;
     if (!drives[index].motorOn) {
         stream.lastCycle = now;
+        streamForgetAhead(stream);
         return;
     }
     streamCatchUp(stream, now);
@@ -754,6 +873,7 @@ void finishRunDown(int index, uint32_t now) {
     b.runningDown = 0;
     stopMotor(index, stopped);
     stream.lastCycle = now;
+    streamForgetAhead(stream);
 }
 
 // The stepper's magnets pull the head (in quarter tracks) towards the phases that are on: one
@@ -821,6 +941,7 @@ void bitAccess(int index, uint8_t n, uint32_t now) {
         if (!d.motorOn) {
             d.motorOn = 1;
             stream.lastCycle = now;
+            streamForgetAhead(stream);
             loggedUse[index] = 0;
             logEvent(index, now, "motor on");
         } else if (b.runningDown) {
@@ -1086,6 +1207,7 @@ void diskInit() {
     heldCount = 0;
     resetController();
     stream.noise = noiseStateFromSeed(noiseSeed);
+    streamForgetAhead(stream);
     stream.mode = StreamMode::Read;
     stream.shift = 0;
     stream.holdCells = 0;
@@ -1173,8 +1295,7 @@ uint8_t diskAccess(uint16_t address) {
     // A read loop polls $C0EC every few cycles: that case takes the short way, with the same
     // result as the full one below.
     if (n == 12 && pollReady == Poll::Bits) {
-        streamCatchUp(stream, now);
-        controller.dataLatch = streamRegister(stream);
+        controller.dataLatch = streamPoll(stream, now);
         return controller.dataLatch;
     }
     if (n == 12 && pollReady == Poll::OneNibble) {
@@ -1270,18 +1391,24 @@ bool motorTurnedSinceAsked(int drive) {
 
 const char* driveMessage(int drive) { return validDrive(drive) ? driveMessages[drive - 1] : ""; }
 
-void setDiskTrackLength(uint16_t length) {
-    if (length != realTrackLength && length != otherEmulatorsTrackLength) return;
-    if (length == controller.trackLength) return;
+namespace {
+// The track-length mode or the timing changes to these: what the Apple wrote goes out the way it
+// was loaded, and a drive that changes between bit cells and nibbles (a WOZ image between cells
+// and its ring of nibbles) reads its track again the new way, from the head's place.
+void changeDriveModes(uint16_t length, bool everyKind) {
+    const int current = controller.currentDrive;
+    if (streamDrive >= 0) turnStream(streamDrive, processor->cycles);
+    if (streamDrive >= 0 && streamDrive != current) saveTrack(streamDrive);
+    saveTrack(current);
+    bool wasCells[2];
+    for (int i = 0; i < 2; ++i) wasCells[i] = bitLevel(i);
     // a track written on the old ring is decoded on that ring; a sector track is laid out
     // again over the new one
-    saveTrack(controller.currentDrive);
-    DiskDrive& d = drives[controller.currentDrive];
-    if (d.imageKind != ImageKind::Nibble && !isWoz(controller.currentDrive)) d.trackStale = 1;
+    DiskDrive& d = drives[current];
+    if (length != controller.trackLength && d.imageKind != ImageKind::Nibble && !isWoz(current)) d.trackStale = 1;
     controller.trackLength = length;
     controller.oneNibblePerAccess = length == otherEmulatorsTrackLength ? 1 : 0;
-    // a WOZ image changes between bit cells and a ring of nibbles: its track is read again the
-    // other way, from the head's place
+    cellsForEveryKind = everyKind;
     if (streamDrive >= 0) {
         driveBits[streamDrive].position = stream.position;
         driveBits[streamDrive].bitCount = stream.bitCount;
@@ -1289,7 +1416,7 @@ void setDiskTrackLength(uint16_t length) {
         streamKey = noStreamKey;
     }
     for (int i = 0; i < 2; ++i) {
-        if (!isWoz(i)) continue;
+        if (!isWoz(i) && wasCells[i] == bitLevel(i)) continue;
         if (driveBits[i].quarter / 2 != drives[i].headPosition) driveBits[i].quarter = uint8_t(2 * drives[i].headPosition);
         drives[i].trackStale = 1;
         if (controller.bufferDrive == i) controller.bufferDrive = -1;
@@ -1299,6 +1426,17 @@ void setDiskTrackLength(uint16_t length) {
     if (!holdsWozTrack) controller.ringLength = length;
     controller.streamPosition = uint16_t(controller.streamPosition % controller.ringLength);
     refreshPollReady();
+}
+}  // namespace
+
+void setDiskTrackLength(uint16_t length) {
+    if (length != realTrackLength && length != otherEmulatorsTrackLength) return;
+    if (length == controller.trackLength) return;
+    changeDriveModes(length, cellsForEveryKind);
+}
+
+void setDiskCellsForEveryKind(bool on) {
+    if (on != cellsForEveryKind) changeDriveModes(controller.trackLength, on);
 }
 
 uint16_t diskTrackLength() { return controller.trackLength; }
@@ -1383,6 +1521,7 @@ int diskFlushTracks() {
 void setDiskNoiseSeed(uint64_t seed) {
     noiseSeed = seed;
     stream.noise = noiseStateFromSeed(seed);
+    streamForgetAhead(stream);
 }
 
 bool openDiskLog(const char* path) {
@@ -1421,8 +1560,8 @@ constexpr size_t bitStateStreamAt = 1 + 2 * bitStateDriveSize;
 // run-down left (4); then the stream's drive (0xFF none), fraction (4), mode, register,
 // nibble held, cells it lasts, amplifier window, generator state (8).
 size_t diskSaveBitState(uint8_t* out, size_t room) {
-    // only WOZ images turn as bit cells: a machine without one saves the layout it always did
-    if (room < diskBitStateSize || (!isWoz(0) && !isWoz(1))) return 0;
+    // a machine with no drive turning as bit cells saves the layout it always did
+    if (room < diskBitStateSize || (!bitLevel(0) && !bitLevel(1))) return 0;
     const uint32_t now = processor->cycles;
     if (streamDrive >= 0) driveBits[streamDrive].position = stream.position;
     out[0] = bitStateVersion;
@@ -1480,6 +1619,7 @@ void diskLoadBitState(const uint8_t* payload, size_t) {
     streamDrive = -1;
     streamKey = noStreamKey;
     stream.fraction = takeLong(at + 1);
+    streamForgetAhead(stream);
     stream.mode = StreamMode(at[5]);
     stream.shift = at[6];
     stream.held = at[7];
@@ -1499,6 +1639,7 @@ void diskBitStateAbsent() {
     streamDrive = -1;
     streamKey = noStreamKey;
     stream.noise = noiseStateFromSeed(noiseSeed);
+    streamForgetAhead(stream);
     stream.mode = StreamMode::Read;
     stream.shift = 0;
     stream.holdCells = 0;

@@ -22,7 +22,7 @@ struct DiskDrive {
     uint16_t trackDirty;       // the track buffer was written since it was loaded
     uint16_t trackStale;       // the track buffer must be reloaded before the next data access
     uint16_t stopHit;          // a step was stopped at either end of travel
-    int16_t headPosition;      // half-tracks, 0 to 70 (a WOZ image's head: to 79, its last quarter tracks)
+    int16_t headPosition;      // half-tracks, 0 to 70 (a drive turning as bit cells: to 79, its last quarter tracks)
     uint16_t phase;            // stepper phase last switched on, 0 to 3
     uint16_t q6;
     uint16_t motorOn;
@@ -108,9 +108,14 @@ bool takeDiskMessage(DiskMessage& message);
 // "Like real drives" (6250) or "Like other emulators" (6656); other values are ignored.
 void setDiskTrackLength(uint16_t length);
 uint16_t diskTrackLength();
+// Exact timing (on) or classic: in "Like real drives" a WOZ image always turns as bit cells, and
+// in exact timing every other kind too (its nibbles made into cells, each sync byte ten long);
+// classic timing keeps them to the old nibble every 32 cycles. The machine's timing sets it.
+void setDiskCellsForEveryKind(bool on);
 
 const DiskDrive& diskDrive(int drive);       // drive 1 or 2
-// Where the drive's head is in quarter tracks: 2 x headPosition, or between, for a WOZ image.
+// Where the drive's head is in quarter tracks: 2 x headPosition, or between, for a drive
+// turning as bit cells.
 uint16_t driveQuarterTrack(int drive);
 const DiskController& diskController();
 

@@ -58,6 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             BitStream stream{cells, asCells.bitCount, 0, 0, 0, image.bitTiming, StreamMode::Read, 0, 0, 0, 0, 0, 0,
                              noiseStateFromSeed(quarter)};
             for (uint32_t now = 7; now < 7000; now += 7) streamCatchUp(stream, now);
+            // polls, some answered from the cells worked out ahead, read what catching up reads
+            for (uint32_t now = 7000; now < 14000; now += 3 + now % 11) {
+                BitStream caughtUp = stream;
+                streamCatchUp(caughtUp, now);
+                FUZZ_CHECK(streamPoll(stream, now) == streamRegister(caughtUp));
+            }
             streamCatchUp(stream, 5000000);
             FUZZ_CHECK(stream.position < stream.bitCount && stream.holdCells <= nibbleHoldCells);
         }

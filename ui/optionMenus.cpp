@@ -82,8 +82,9 @@ struct ShownDriveName {
     explicit ShownDriveName(const char* name) {
         static char safe[diskFileNameSize];
         const int length = menuSafeText(name, safe, sizeof safe);
+        // the bounds in the formats let a build without optimisation see that nothing is cut
         if (length <= shownDriveNameWidth) std::snprintf(text, sizeof text, "%.*s", shownDriveNameWidth, safe);
-        else std::snprintf(text, sizeof text, "...%s", safe + length - (shownDriveNameWidth - 3));
+        else std::snprintf(text, sizeof text, "...%.*s", shownDriveNameWidth - 3, safe + length - (shownDriveNameWidth - 3));
     }
 };
 

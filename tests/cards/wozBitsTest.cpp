@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bus/bus.h"
 #include "cards/diskBits.h"
 #include "cards/diskII.h"
 #include "cards/diskIISwitches.h"
@@ -128,6 +129,7 @@ protected:
         closeAllDrives();
         closeDiskLog();
         setDiskNoiseSeed(defaultNoiseSeed);
+        setMachineTiming(CpuTiming::classic);
     }
     void freshMachine() {
         resetMachineForTest(MachineModel::IIe);
@@ -487,28 +489,24 @@ TEST_F(WozBits, BitAndFluxTracksGiveBackTheirSectors) {
 
 uint8_t decode44(uint8_t odd, uint8_t even) { return uint8_t(((odd << 1) | 1) & even); }
 
-// A sector written the way the Apple's write routine does it, five sync nibbles 40 cycles
-// apart and the data field 32 apart, goes into the WOZ file as bits; the track keeps its length
-// and the file its CRC, and every other sector stays as it was.
-TEST_F(WozBits, ASectorWrittenAsCellsReachesTheFile) {
-    const std::vector<uint8_t> sectors = patternBytes(sectorImageLength, 78);
-    const std::string path = dir.write("write.woz", wozFromSectorImage(2, sectors));
-    const size_t length = readFile(path).size();
-    mountImage(1, path);
-    ASSERT_EQ(diskDrive(1).writeProtected, 0);
-    diskAccess(motorOn);
-    const uint8_t sector = 5;
-    bool found = false;
-    for (int tries = 0; tries < 40 && !found; ++tries) {
-        ASSERT_TRUE(findMarker(8000));
+// Finds sector `sector`'s address field on the track under the head (the motor on); false when
+// it never passes.
+bool findAddressField(uint8_t sector) {
+    for (int tries = 0; tries < 40; ++tries) {
+        if (!findMarker(8000)) return false;
         uint8_t field[10];
         for (uint8_t& b : field) b = nextNibble();
-        found = decode44(field[4], field[5]) == sector && field[8] == 0xDE && field[9] == 0xAA;
+        if (decode44(field[4], field[5]) == sector && field[8] == 0xDE && field[9] == 0xAA) return true;
     }
-    ASSERT_TRUE(found);
-    std::vector<uint8_t> data = patternBytes(diskSectorSize, 79);
+    return false;
+}
+
+// Just after a sector's address field, writes its data field as the Apple's write routine does:
+// five sync nibbles 40 cycles apart, then the field's nibbles 32 apart; then (unless told not
+// to) the motor goes off, which sends the track out while the disk runs down.
+void writeDataField(const uint8_t* data, uint8_t sector, bool motorOffAfter = true) {
     uint8_t nibbles[nibblesPerSector];
-    nibblizeSector(data.data(), diskVolume, 0, sector, nibbles, 0);
+    nibblizeSector(data, diskVolume, 0, sector, nibbles, 0);
     diskAccess(q6On);
     diskAccess(q7Off);
     runCycles(40);
@@ -526,7 +524,23 @@ TEST_F(WozBits, ASectorWrittenAsCellsReachesTheFile) {
     runCycles(32);
     diskAccess(q7Off);
     diskAccess(q6Off);
-    diskAccess(motorOff);   // the track goes out now, while the disk runs down
+    if (motorOffAfter) diskAccess(motorOff);
+}
+
+// A sector written the way the Apple's write routine does it, five sync nibbles 40 cycles
+// apart and the data field 32 apart, goes into the WOZ file as bits; the track keeps its length
+// and the file its CRC, and every other sector stays as it was.
+TEST_F(WozBits, ASectorWrittenAsCellsReachesTheFile) {
+    const std::vector<uint8_t> sectors = patternBytes(sectorImageLength, 78);
+    const std::string path = dir.write("write.woz", wozFromSectorImage(2, sectors));
+    const size_t length = readFile(path).size();
+    mountImage(1, path);
+    ASSERT_EQ(diskDrive(1).writeProtected, 0);
+    diskAccess(motorOn);
+    const uint8_t sector = 5;
+    ASSERT_TRUE(findAddressField(sector));
+    const std::vector<uint8_t> data = patternBytes(diskSectorSize, 79);
+    writeDataField(data.data(), sector);
     const std::vector<uint8_t> file = readFile(path);
     EXPECT_EQ(file.size(), length);
     closeDrive(1);
@@ -626,7 +640,8 @@ namespace {
 
 // The stream's quick way (runs of cells taken at once) leaves the register, the amplifier and
 // the noise exactly where the cell-by-cell way does, at every poll, on a track of random cells
-// with quiet stretches in it, polled at random pauses.
+// with quiet stretches in it, polled at random pauses; and a poll that answers from the cells
+// worked out ahead reads what they read.
 TEST(BitStream, RunsOfCellsAtOnceReadAsCellByCell) {
     std::vector<uint8_t> cells(bitTrackBytes, 0);
     uint32_t state = 12345;
@@ -644,12 +659,23 @@ TEST(BitStream, RunsOfCellsAtOnceReadAsCellByCell) {
                     noiseStateFromSeed(3)};
     BitStream slow{copy.data(), bitCount, 0, 0, 0, standardBitTiming, StreamMode::Read, 0, 0, 0, 0, 0, 0,
                    noiseStateFromSeed(3)};
+    std::vector<uint8_t> third = cells;
+    BitStream polled{third.data(), bitCount, 0, 0, 0, standardBitTiming, StreamMode::Read, 0, 0, 0, 0, 0, 0,
+                     noiseStateFromSeed(3)};
     uint32_t now = 0;
     for (int poll = 0; poll < 200000; ++poll) {
         now += 1 + next() % 40;
         streamCatchUp(quick, now);
         streamCatchUpCellByCell(slow, now);
         ASSERT_EQ(streamRegister(quick), streamRegister(slow)) << "poll " << poll;
+        // polls that answer from the cells worked out ahead read the same, however they fall
+        const uint8_t read = streamPoll(polled, now);
+        ASSERT_EQ(read, streamRegister(slow)) << "poll " << poll;
+        if (poll % 5 == 0) {
+            streamCatchUp(polled, now);
+            ASSERT_EQ(polled.position, slow.position) << "poll " << poll;
+            ASSERT_EQ(polled.noise, slow.noise) << "poll " << poll;
+        }
         ASSERT_EQ(quick.position, slow.position) << "poll " << poll;
         ASSERT_EQ(quick.holdCells, slow.holdCells) << "poll " << poll;
         ASSERT_EQ(quick.shift, slow.shift) << "poll " << poll;
@@ -657,6 +683,260 @@ TEST(BitStream, RunsOfCellsAtOnceReadAsCellByCell) {
         ASSERT_EQ(quick.fraction, slow.fraction) << "poll " << poll;
         ASSERT_EQ(quick.noise, slow.noise) << "poll " << poll;
     }
+}
+
+// Sector and nibble images as exact timing turns them: as bit cells made from their nibbles.
+class ImageCells : public WozBits {
+protected:
+    void SetUp() override {
+        WozBits::SetUp();
+        setMachineTiming(CpuTiming::exact);
+    }
+    // Drive 1 holds `file` as `name`, its kind from the name as the file selector takes it.
+    std::string mountFile(const char* name, const std::vector<uint8_t>& file) {
+        const std::string path = dir.write(name, file);
+        mountImage(1, path);
+        EXPECT_TRUE(driveHasImage(1)) << driveMessage(1);
+        return path;
+    }
+};
+
+// Whether a state image would keep the drives' bit state (their "DSK2" section).
+bool driveBitStateSaved() {
+    uint8_t payload[diskBitStateSize];
+    return diskSaveBitState(payload, sizeof payload) != 0;
+}
+
+// The sectors of a DOS-order image: physical sector s of each track where DOS order keeps it.
+const uint8_t* physicalSector(const std::vector<uint8_t>& dosOrder, uint16_t track, uint8_t s) {
+    return dosOrder.data() + sectorFileOffset(ImageKind::DosOrder, track, s);
+}
+
+// The same disk as each kind of file: the sectors in either order, behind a 2MG header, or as
+// a nibble image of the rings our encoder lays out.
+std::vector<uint8_t> asKind(const std::vector<uint8_t>& dosOrder, const char* kind) {
+    std::vector<uint8_t> prodosOrder(sectorImageLength);
+    for (uint16_t t = 0; t < diskTracks; ++t)
+        for (uint8_t s = 0; s < diskSectorsPerTrack; ++s)
+            std::memcpy(prodosOrder.data() + sectorFileOffset(ImageKind::ProdosOrder, t, s),
+                        physicalSector(dosOrder, t, s), diskSectorSize);
+    if (std::strcmp(kind, "po") == 0) return prodosOrder;
+    if (std::strcmp(kind, "2mg") == 0) return withTwoMgHeader(prodosOrder, 1, 0, 64);
+    if (std::strcmp(kind, "nib") != 0) return dosOrder;
+    std::vector<uint8_t> nib;
+    for (uint8_t t = 0; t < diskTracks; ++t) {
+        const std::vector<uint8_t> ring = expectedRing(dosOrder.data() + t * diskTrackBytes, false, t);
+        nib.insert(nib.end(), ring.begin(), ring.end());
+    }
+    return nib;
+}
+
+// In exact timing every kind turns as bit cells, as a WOZ image does: a reader finds all sixteen
+// sectors of track 0, and the motor runs on after the motor-off access. Classic timing keeps the
+// old nibble every 32 cycles, whose motor stops at once.
+TEST_F(ImageCells, EveryKindTurnsAsCellsInExactTiming) {
+    const std::vector<uint8_t> sectors = patternBytes(sectorImageLength, 81);
+    for (const char* kind : {"dsk", "po", "2mg", "nib"}) {
+        for (CpuTiming timing : {CpuTiming::exact, CpuTiming::classic}) {
+            SCOPED_TRACE(std::string(kind) + (timing == CpuTiming::exact ? " exact" : " classic"));
+            freshMachine();
+            setMachineTiming(timing);
+            const std::string name = std::string("cells.") + kind;
+            mountFile(name.c_str(), asKind(sectors, kind));
+            DecodedTrack decoded{};
+            readTrackSectors(decoded);
+            // the nibble every 32 cycles turns only 6,250 of a nibble track's 6,656, as it always did
+            const uint8_t sectorsRead = timing == CpuTiming::classic && std::strcmp(kind, "nib") == 0 ? 15 : 16;
+            for (uint8_t s = 0; s < sectorsRead; ++s) {
+                ASSERT_TRUE(decoded.found[s]) << "sector " << int(s);
+                EXPECT_EQ(0, std::memcmp(decoded.bytes[s], physicalSector(sectors, 0, s), diskSectorSize))
+                    << "sector " << int(s);
+            }
+            diskAccess(motorOff);
+            EXPECT_EQ(diskDrive(1).motorOn, timing == CpuTiming::exact ? 1 : 0);
+            EXPECT_EQ(driveBitStateSaved(), timing == CpuTiming::exact);
+        }
+    }
+}
+
+// A change of timing while the disk turns reads the track again the other way from the head's
+// place, whichever way it goes, and a write made as cells just before reaches the file first.
+TEST_F(ImageCells, ATimingChangeWhileTurningReadsTheTrackTheOtherWay) {
+    const std::vector<uint8_t> sectors = patternBytes(sectorImageLength, 88);
+    const std::vector<uint8_t> data = patternBytes(diskSectorSize, 89);
+    const std::string path = mountFile("switch.dsk", sectors);
+    diskAccess(motorOn);
+    ASSERT_TRUE(findAddressField(9));
+    writeDataField(data.data(), 9, false);   // the motor still on: the track is not out yet
+    for (CpuTiming timing : {CpuTiming::classic, CpuTiming::exact}) {
+        SCOPED_TRACE(timing == CpuTiming::exact ? "to exact" : "to classic");
+        setMachineTiming(timing);
+        DecodedTrack decoded{};
+        readTrackSectors(decoded);
+        for (uint8_t s = 0; s < diskSectorsPerTrack; ++s) {
+            ASSERT_TRUE(decoded.found[s]) << "sector " << int(s);
+            const uint8_t* expected = s == 9 ? data.data() : physicalSector(sectors, 0, s);
+            EXPECT_EQ(0, std::memcmp(decoded.bytes[s], expected, diskSectorSize)) << "sector " << int(s);
+        }
+    }
+    std::vector<uint8_t> expected = sectors;
+    std::memcpy(expected.data() + sectorFileOffset(ImageKind::DosOrder, 0, 9), data.data(), diskSectorSize);
+    EXPECT_TRUE(readFile(path) == expected);
+}
+
+// A sector image turning as cells keeps its head between tracks, its magnets and its run-down in
+// the state image's bit section too: track 0 reads again from quarter track 0.25 after a load.
+TEST_F(ImageCells, TheBitStateSectionKeepsASectorImagesHead) {
+    mountFile("state.dsk", patternBytes(sectorImageLength, 90));
+    diskAccess(motorOn);
+    diskAccess(phaseOn(0));
+    diskAccess(phaseOn(1));
+    ASSERT_EQ(driveQuarterTrack(1), 1);
+    uint8_t payload[diskBitStateSize];
+    ASSERT_EQ(diskSaveBitState(payload, sizeof payload), diskBitStateSize);
+    diskAccess(phaseOn(2));
+    diskAccess(uint16_t(phaseOn(0) - 1));
+    diskAccess(uint16_t(phaseOn(1) - 1));
+    ASSERT_EQ(driveQuarterTrack(1), 4);
+    diskLoadBitState(payload, sizeof payload);
+    EXPECT_EQ(driveQuarterTrack(1), 1);
+    EXPECT_TRUE(findMarker(8000)) << "track 0 reads again under quarter track 0.25";
+    EXPECT_EQ(diskDrive(1).motorOn, 1);
+}
+
+// The conversion itself: each sync byte (an $FF beside another) takes ten cells, a lone $FF in
+// a data field eight, and the latch gathers the very nibbles back from them.
+TEST_F(ImageCells, NibblesBecomeCellsWithTenCellSyncBytes) {
+    const uint8_t nibbles[] = {0xFF, 0xFF, 0xFF, 0xD5, 0xAA, 0xFF, 0x96, 0xFF, 0xFF, 0xEB};
+    uint8_t bits[16];
+    EXPECT_EQ(cellsFromNibbles(nibbles, sizeof nibbles, bits, sizeof bits), 5 * 10 + 5 * 8u);
+    const uint8_t expected[] = {0xFF, 0x3F, 0xCF, 0xF3, 0x56, 0xAB, 0xFE, 0x5B, 0xFC, 0xFF, 0x3A, 0xC0};
+    for (size_t i = 0; i < sizeof expected; ++i) EXPECT_EQ(bits[i], expected[i]) << "byte " << i;
+    uint8_t back[16];
+    uint32_t zeros[16];
+    WozRing ring{back, zeros, 16, 0, 0, 0};
+    wozBitsToNibbles(bits, 90, ring);
+    ASSERT_EQ(ring.count, sizeof nibbles);
+    std::vector<uint8_t> got(back, back + ring.count);
+    std::rotate(got.begin(), std::find(got.begin(), got.end(), 0xD5) - 3, got.end());
+    EXPECT_EQ(got, std::vector<uint8_t>(nibbles, nibbles + sizeof nibbles));
+}
+
+// A sector written as cells goes into a DSK or NIB file as its bytes, and only there: the DSK
+// changes in that sector's 256 bytes and nowhere else, the NIB keeps its length and the other
+// tracks, and both read back with the new sector among the old.
+TEST_F(ImageCells, ASectorWrittenAsCellsReachesASectorOrNibbleImage) {
+    const std::vector<uint8_t> sectors = patternBytes(sectorImageLength, 82);
+    const std::vector<uint8_t> data = patternBytes(diskSectorSize, 83);
+    const uint8_t sector = 5;
+    for (const char* kind : {"dsk", "nib"}) {
+        SCOPED_TRACE(kind);
+        freshMachine();
+        setMachineTiming(CpuTiming::exact);
+        const std::vector<uint8_t> before = asKind(sectors, kind);
+        const std::string path = mountFile((std::string("write.") + kind).c_str(), before);
+        diskAccess(motorOn);
+        ASSERT_TRUE(findAddressField(sector));
+        writeDataField(data.data(), sector);
+        EXPECT_FALSE(consoleHas("cannot")) << consoleText();
+        const std::vector<uint8_t> after = readFile(path);
+        ASSERT_EQ(after.size(), before.size());
+        if (std::strcmp(kind, "dsk") == 0) {
+            std::vector<uint8_t> expected = before;
+            const uint32_t at = sectorFileOffset(ImageKind::DosOrder, 0, sector);
+            std::memcpy(expected.data() + at, data.data(), diskSectorSize);
+            EXPECT_TRUE(after == expected);
+        } else {
+            EXPECT_TRUE(std::equal(after.begin() + nibbleTrackLength, after.end(), before.begin() + nibbleTrackLength));
+            EXPECT_FALSE(std::equal(after.begin(), after.begin() + nibbleTrackLength, before.begin()));
+        }
+        closeDrive(1);
+        mountImage(1, path);
+        DecodedTrack decoded{};
+        readTrackSectors(decoded);
+        for (uint8_t s = 0; s < diskSectorsPerTrack; ++s) {
+            ASSERT_TRUE(decoded.found[s]) << "sector " << int(s);
+            const uint8_t* expected = s == sector ? data.data() : physicalSector(sectors, 0, s);
+            EXPECT_EQ(0, std::memcmp(decoded.bytes[s], expected, diskSectorSize)) << "sector " << int(s);
+        }
+    }
+}
+
+// A track that took a store but no cell (write mode left on the same cycle) goes back byte for
+// byte: a nibble image of any nibbles with their top bit set, its sync bytes among them, and a
+// sector image.
+TEST_F(ImageCells, ATrackWrittenUnchangedGoesBackByteForByte) {
+    std::vector<uint8_t> nib = patternBytes(nibbleImageLength, 84);
+    for (size_t i = 0; i < nib.size(); ++i) nib[i] = (i % 97) < 12 ? 0xFF : uint8_t(nib[i] | 0x80);
+    const std::vector<uint8_t> dsk = patternBytes(sectorImageLength, 85);
+    for (const auto& [name, file] : {std::pair{"same.nib", nib}, std::pair{"same.dsk", dsk}}) {
+        SCOPED_TRACE(name);
+        freshMachine();
+        setMachineTiming(CpuTiming::exact);
+        const std::string path = mountFile(name, file);
+        diskAccess(motorOn);
+        runCycles(30000);
+        diskAccess(readData);
+        diskAccess(q6On);
+        diskWrite(q7On, 0xFF);
+        diskAccess(q7Off);
+        diskAccess(q6Off);
+        diskAccess(motorOff);
+        EXPECT_TRUE(readFile(path) == file);
+        EXPECT_FALSE(consoleHas("Drive 1")) << consoleText();
+    }
+}
+
+// Written cells that the kind cannot hold are said, never silently dropped, and leave the file
+// as it was: a data field whose nibbles make no sector, and a nibble track rewritten with more
+// nibbles than its 6,656.
+TEST_F(ImageCells, WrittenCellsThatTheKindCannotHoldAreSaid) {
+    const std::vector<uint8_t> sectors = patternBytes(sectorImageLength, 86);
+    const std::vector<uint8_t> dsk = asKind(sectors, "dsk");
+    std::string path = mountFile("bad.dsk", dsk);
+    diskAccess(motorOn);
+    ASSERT_TRUE(findAddressField(5));
+    const std::vector<uint8_t> data = patternBytes(diskSectorSize, 87);
+    writeDataField(data.data(), 5);   // a good one first, then a broken one over it
+    EXPECT_FALSE(consoleHas("cannot be read"));
+    consoleClear();
+    const std::vector<uint8_t> good = readFile(path);
+    diskAccess(motorOn);
+    ASSERT_TRUE(findAddressField(5));
+    diskAccess(q6On);
+    diskAccess(q7Off);
+    runCycles(40);
+    diskWrite(q7On, 0xFF);
+    for (int i = 0; i < 340; ++i) {   // a data prologue, then nibbles the 6-and-2 code never writes
+        runCycles(32);
+        diskWrite(q6On, i < 5 ? 0xFF : (i == 5 ? 0xD5 : (i == 6 ? 0xAA : (i == 7 ? 0xAD : 0xAA))));
+    }
+    diskAccess(q7Off);
+    diskAccess(q6Off);
+    diskAccess(motorOff);
+    EXPECT_TRUE(consoleHas("1 of the 16 sectors of track 0")) << consoleText();
+    EXPECT_TRUE(readFile(path) == good);
+    DiskMessage message{};
+    bool said = false;
+    while (takeDiskMessage(message)) said = said || std::strstr(message.brief, "track 0 partly written") != nullptr;
+    EXPECT_TRUE(said);
+
+    freshMachine();
+    setMachineTiming(CpuTiming::exact);
+    const std::vector<uint8_t> nib = asKind(sectors, "nib");
+    path = mountFile("long.nib", nib);
+    diskAccess(motorOn);
+    diskAccess(q6On);
+    diskWrite(q7On, 0x96);
+    for (int i = 0; i < 7200; ++i) {   // eight cells each, over a revolution whose sync bytes took ten
+        runCycles(32);
+        diskWrite(q6On, 0x96);
+    }
+    diskAccess(q7Off);
+    diskAccess(q6Off);
+    diskAccess(motorOff);
+    EXPECT_TRUE(consoleHas("Drive 1: what the Apple wrote on track 0")) << consoleText();
+    EXPECT_TRUE(readFile(path) == nib);
 }
 
 }  // namespace
