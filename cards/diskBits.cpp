@@ -170,9 +170,12 @@ uint32_t cellsFromNibbles(const uint8_t* nibbles, uint32_t count, uint8_t* bits,
                           (nibbles[i + 1 == count ? 0 : i + 1] == 0xFF || nibbles[i == 0 ? count - 1 : i - 1] == 0xFF);
         const uint32_t cells = sync ? 10 : 8;
         if (at + cells > room) break;
-        for (uint32_t b = 0; b < 8; ++b, ++at)
-            if (nibble & (0x80 >> b)) bits[at >> 3] = uint8_t(bits[at >> 3] | (0x80 >> (at & 7)));
-        at += cells - 8;   // the sync byte's quiet cells
+        // the eight bits at once: into the byte the first falls in and, past its boundary, the next
+        // (which then lies below `room`, as the nibble's last cell does)
+        const uint32_t offset = at & 7;
+        bits[at >> 3] = uint8_t(bits[at >> 3] | nibble >> offset);
+        if (offset != 0) bits[(at >> 3) + 1] = uint8_t(bits[(at >> 3) + 1] | nibble << (8 - offset));
+        at += cells;   // a sync byte's two quiet cells after its eight
     }
     return at;
 }

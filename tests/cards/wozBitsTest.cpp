@@ -822,6 +822,35 @@ TEST_F(ImageCells, NibblesBecomeCellsWithTenCellSyncBytes) {
     EXPECT_EQ(got, std::vector<uint8_t>(nibbles, nibbles + sizeof nibbles));
 }
 
+// The conversion lays a nibble's eight cells at once wherever they fall in the bytes: it gives the
+// very cells laid one at a time, over a ring whose sync bytes start nibbles at each of the bits
+// a nibble can start at (every other one), whole or cut short at each room, with whatever lay in
+// the room before cleared.
+TEST_F(ImageCells, NibblesBecomeTheCellsLaidOneAtATime) {
+    std::vector<uint8_t> nibbles;
+    for (uint32_t i = 0; i < 40; ++i) {
+        for (uint32_t k = 0; k < i % 5; ++k) nibbles.push_back(0xFF);   // runs of 0 to 4: 0 to 8 cells more
+        nibbles.push_back(uint8_t(0x96 + i * 37));
+    }
+    const uint32_t count = uint32_t(nibbles.size());
+    for (const uint32_t capacity : {4u, 7u, 13u, 29u, 64u, 512u}) {
+        std::vector<uint8_t> expected(capacity, 0);
+        uint32_t at = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            const bool sync = nibbles[i] == 0xFF &&
+                              (nibbles[(i + 1) % count] == 0xFF || nibbles[(i + count - 1) % count] == 0xFF);
+            const uint32_t cells = sync ? 10 : 8;
+            if (at + cells > capacity * 8) break;
+            for (uint32_t b = 0; b < 8; ++b)
+                if (nibbles[i] & (0x80 >> b)) expected[(at + b) / 8] |= uint8_t(0x80 >> ((at + b) % 8));
+            at += cells;
+        }
+        std::vector<uint8_t> bits(capacity, 0xA5);
+        EXPECT_EQ(cellsFromNibbles(nibbles.data(), count, bits.data(), capacity), at) << capacity << " bytes";
+        EXPECT_EQ(bits, expected) << capacity << " bytes";
+    }
+}
+
 // A sector written as cells goes into a DSK or NIB file as its bytes, and only there: the DSK
 // changes in that sector's 256 bytes and nowhere else, the NIB keeps its length and the other
 // tracks, and both read back with the new sector among the old.
