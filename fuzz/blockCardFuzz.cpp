@@ -51,10 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resetFloppyCard();
     setHardDiskEnabled(true);
     massStorageInit();
-    bool formatAsked = false;
     for (const Step& step : script) {
         const uint16_t card = step.floppy ? floppyCard : hardDiskCard;
-        if (!step.floppy && step.offset == 0 && step.value == blockCommandFormat) formatAsked = true;
         busWrite(uint16_t(card + step.offset), step.value);
         (void)busRead(uint16_t(card + (step.value & 0x0F)));
     }
@@ -66,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const long hardDiskLength = fuzzFileLength(hardDiskName);
     // An empty image is a new hard disk that grows as it is written, up to the largest size.
     if (image.empty()) FUZZ_CHECK(hardDiskLength >= 0 && hardDiskLength <= long(hardDiskFormatLength));
-    else FUZZ_CHECK(hardDiskLength == long(image.size()) || (formatAsked && hardDiskLength == long(hardDiskFormatLength)));
+    // A format may also be asked by a transfer of the other card landing on the hard disk's
+    // command register, so the length is the image's or, after any format, the formatted one.
+    else FUZZ_CHECK(hardDiskLength == long(image.size()) || hardDiskLength == long(hardDiskFormatLength));
     return 0;
 }

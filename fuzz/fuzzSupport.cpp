@@ -151,7 +151,9 @@ void checkMachineInRange() {
     for (int drive = 1; drive <= 2; ++drive) {
         const DiskDrive& dd = diskDrive(drive);
         FUZZ_CHECK(std::memchr(dd.fileName, '\0', sizeof dd.fileName) != nullptr);
-        FUZZ_CHECK(dd.headPosition >= 0 && dd.headPosition <= 70);
+        // Track 35 on the nibble path; a drive turning as bit cells reaches its map's last quarter tracks.
+        FUZZ_CHECK(dd.headPosition >= 0 && dd.headPosition <= 79);
+        FUZZ_CHECK(driveQuarterTrack(drive) <= 159);
         FUZZ_CHECK(dd.phase <= 3);
         FUZZ_CHECK((dd.q6 | dd.q7 | dd.motorOn) <= 1);
         FUZZ_CHECK(uint16_t(dd.imageKind) <= uint16_t(ImageKind::Woz));
