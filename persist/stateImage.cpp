@@ -164,7 +164,7 @@ bool writeTrailingSections(std::FILE* file) {
         if (length == 0) continue;
         uint8_t header[stateImageSectionHeaderSize];
         std::memcpy(header, section.tag, 4);
-        for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<uint8_t>(length >> (8 * i));
+        writeLong(header + 4, static_cast<uint32_t>(length));
         ok = ok && putBytes(file, header, sizeof header) && putBytes(file, payload, length);
         used += stateImageSectionHeaderSize + length;
     }
@@ -217,7 +217,7 @@ void tameLineStart(uint8_t* section) {
     if (cycles - lineStart >= cpuFrameCycles()) writeLong(section + 12, cycles);
     constexpr size_t scanLineAt = 23;
     const uint32_t lines = cpuFrameCycles() / cpuCyclesPerLine;
-    const uint16_t line = static_cast<uint16_t>(section[scanLineAt] | section[scanLineAt + 1] << 8);
+    const uint16_t line = readWord(section + scanLineAt);
     if (line >= lines) {
         section[scanLineAt] = static_cast<uint8_t>((lines - 1) & 0xFF);
         section[scanLineAt + 1] = static_cast<uint8_t>((lines - 1) >> 8);
