@@ -407,7 +407,7 @@ bool saveWozRing(int index, bool cells) {
     // The name must still lead to the file we read: one put there since is not ours to replace.
     struct stat named{}, held{};
     if (fstatat(file.wozFolder, file.wozName, &named, AT_SYMLINK_NOFOLLOW) != 0 || fstat(d.fileHandle, &held) != 0 ||
-        named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+        !sameFile(named, held)) {
         reportLostWrite(index, brief,
                         "Drive %d: %s was replaced or removed since it was opened; track %s is not written.", index + 1,
                         d.fileName, where);

@@ -295,8 +295,6 @@ void closeTrustedFolders(TrustedFolders& folders) {
     }
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // How a drive's file is to be attached, and why when not for writing.
 struct DriveOpening {
     int handle;             // diskNoHandle when refused

@@ -16,9 +16,9 @@
 namespace {
 int simulatedWriteError = 0;
 bool openat2Absent = false;
+}
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-}
 
 int openPlainFileForReading(const char* name, const char** reason, off_t* length) {
     const char* ignored = nullptr;

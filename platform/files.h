@@ -25,6 +25,9 @@ void simulateWriteFailure(int error);
 // file system, a running program), not because the file is missing or broken.
 bool refusedForWriting(int error);
 
+// Whether two stats are of the very same file (its device and inode), whatever its names.
+bool sameFile(const struct stat& a, const struct stat& b);
+
 // One character of a name from outside, at `text` (not at its end): its length in bytes, and in
 // `control` whether it is a control character, one that a terminal may act on instead of
 // showing: C0 (below $20), DEL, and C1, both as U+0080-U+009F in UTF-8 and as a byte $80-$9F
