@@ -127,6 +127,14 @@ void dropTemporary(FileReplacement& replacement) {
     replacement.tempName[0] = '\0';
 }
 
+// The failure errno tells (EIO when it tells none), once the temporary name is let go.
+bool failDroppingTemporary(FileReplacement& replacement) {
+    const int error = errno;
+    dropTemporary(replacement);
+    errno = error;
+    return failWithErrno(replacement, EIO);
+}
+
 }  // namespace
 
 namespace {
@@ -142,26 +150,17 @@ bool startInFolder(FileReplacement& replacement, const struct stat& old, bool ex
     const mode_t mode = modeFor(old, exists);
     int handle = openUnnamed(replacement.folder, mode);
     if (handle < 0 && !unnamedUnsupported(errno) && errno != 0) {
-        const int error = errno;
-        dropTemporary(replacement);
-        errno = error;
-        return failWithErrno(replacement, EIO);
+        return failDroppingTemporary(replacement);
     }
     if (handle < 0) {
         // A leftover of a save that was killed goes; a link planted under the name is not followed.
         if (unlinkat(replacement.folder, replacement.tempName, 0) != 0 && errno != ENOENT) {
-            const int error = errno;
-            dropTemporary(replacement);
-            errno = error;
-            return failWithErrno(replacement, EIO);
+            return failDroppingTemporary(replacement);
         }
         handle = openat(replacement.folder, replacement.tempName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         mode);
         if (handle < 0) {
-            const int error = errno;
-            dropTemporary(replacement);
-            errno = error;
-            return failWithErrno(replacement, EIO);
+            return failDroppingTemporary(replacement);
         }
         replacement.named = true;
     }
