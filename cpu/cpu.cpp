@@ -67,9 +67,8 @@ uint16_t readVectorNow(uint16_t address) {
 }
 
 void pushNow(uint8_t value) {
-    busWrite(cpuGetStackAddress(), value);
+    cpuCore::push(value);
     cpu.cycles += 1;
-    cpu.s = static_cast<uint8_t>(cpu.s - 1);
 }
 
 // An interrupt's seven cycles in exact timing: two reads at pc while the processor takes it

@@ -20,8 +20,6 @@ namespace {
 
 enum class Chip : uint8_t { Nmos, Cmos };
 
-template <Chip chip> constexpr const OpcodeRow* rowsOf() { return chip == Chip::Nmos ? nmosOpcodeRows : opcodeRows; }
-
 // One access at the cycle the loop carries in a register: the device finds that cycle in
 // cpu.cycles, and the access takes one cycle. The store comes before every access, even
 // where no device can answer (page zero, the stack): leaving it out there measured no faster.
@@ -265,7 +263,7 @@ constexpr bool cmosOneCycle(const OpcodeRow& row) {
 }
 
 template <Chip chip, size_t opcode> [[gnu::always_inline]] inline void perform(uint16_t& pc, uint32_t& cycles) {
-    constexpr OpcodeRow row = rowsOf<chip>()[opcode];
+    constexpr OpcodeRow row = opcodeRowsOf(chip == Chip::Nmos ? 0 : 1)[opcode];
     constexpr Op op = row.op;
     constexpr Mode mode = row.mode;
     constexpr bool oneCycle = chip == Chip::Cmos && cmosOneCycle(row);
