@@ -302,10 +302,10 @@ void judge(const TestCase& test, const PreparedRun& run, const RunnerOptions& op
         }
     }
     if (!test.expectScreen.empty()) {
-        const std::string picture = readWhole(folder + "screen.png");
         if (options.rebaseline) {
             if (result.outcome != Outcome::Passed) return;
-            if (!writeReference(test.expectScreen, picture)) fail(Outcome::Error, "cannot write " + test.expectScreen);
+            if (!writeReference(test.expectScreen, readWhole(folder + "screen.png")))
+                fail(Outcome::Error, "cannot write " + test.expectScreen);
             result.rebaselined = true;
         } else {
             std::string why;
