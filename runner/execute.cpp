@@ -29,19 +29,6 @@ namespace {
 constexpr double terminateGraceSeconds = 2.0;   // after SIGTERM, before SIGKILL
 constexpr const char* firmwareFiles[] = {"disk.rom", "parallel.rom", "massstor.rom"};
 
-std::string readWhole(const std::string& path, bool& found) {
-    std::ifstream in(path, std::ios::binary);
-    found = static_cast<bool>(in);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string readWhole(const std::string& path) {
-    bool found = false;
-    return readWhole(path, found);
-}
-
 // A copy that the emulator may change as it likes; the user's file is only read.
 bool copyFile(const std::string& from, const std::string& to) {
     const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -302,10 +289,10 @@ void judge(const TestCase& test, const PreparedRun& run, const RunnerOptions& op
         }
     }
     if (!test.expectScreen.empty()) {
-        const std::string picture = readWhole(folder + "screen.png");
         if (options.rebaseline) {
             if (result.outcome != Outcome::Passed) return;
-            if (!writeReference(test.expectScreen, picture)) fail(Outcome::Error, "cannot write " + test.expectScreen);
+            if (!writeReference(test.expectScreen, readWhole(folder + "screen.png")))
+                fail(Outcome::Error, "cannot write " + test.expectScreen);
             result.rebaselined = true;
         } else {
             std::string why;

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -197,11 +196,9 @@ int mergeJunit(const std::string& out, const std::vector<std::string>& inputs) {
     std::vector<std::string> order;
     std::map<std::string, Suite> suites;
     for (const std::string& input : inputs) {
-        std::ifstream in(input, std::ios::binary);
-        std::ostringstream whole;
-        whole << in.rdbuf();
-        const std::string text = whole.str();
-        if (!in || text.find("<testsuites") == std::string::npos) {
+        bool found = false;
+        const std::string text = readWhole(input, found);
+        if (!found || text.find("<testsuites") == std::string::npos) {
             std::fprintf(stderr, "%s: not a JUnit file of tandrel test\n", input.c_str());
             return runnerBadInput;
         }

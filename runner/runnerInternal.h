@@ -2,6 +2,9 @@
 #pragma once
 #include <string>
 
+// A file's bytes whole ("" when it cannot be read); `found` says whether it could be opened.
+std::string readWhole(const std::string& path, bool& found);
+std::string readWhole(const std::string& path);
 // A reference file (--rebaseline) written whole or not at all; the old one stays on failure.
 bool writeReference(const std::string& path, const std::string& bytes);
 // Whether two PNG files hold the same picture, pixel for pixel; `why` says how they differ.

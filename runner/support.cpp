@@ -1,12 +1,12 @@
-// runner/support.cpp: SHA-1 for expect_disk_sha1, exact picture comparison and reference files.
+// runner/support.cpp: whole-file reads, SHA-1 for expect_disk_sha1, exact picture comparison and reference files.
 #include "runner/runner.h"
 #include "runner/runnerInternal.h"
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <png.h>
+#include <sstream>
 #include <vector>
 
 #include "platform/files.h"
@@ -78,11 +78,24 @@ std::string sha1Hex(const uint8_t* data, size_t size) {
     return text;
 }
 
-std::string sha1OfFile(const std::string& path) {
+std::string readWhole(const std::string& path, bool& found) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return "";
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return sha1Hex(bytes.data(), bytes.size());
+    found = static_cast<bool>(in);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string readWhole(const std::string& path) {
+    bool found = false;
+    return readWhole(path, found);
+}
+
+std::string sha1OfFile(const std::string& path) {
+    bool found = false;
+    const std::string bytes = readWhole(path, found);
+    if (!found) return "";
+    return sha1Hex(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 bool writeReference(const std::string& path, const std::string& bytes) {
