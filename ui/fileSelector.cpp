@@ -18,6 +18,7 @@
 #include "cards/printer.h"
 #include "cards/diskImage.h"
 #include "platform/platform.h"
+#include "platform/files.h"
 #include "shell/shell.h"
 #include "ui/menuScreen.h"
 #include "ui/ui.h"
@@ -384,7 +385,7 @@ bool sameFolder(const char* path, int folder) {
     struct stat a;
     struct stat b;
     if (folder < 0 || stat(path, &a) != 0 || fstat(folder, &b) != 0) return false;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return sameFile(a, b);
 }
 
 // A new name typed without a path is meant for the folder on the screen, so it is joined to
