@@ -595,6 +595,14 @@ void setHardDiskEnabled(bool enabled) {
 }
 bool hardDiskEnabled() { return hardDisk; }
 
+namespace {
+// Why slot 2 or 4 cannot take another card: `holder` is in it.
+const char* heldBy(SlotCard holder, uint8_t slot) {
+    if (holder == SlotCard::Mouse) return slot == 2 ? "slot 2 holds the mouse card" : "slot 4 holds the mouse card";
+    return slot == 2 ? "slot 2 holds the Mockingboard" : "slot 4 holds the Mockingboard";
+}
+}  // namespace
+
 const char* slotRefusal(SlotCard card, uint8_t slot) {
     const uint8_t other = card == SlotCard::Mockingboard ? mouseAt : mockingboardAt;
     switch (slot) {
@@ -607,8 +615,7 @@ const char* slotRefusal(SlotCard card, uint8_t slot) {
     case 4:
         if (slot == testCardSlot()) return slot == 2 ? "slot 2 holds the test card" : "slot 4 holds the test card";
         if (slot != other) return nullptr;
-        return card == SlotCard::Mockingboard ? (slot == 2 ? "slot 2 holds the mouse card" : "slot 4 holds the mouse card")
-                                              : (slot == 2 ? "slot 2 holds the Mockingboard" : "slot 4 holds the Mockingboard");
+        return heldBy(card == SlotCard::Mockingboard ? SlotCard::Mouse : SlotCard::Mockingboard, slot);
     default: return "there is no such slot (1 to 7)";
     }
 }
@@ -616,8 +623,8 @@ const char* slotRefusal(SlotCard card, uint8_t slot) {
 const char* testCardRefusal() {
     const uint8_t slot = testCardSlot();
     if (slot == 0) return nullptr;
-    if (slot == mockingboardAt) return slot == 2 ? "slot 2 holds the Mockingboard" : "slot 4 holds the Mockingboard";
-    if (slot == mouseAt) return slot == 2 ? "slot 2 holds the mouse card" : "slot 4 holds the mouse card";
+    if (slot == mockingboardAt) return heldBy(SlotCard::Mockingboard, slot);
+    if (slot == mouseAt) return heldBy(SlotCard::Mouse, slot);
     return nullptr;
 }
 
