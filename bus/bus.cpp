@@ -363,9 +363,10 @@ uint8_t readLanguageCardGroup(uint8_t offset) {
 uint8_t readNothing(uint8_t) { return exactRules() ? floating() : emptyRegister; }
 // Slots 2 to 4 hold no card but the test card, when one was asked for.
 bool testCardAt(uint8_t offset) { return testCardSlot() == (offset >> 4) - 8; }
+bool mouseCardAt(uint8_t offset) { return mouseAt == (offset >> 4) - 8; }
 // $C0A0-$C0CF: the registers of slots 2 to 4, the mouse card's or the test card's when one is there.
 uint8_t readFreeSlot(uint8_t offset) {
-    if ((offset >> 4) - 8 == mouseAt) return mouseCardRead(offset);
+    if (mouseCardAt(offset)) return mouseCardRead(offset);
     return testCardAt(offset) ? testCardRead(offset & 0x0F) : readNothing(offset);
 }
 uint8_t readFloppyCard(uint8_t offset) { return floppyCardRead(0xC000 | offset); }
@@ -401,7 +402,7 @@ void writePrinter(uint8_t offset, uint8_t value) { printerWrite(0xC000 | offset,
 void writeFloppyCard(uint8_t offset, uint8_t value) { floppyCardWrite(0xC000 | offset, value); }
 void writeDiskII(uint8_t offset, uint8_t value) { diskWrite(0xC000 | offset, value); }
 void writeFreeSlot(uint8_t offset, uint8_t value) {
-    if ((offset >> 4) - 8 == mouseAt) mouseCardWrite(offset, value);
+    if (mouseCardAt(offset)) mouseCardWrite(offset, value);
     else if (testCardAt(offset)) testCardWrite(offset & 0x0F, value);
 }
 void writeMassStorage(uint8_t offset, uint8_t value) {
