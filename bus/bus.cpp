@@ -363,9 +363,10 @@ uint8_t readLanguageCardGroup(uint8_t offset) {
 uint8_t readNothing(uint8_t) { return exactRules() ? floating() : emptyRegister; }
 // Slots 2 to 4 hold no card but the test card, when one was asked for.
 bool testCardAt(uint8_t offset) { return testCardSlot() == (offset >> 4) - 8; }
+bool mouseCardAt(uint8_t offset) { return mouseAt == (offset >> 4) - 8; }
 // $C0A0-$C0CF: the registers of slots 2 to 4, the mouse card's or the test card's when one is there.
 uint8_t readFreeSlot(uint8_t offset) {
-    if ((offset >> 4) - 8 == mouseAt) return mouseCardRead(offset);
+    if (mouseCardAt(offset)) return mouseCardRead(offset);
     return testCardAt(offset) ? testCardRead(offset & 0x0F) : readNothing(offset);
 }
 uint8_t readFloppyCard(uint8_t offset) { return floppyCardRead(0xC000 | offset); }
@@ -401,7 +402,7 @@ void writePrinter(uint8_t offset, uint8_t value) { printerWrite(0xC000 | offset,
 void writeFloppyCard(uint8_t offset, uint8_t value) { floppyCardWrite(0xC000 | offset, value); }
 void writeDiskII(uint8_t offset, uint8_t value) { diskWrite(0xC000 | offset, value); }
 void writeFreeSlot(uint8_t offset, uint8_t value) {
-    if ((offset >> 4) - 8 == mouseAt) mouseCardWrite(offset, value);
+    if (mouseCardAt(offset)) mouseCardWrite(offset, value);
     else if (testCardAt(offset)) testCardWrite(offset & 0x0F, value);
 }
 void writeMassStorage(uint8_t offset, uint8_t value) {
@@ -595,6 +596,14 @@ void setHardDiskEnabled(bool enabled) {
 }
 bool hardDiskEnabled() { return hardDisk; }
 
+namespace {
+// Why slot 2 or 4 cannot take another card: `holder` is in it.
+const char* heldBy(SlotCard holder, uint8_t slot) {
+    if (holder == SlotCard::Mouse) return slot == 2 ? "slot 2 holds the mouse card" : "slot 4 holds the mouse card";
+    return slot == 2 ? "slot 2 holds the Mockingboard" : "slot 4 holds the Mockingboard";
+}
+}  // namespace
+
 const char* slotRefusal(SlotCard card, uint8_t slot) {
     const uint8_t other = card == SlotCard::Mockingboard ? mouseAt : mockingboardAt;
     switch (slot) {
@@ -607,8 +616,7 @@ const char* slotRefusal(SlotCard card, uint8_t slot) {
     case 4:
         if (slot == testCardSlot()) return slot == 2 ? "slot 2 holds the test card" : "slot 4 holds the test card";
         if (slot != other) return nullptr;
-        return card == SlotCard::Mockingboard ? (slot == 2 ? "slot 2 holds the mouse card" : "slot 4 holds the mouse card")
-                                              : (slot == 2 ? "slot 2 holds the Mockingboard" : "slot 4 holds the Mockingboard");
+        return heldBy(card == SlotCard::Mockingboard ? SlotCard::Mouse : SlotCard::Mockingboard, slot);
     default: return "there is no such slot (1 to 7)";
     }
 }
@@ -616,8 +624,8 @@ const char* slotRefusal(SlotCard card, uint8_t slot) {
 const char* testCardRefusal() {
     const uint8_t slot = testCardSlot();
     if (slot == 0) return nullptr;
-    if (slot == mockingboardAt) return slot == 2 ? "slot 2 holds the Mockingboard" : "slot 4 holds the Mockingboard";
-    if (slot == mouseAt) return slot == 2 ? "slot 2 holds the mouse card" : "slot 4 holds the mouse card";
+    if (slot == mockingboardAt) return heldBy(SlotCard::Mockingboard, slot);
+    if (slot == mouseAt) return heldBy(SlotCard::Mouse, slot);
     return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include "cards/mockingboard.h"
 #include "cards/mouseCard.h"
 #include "cpu/cpu.h"
+#include "display/display.h"
 #include "platform/platform.h"
 
 namespace {
@@ -13,7 +14,6 @@ constexpr uint16_t quitLatch = 0xFFFF;
 constexpr uint16_t clickHertz = 40;
 constexpr uint32_t cyclesPerPaddleStep = 11;   // the Apple's paddle loop takes about this per count
 constexpr uint32_t paddleTimerBase = 7;
-constexpr uint16_t firstBlankLine = 192;   // the mouse card's vertical blanking begins here
 
 struct Options {
     bool speakerEnabled = true;
@@ -132,5 +132,6 @@ void resetDevices() {
 
 void devicesEndOfLine() {
     if (cardSlot(SlotCard::Mockingboard) != 0) mockingboardEndOfLine(cpuState().cycles);
-    if (cardSlot(SlotCard::Mouse) != 0 && cpuState().scanLine == firstBlankLine) mouseCardVerticalBlank();
+    // The mouse card's vertical blanking begins on the first line below the picture.
+    if (cardSlot(SlotCard::Mouse) != 0 && cpuState().scanLine == visibleLines) mouseCardVerticalBlank();
 }
